@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and starts the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh -DKORTELO_TESTS=OFF -DKORTELO_BENCHMARKS=OFF
+build="${KORTELO_BUILD_DIR:-build}"
+if [ -x "$build/src/app/kortelo" ]; then
+  exec "$build/src/app/kortelo"
+fi
+echo "The program is not built yet." >&2
+exit 1

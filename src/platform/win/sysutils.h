@@ -1,0 +1,32 @@
+#pragma once
+// Small run-time helpers every layer shares: the silent abort, rounding and number text.
+#include <QString>
+#include <exception>
+
+namespace win {
+
+// Cancels the operation under way without showing anything; command boundaries swallow it.
+class SilentAbort : public std::exception {
+public:
+    const char *what() const noexcept override { return "Operation aborted"; }
+};
+
+[[noreturn]] void Abort();
+
+// Rounds to the nearest whole number, halves to the even neighbour (600.5 -> 600, 601.5 -> 602).
+double RoundHalfEven(double value);
+// The same at a number of decimals (0, 1 or 2 in practice).
+double RoundHalfEven(double value, int decimals);
+int RoundToInt(double value);
+
+// Number text that never depends on the locale: "." as decimal separator, no grouping,
+// shortest form that reads back to the same value ("2.45", "600", "-0.5").
+QString FloatToStr(double value);
+// Fixed number of decimals, "." as separator ("600.50").
+QString FloatToStrF(double value, int decimals);
+// Reads "2.45" or "2,45"; returns false on anything else (surrounding blanks allowed).
+bool TryStrToFloat(const QString &text, double &value);
+// Decimal or "$" hexadecimal ("$409" is 1033); returns false on anything else.
+bool TryStrToInt(const QString &text, int &value);
+
+} // namespace win
