@@ -1,22 +1,34 @@
-# kortelo_library(NAME <target> SOURCES ... PUBLIC_DEPS ... PRIVATE_DEPS ...)
-# One library per source folder; its folder's parent (src/) is the include root,
-# so code includes "platform/win/inifile.h", "settings/settings.h" and so on.
+# kortelo_library(NAME <target> DEPS ...)
+# One library per source folder, made of every .cpp and .h in that folder (new files are picked up
+# on the next build). The include root is src/, so code includes "platform/win/inifile.h" and so on.
 function(kortelo_library)
-  cmake_parse_arguments(K "" "NAME" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${K_NAME} STATIC ${K_SOURCES})
+  cmake_parse_arguments(K "" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${K_NAME}_empty.cpp)
+    file(WRITE ${empty} "// This folder has no code yet.\n")
+    set(sources ${empty})
+  endif()
+  add_library(${K_NAME} STATIC ${sources})
   target_include_directories(${K_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${K_NAME} PUBLIC ${K_PUBLIC_DEPS} PRIVATE ${K_PRIVATE_DEPS})
+  target_link_libraries(${K_NAME} PUBLIC ${K_DEPS} PRIVATE ${K_PRIVATE_DEPS})
   target_compile_options(${K_NAME} PRIVATE -Wall -Wextra)
 endfunction()
 
-# kortelo_test(NAME <target> SOURCES ... DEPS ...)
-# A GoogleTest executable run by ctest on Qt's offscreen platform.
+# kortelo_test(NAME <target> DEPS ...)
+# A GoogleTest executable of every *_test.cpp in the folder (plus any other .cpp/.h there as helpers),
+# run by ctest on Qt's offscreen platform.
 function(kortelo_test)
-  cmake_parse_arguments(K "" "NAME" "SOURCES;DEPS" ${ARGN})
-  add_executable(${K_NAME} ${K_SOURCES})
-  target_link_libraries(${K_NAME} PRIVATE ${K_DEPS} kortelo_testmain GTest::gtest GTest::gmock)
+  cmake_parse_arguments(K "" "NAME" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${K_NAME} ${sources})
+  target_link_libraries(${K_NAME} PRIVATE ${K_DEPS} kortelo_testmain kortelo_testsupport GTest::gtest GTest::gmock)
   target_include_directories(${K_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${K_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORTELO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;KORTELO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORTELO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORTELO_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
