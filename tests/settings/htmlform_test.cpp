@@ -139,14 +139,18 @@ TEST(HtmlForm, HelpContextComesFromTheNearestParentThatHasOne)
         EXPECT_EQ(vcl::LastHelpRequest()->context, c.expected) << c.form << " " << c.box << " " << c.edit;
         EXPECT_EQ(vcl::LastHelpRequest()->helpFile, "/opt/kortelo/kortelo_help_eng.chm");
     }
-    // A control of another window gives 0; a key other than F1 asks for nothing.
-    THtmlForm first, second;
-    vcl::SetHelpContext(&first, 13);
-    auto *stranger = new QLineEdit(&second);
-    EXPECT_EQ(first.HelpContextOf(stranger), 0);
+    // A plain window shown over a window with 13 has no help of its own; keys but F1 ask for nothing.
+    THtmlForm owner;
+    vcl::SetHelpContext(&owner, 13);
+    QDialog plain(&owner);
+    auto *edit = new QLineEdit(&plain);
+    plain.show();
     vcl::ClearLastHelpRequest();
-    QTest::keyClick(stranger, Qt::Key_F2);
+    QTest::keyClick(edit, Qt::Key_F2);
     EXPECT_FALSE(vcl::LastHelpRequest().has_value());
+    QTest::keyClick(edit, Qt::Key_F1);
+    ASSERT_TRUE(vcl::LastHelpRequest().has_value());
+    EXPECT_EQ(vcl::LastHelpRequest()->context, 0);
     vcl::SetHelpViewer({});
 }
 
