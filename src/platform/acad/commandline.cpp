@@ -98,7 +98,8 @@ void CommandLine::Process()
         }
         if (pending_.isEmpty())
             return;
-        const bool taken = pending_.startsWith(QLatin1Char('(')) ? TakeExpression() : TakeWord();
+        const bool lisp = pending_.startsWith(QLatin1Char('(')) || pending_.startsWith(QLatin1Char(')'));
+        const bool taken = lisp ? TakeExpression() : TakeWord();
         if (!taken)
             return;
     }
