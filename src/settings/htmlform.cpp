@@ -88,12 +88,11 @@ QString THtmlForm::ComponentKey(const QObject *component) const
 
 int THtmlForm::HelpContextOf(const QWidget *control) const
 {
-    if (!IsWithin(control, this))
-        return 0;
+    // The control's own window is the last parent asked; a window it is shown over is not.
     for (const QWidget *w = control; w; w = w->parentWidget()) {
         if (const int context = vcl::HelpContext(w))
             return context;
-        if (w == this)
+        if (w->isWindow())
             break;
     }
     return 0;

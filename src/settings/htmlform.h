@@ -30,8 +30,8 @@ public:
     // The form's name + "." + the component's name ("Form1.Panel1").
     QString ComponentKey(const QObject *component) const;
 
-    // The help context for a control of this window: its own, else the nearest parent's up to
-    // the window; 0 when none has one or the control is not in this window.
+    // The help context for a control: its own, else the nearest parent's up to its window;
+    // 0 when none has one.
     int HelpContextOf(const QWidget *control) const;
     // The context of a menu item of this window: its own, else that of the item opening its menu;
     // 0 when the menu is not this window's.
