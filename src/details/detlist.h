@@ -82,6 +82,9 @@ public:
     // Takes the last placement back; the entry stays, with one less.
     void UndoLastPlacement();
 
+    // The thickness and volume filter of the settings.
+    bool AcceptDetail(const tDet &det) const;
+
     TAddHistory *AddHistory(tDet *det, const QVariant &entity);
     TAddHistory *LastHistory() const;
     void DeleteLastHistory();
