@@ -251,6 +251,11 @@ TEST_F(StandInDrawing, SendCommandAndWaitPollsEvery200ms)
         EXPECT_EQ(QStringList{"(load \"solidan18.fas\") "}, commands->fed);
         EXPECT_EQ(c.sleeps, clock.sleeps) << c.busyPolls;
         EXPECT_EQ(200 * c.sleeps, clock.NowMs() - start) << c.busyPolls;
+
+        // The world coordinate system is asked for without waiting.
+        acad.SetWorldUcs();
+        EXPECT_EQ("_ucs _w ", commands->fed.value(1));
+        EXPECT_EQ(c.sleeps, clock.sleeps);
     }
 }
 
