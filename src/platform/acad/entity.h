@@ -141,18 +141,21 @@ private:
     QList<std::shared_ptr<Entity>> entities_;
 };
 
-// A fixed list of entities (the pick-first selection).
-class SelectionSet : public DocumentObject {
+// A fixed list of entities (the pick-first selection); the caller may keep it longer than the
+// drawing lives.
+class SelectionSet : public AcadObject {
 public:
-    SelectionSet(Document *document, QList<std::shared_ptr<Entity>> items)
-        : DocumentObject(document), items_(std::move(items)) {}
+    SelectionSet(const std::shared_ptr<Document> &document, QList<std::shared_ptr<Entity>> items)
+        : document_(document), items_(std::move(items)) {}
     QString ClassName() const override { return QStringLiteral("SelectionSet"); }
+    Application *App() const override;
     const QList<std::shared_ptr<Entity>> &Items() const { return items_; }
 
 protected:
     bool InvokeMember(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
 
 private:
+    std::weak_ptr<Document> document_;
     QList<std::shared_ptr<Entity>> items_;
 };
 
