@@ -222,6 +222,7 @@ TEST(CommandLine, PaintCommandPaintsEachPickedFaceUntilEscape)
         EXPECT_TRUE(s.app->IsQuiescent()); // the definition only
 
         s.user->QueueFacePick(solid->Handle(), 0);
+        s.user->QueueEnter(); // picks nothing, the painting goes on
         s.user->QueueBusy(2);
         s.user->QueueFacePick(solid->Handle(), 4);
         s.user->QueueEscape();
@@ -232,7 +233,7 @@ TEST(CommandLine, PaintCommandPaintsEachPickedFaceUntilEscape)
         EXPECT_EQ(s.Errors(), "; error: Function cancelled");
         EXPECT_EQ(s.PollsUntilIdle(), 3);
         EXPECT_EQ(s.line->Pending(), QString());
-        EXPECT_EQ(s.user->Prompts().size(), 3);
+        EXPECT_EQ(s.user->Prompts().size(), 4);
     }
 }
 
