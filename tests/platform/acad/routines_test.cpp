@@ -201,3 +201,32 @@ TEST(Routines, ExplodeForBandsLeavesTaggedLinesAndRegionsOfEveryTaggedSolid)
     for (const auto &solid : {box, rounded, untagged, minusOne})
         EXPECT_FALSE(solid->IsErased());
 }
+
+// What the program does: send, poll the idle state, read the extended data by member name.
+TEST(Routines, ColourListAsTheProgramReadsItThroughAutomation)
+{
+    Session s;
+    s.UseShippedFiles();
+    const ax::Object app = s.app->Ref();
+    const ax::Object doc = s.doc.Ref();
+    const auto solid = s.doc.ModelSpace().AddSolid(fixtures::Upright(fixtures::Box(600, 400, 16), fixtures::Axis::Y));
+    fixtures::PaintSide(*solid, kHighX, 30);
+    const auto sendAndWait = [&](const QString &text) {
+        doc.Call("SendCommand", {text});
+        int polls = 1;
+        while (!app.CallObject("GetAcadState").Get("IsQuiescent").toBool())
+            ++polls;
+        return polls;
+    };
+    EXPECT_EQ(sendAndWait("(load \"solidan18.fas\") "), 1);
+    const QString handle = solid->Ref().Get("Handle").toString();
+    EXPECT_EQ(sendAndWait("(qx_check_colors \"" + handle + "\") "), 1);
+
+    QVariant types, values;
+    solid->Ref().Call("GetXData", {"Qarix2", ax::Out(types), ax::Out(values)});
+    EXPECT_EQ(types.value<ax::Int16Array>(), (ax::Int16Array{1001, 1000}));
+    EXPECT_EQ(values.toList().value(1).toString(), "256;256;30;256;256;256;");
+    for (const SentCommand &sent : s.doc.SentCommands())
+        EXPECT_TRUE(sent.waited) << sent.text.toStdString();
+    EXPECT_EQ(s.line->RoutineCalls().first().args.first().text(), handle);
+}
