@@ -165,6 +165,8 @@ TEST(Routines, ExplodeForBandsLeavesTaggedLinesAndRegionsOfEveryTaggedSolid)
     box->SetXData({{1001, "Qarix"}, {1071, 1}, {1070, qint16(0)}});
     rounded->SetXData({{1001, "Qarix"}, {1070, qint16(-1)}, {1070, qint16(1)}}); // the last 1070 counts
     minusOne->SetXData({{1001, "Qarix"}, {1070, qint16(-1)}});
+    rounded->SetColor(3);
+    s.doc.LayerTable().Find("Fronts")->SetLock(true); // making pieces is no change of the solid
     const int before = s.doc.ModelSpace().Count();
 
     s.Send("(load \"vstpos9.fas\") ");
@@ -181,6 +183,7 @@ TEST(Routines, ExplodeForBandsLeavesTaggedLinesAndRegionsOfEveryTaggedSolid)
         const int k = tag[1].value.toInt();
         EXPECT_EQ(tag[1].code, 1070);
         EXPECT_EQ(piece.LayerName(), k == 0 ? "0" : "Fronts");
+        EXPECT_EQ(piece.Color(), k == 0 ? kColorByLayer : 3);
         if (piece.EntityType() == kRegion) {
             ++regions[k];
             if (k == 0)
