@@ -338,6 +338,7 @@ TEST(Connection, LineTypesLoadedByNumber)
         if (c.firstLoadFails)
             app->InjectFailure("Linetypes.Load", 1, "Linetype not found");
         TAbstrAcadObj acad;
+        app->SetCallLogging(true);
         app->ClearCallLog();
         ASSERT_NO_THROW(acad.EnsureLineTypeLoaded(c.number));
         EXPECT_EQ(c.loadCalls, app->CallLog().count("Linetypes.Load"));
