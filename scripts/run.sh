@@ -5,6 +5,12 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh -DKORTELO_TESTS=OFF -DKORTELO_BENCHMARKS=OFF
 build="${KORTELO_BUILD_DIR:-build}"
+# As an installer would: the bands-and-sheets database goes into the data folder when none is there.
+data="${XDG_DATA_HOME:-$HOME/.local/share}/kortelo"
+if [ -f "$build/src/app/faces.mdb" ] && [ ! -e "$data/faces.mdb" ]; then
+  mkdir -p "$data"
+  cp "$build/src/app/faces.mdb" "$data/faces.mdb"
+fi
 if [ -x "$build/src/app/kortelo" ]; then
   exec "$build/src/app/kortelo"
 fi

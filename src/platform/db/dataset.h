@@ -209,6 +209,7 @@ private:
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<Field *> fieldList_;
     QHash<QString, int> fieldIndex_; // by lower-case name
+    QHash<QString, int> exactIndex_; // by the name as declared
     bool declaredFields_ = false;
     std::vector<int> columnOfField_;
     std::vector<ColumnInfo> columns_;
