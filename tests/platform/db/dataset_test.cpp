@@ -5,6 +5,7 @@
 #include "platform/db/table.h"
 #include "platform/win/sysutils.h"
 #include "support/databases.h"
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -351,6 +352,16 @@ TEST(DataSetFiles, AFileThatIsNotADatabaseIsRefusedAndLeftAlone)
         EXPECT_EQ(file.readAll(), c.content);
         file.close();
     }
+    // Names that mean something in a URI are taken literally.
+    const QString odd = dir.filePath(QStringLiteral("Заказы #1 ?a=b%20c"));
+    ASSERT_TRUE(QDir().mkpath(odd));
+    db::Connection oddPath(QStringLiteral("ADOConnect"));
+    oddPath.SetDatabaseName(testsupport::CopyBuiltDatabase(QStringLiteral("kortelo_base.mdb"), odd));
+    EXPECT_NO_THROW(oddPath.Open());
+    EXPECT_TRUE(oddPath.GetTableNames().contains(QStringLiteral("TDetails")));
+    oddPath.Close();
+    EXPECT_EQ(QDir(odd).entryList(QDir::Files), QStringList{QStringLiteral("kortelo_base.mdb")});
+
     db::Connection missing(QStringLiteral("ADOConnect"));
     missing.SetDatabaseName(dir.filePath(QStringLiteral("missing.mdb")));
     EXPECT_THROW(missing.Open(), db::Error);
