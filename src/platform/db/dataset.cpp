@@ -768,6 +768,16 @@ void DataSet::CheckBrowseMode()
     }
 }
 
+void DataSet::CancelEdits()
+{
+    const std::vector<DataSet *> details = details_;
+    for (DataSet *detail : details)
+        if (detail->Active())
+            detail->CancelEdits();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        Cancel();
+}
+
 void DataSet::Insert()
 {
     BeginInsert(false);

@@ -96,6 +96,8 @@ public:
     void Delete();
     // Posts a changed edit or insert, cancels an unchanged one (detail sets first).
     void CheckBrowseMode();
+    // Drops pending edits of the detail sets and of this one.
+    void CancelEdits();
     bool Modified() const { return modified_; }
     virtual bool CanModify() const { return false; }
 

@@ -152,7 +152,11 @@ void Table::MasterChanged()
                                    : (!loadedKey_.isNull() && key.toLongLong() == loadedKey_.toLongLong());
     if (same)
         return;
-    CheckBrowseMode();
+    // A master that moves first has its details' edits posted; one that closes drops them.
+    if (master_ && master_->Active())
+        CheckBrowseMode();
+    else
+        CancelEdits();
     Reload();
 }
 

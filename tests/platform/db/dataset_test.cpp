@@ -201,6 +201,13 @@ TEST_F(DataSetTest, DetailFollowsItsMasterAndGetsTheKeyBeforeAfterInsert)
         {"articles closed", [&] { units.Close(); }, 0, 0},
         {"articles open", [&] { units.Open(); }, 2, 2},
         {"deleting the first order deletes its articles and details", [&] { orders.Delete(); }, 1, 1},
+        {"a pending detail edit is dropped when the master closes",
+         [&] {
+             details.Edit();
+             details.FieldByName(QStringLiteral("FNum")).SetAsInteger(77);
+             orders.Close();
+         },
+         0, 0},
     };
     for (const Move &move : moves) {
         SCOPED_TRACE(move.what);
@@ -210,6 +217,8 @@ TEST_F(DataSetTest, DetailFollowsItsMasterAndGetsTheKeyBeforeAfterInsert)
     }
     EXPECT_EQ(FileCount(base, QStringLiteral("TUnits")), 1);
     EXPECT_EQ(FileCount(base, QStringLiteral("TDetails")), 1);
+    EXPECT_EQ(FileCount(base, QStringLiteral("TDetails"), QStringLiteral("FNum = 77")), 0);
+    EXPECT_EQ(details.State(), DataSetState::Browse);
 }
 
 TEST_F(DataSetTest, LookupAcrossTheTwoFilesKeepsItsCacheUntilRefreshed)
