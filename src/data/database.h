@@ -21,7 +21,6 @@ public:
     TDataBase(const TDataBase &) = delete;
     TDataBase &operator=(const TDataBase &) = delete;
 
-    void DataModuleCreate() {}
     // Saves the details column headings to columns.ini (throws win::FileError when it cannot).
     void DataModuleDestroy();
 
