@@ -232,7 +232,7 @@ const std::vector<Expected> &DocumentedEntries()
 const QSet<msg::Id> &OwnEntries()
 {
     static const QSet<msg::Id> own = {msg::MakerWebPage, msg::MakerWebPage2, msg::MakerMail, msg::MakerMail2,
-                                      msg::BugReportPage, msg::AboutVersion};
+                                      msg::BugReportPage, msg::AboutVersion, msg::AskStorePartialImport};
     return own;
 }
 
