@@ -193,16 +193,18 @@ TEST_F(ImportRun, StoringAndLoadingPermuteTheEdgesOfATurnedDetail)
 
 TEST_F(ImportRun, AFailedStoreKeepsTheStoredRows)
 {
-    AddPanel(700, 400, 16);
+    AddPanel(500, 400, 16);
     const int uid = ImportAndStore()->FUid;
-    ASSERT_EQ(StoredRows(), QStringList{"1:700:1"});
+    ASSERT_EQ(StoredRows(), QStringList{"1:500:1"});
     Base("create trigger Injected before insert on TDetails when new.FNum = 2 begin select raise(abort, 'injected'); end");
 
-    AddPanel(600, 400, 16, {0, 1000, 0});
+    // The new list's first row would be written before its second fails.
+    AddPanel(700, 400, 16, {0, 1000, 0});
+    AddPanel(600, 400, 16, {0, 2000, 0});
     const auto list = ImportAndStore();
-    EXPECT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->Count(), 3);
     EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to modify details table!"});
-    EXPECT_EQ(StoredRows(), QStringList{"1:700:1"});
+    EXPECT_EQ(StoredRows(), QStringList{"1:500:1"});
     EXPECT_EQ(ArticleUid(), uid);
     EXPECT_EQ(DetailRows(), 1);
     EXPECT_FALSE(dataBase->FBulkInsert);
