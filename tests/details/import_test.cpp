@@ -257,4 +257,23 @@ TEST_F(ImportRun, NoAutoCadEndsSilentlyAfterItsMessage)
     running->Register();
 }
 
+TEST_F(ImportRun, ATypeHoldingASemicolonSurvivesTheNextImport)
+{
+    const auto solid = AddPanel(600, 400, 16);
+    Settings.Napr.Dlg = true;
+    DialogAnswer answer;
+    answer.bands = std::array<int, 5>{2, 3, 4, 5, 1};
+    answer.type = "Door;left";
+    windows.answers = {answer};
+    ImportAndStore();
+    EXPECT_EQ(XData(*solid, "Qarix", 1000), QVariant("2;3;4;5;1;Door;left;Kitchen;"));
+
+    Settings.Napr.Dlg = false;
+    const auto again = ImportAndStore();
+    ASSERT_EQ(again->Count(), 1);
+    EXPECT_EQ(again->Det(0).FPokr, (Keys{2, 3, 4, 5, 1}));
+    EXPECT_EQ(again->Det(0).FType, "Door;left");
+    EXPECT_EQ(XData(*solid, "Qarix", 1000), QVariant("2;3;4;5;1;Door;left;Kitchen;"));
+}
+
 } // namespace
