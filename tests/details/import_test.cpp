@@ -1,5 +1,6 @@
 // The import run on stand-in drawings and the storing and loading of the list.
 #include "cad/xdata.h"
+#include "details/dettypes.h"
 #include "importfixture.h"
 #include "platform/win/sysutils.h"
 
@@ -274,6 +275,26 @@ TEST_F(ImportRun, ATypeHoldingASemicolonSurvivesTheNextImport)
     EXPECT_EQ(again->Det(0).FPokr, (Keys{2, 3, 4, 5, 1}));
     EXPECT_EQ(again->Det(0).FType, "Door;left");
     EXPECT_EQ(XData(*solid, "Qarix", 1000), QVariant("2;3;4;5;1;Door;left;Kitchen;"));
+}
+
+TEST_F(ImportRun, DetailTypesComeFromTheTable)
+{
+    Base("insert into TDetTypes (FName) values ('Aaa')"); // empty codes read as 0
+    ASSERT_FALSE(dataBase->TDetTypes.Active());
+    const TDetTypes types;
+    EXPECT_FALSE(dataBase->TDetTypes.Active());
+    EXPECT_EQ(types.FCount, Base("select count(*) from TDetTypes").toInt());
+    EXPECT_EQ(types.FOrderSize, types.FCount + 10);
+    ASSERT_GT(types.FCount, 1);
+    EXPECT_EQ(types.FItems[0].FName, "Aaa");
+    EXPECT_EQ(types.FItems[0].FPlane, 0);
+    EXPECT_EQ(types.FItems[0].FPokr, (std::array<int, 5>{0, 0, 0, 0, 0}));
+    const auto top = std::find_if(types.FItems.begin(), types.FItems.end(),
+                                  [](const TDetType &t) { return t.FKey == 3; });
+    ASSERT_NE(top, types.FItems.end());
+    EXPECT_EQ(top->FPlane, 3);
+    EXPECT_EQ(top->FNapr, 0);
+    EXPECT_EQ(top->FPokr, (std::array<int, 5>{0, 1, 1, 1, -1}));
 }
 
 } // namespace
