@@ -2,6 +2,7 @@
 // Small run-time helpers every layer shares: the silent abort, rounding and number text.
 #include <QString>
 #include <exception>
+#include <stdexcept>
 
 namespace win {
 
@@ -12,6 +13,16 @@ public:
 };
 
 [[noreturn]] void Abort();
+
+// A file that cannot be read or written ("Cannot create file ..."); callers decide what to show.
+class FileError : public std::runtime_error {
+public:
+    explicit FileError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString &Message() const { return message_; }
+
+private:
+    QString message_;
+};
 
 // Rounds to the nearest whole number, halves to the even neighbour (600.5 -> 600, 601.5 -> 602).
 double RoundHalfEven(double value);

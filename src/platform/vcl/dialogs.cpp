@@ -1,0 +1,133 @@
+#include "platform/vcl/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace vcl {
+
+namespace {
+
+DialogService *installed = nullptr;
+
+QWidget *ActiveWindow() { return QApplication::activeWindow(); }
+
+QString Caption() { return QGuiApplication::applicationDisplayName(); }
+
+QString RunFileDialog(const FileDialogOptions &options, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(ActiveWindow(), options.title, options.initialDir);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const QStringList filters = QtFileFilters(options.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(qBound(1, options.filterIndex, int(filters.size())) - 1));
+    }
+    if (!options.defaultExt.isEmpty())
+        dialog.setDefaultSuffix(options.defaultExt);
+    if (!options.fileName.isEmpty())
+        dialog.selectFile(options.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+QStringList QtFileFilters(const QString &filter)
+{
+    QStringList filters;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString masks = parts[i + 1].trimmed();
+        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters.append(parts[i].trimmed() + QStringLiteral(" (") + masks + QLatin1Char(')'));
+    }
+    return filters;
+}
+
+void QtDialogs::ShowMessage(const QString &text, DialogKind kind)
+{
+    QMessageBox box(kind == DialogKind::Error ? QMessageBox::Critical : QMessageBox::Information, Caption(), text,
+                    QMessageBox::Ok, ActiveWindow());
+    box.exec();
+}
+
+bool QtDialogs::MessageYesNo(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, Caption(), text, QMessageBox::Yes | QMessageBox::No, ActiveWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtDialogs::OpenFile(const FileDialogOptions &options) { return RunFileDialog(options, QFileDialog::AcceptOpen); }
+
+QString QtDialogs::SaveFile(const FileDialogOptions &options) { return RunFileDialog(options, QFileDialog::AcceptSave); }
+
+DialogService &Dialogs()
+{
+    static QtDialogs real;
+    return installed ? *installed : real;
+}
+
+void SetDialogs(DialogService *service) { installed = service; }
+
+void ShowMessage(const QString &text) { Dialogs().ShowMessage(text, DialogKind::Message); }
+void ShowError(const QString &text) { Dialogs().ShowMessage(text, DialogKind::Error); }
+bool MessageYesNo(const QString &text) { return Dialogs().MessageYesNo(text); }
+QString OpenFileDialog(const FileDialogOptions &options) { return Dialogs().OpenFile(options); }
+QString SaveFileDialog(const FileDialogOptions &options) { return Dialogs().SaveFile(options); }
+
+void ScriptedDialogs::Answer(bool yes) { answers_.append(QVariant(yes)); }
+
+void ScriptedDialogs::AnswerFile(const QString &path) { answers_.append(QVariant(path)); }
+
+QStringList ScriptedDialogs::Texts() const
+{
+    QStringList texts;
+    for (const Shown &s : shown)
+        texts.append(s.text);
+    return texts;
+}
+
+QStringList ScriptedDialogs::Texts(DialogKind kind) const
+{
+    QStringList texts;
+    for (const Shown &s : shown)
+        if (s.kind == kind)
+            texts.append(s.text);
+    return texts;
+}
+
+QVariant ScriptedDialogs::TakeAnswer(const QString &text, QMetaType::Type type)
+{
+    if (answers_.isEmpty() || answers_.constFirst().typeId() != type) {
+        unanswered.append(text);
+        throw UnscriptedDialog("No scripted answer for: " + text.toStdString());
+    }
+    return answers_.takeFirst();
+}
+
+void ScriptedDialogs::ShowMessage(const QString &text, DialogKind kind) { shown.append({kind, text, {}}); }
+
+bool ScriptedDialogs::MessageYesNo(const QString &text)
+{
+    shown.append({DialogKind::Question, text, {}});
+    return TakeAnswer(text, QMetaType::Bool).toBool();
+}
+
+QString ScriptedDialogs::OpenFile(const FileDialogOptions &options)
+{
+    shown.append({DialogKind::OpenFile, options.title, options});
+    return TakeAnswer(options.title, QMetaType::QString).toString();
+}
+
+QString ScriptedDialogs::SaveFile(const FileDialogOptions &options)
+{
+    shown.append({DialogKind::SaveFile, options.title, options});
+    return TakeAnswer(options.title, QMetaType::QString).toString();
+}
+
+} // namespace vcl

@@ -1,0 +1,106 @@
+#pragma once
+// The one service for message boxes, Yes/No questions and file dialogs. The program calls the
+// short forms below; tests install a ScriptedDialogs that records every text and answers from
+// a script, so they can check exact texts without a person at the screen.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <stdexcept>
+
+namespace vcl {
+
+enum class DialogKind { Message, Error, Question, OpenFile, SaveFile };
+
+struct FileDialogOptions {
+    QString title;
+    // Pairs of description and masks: "Kortelo DB (kortelo_base.mdb)|*.mdb|dll Librarys|*.dll;*.DLL".
+    QString filter;
+    int filterIndex = 1; // the pair shown first, counted from 1
+    QString initialDir;
+    QString fileName;   // proposed name
+    QString defaultExt; // added to a typed name without extension ("dll", no dot)
+};
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    // A modal box with Ok; kind is Message (information) or Error.
+    virtual void ShowMessage(const QString &text, DialogKind kind) = 0;
+    // A warning box with Yes and No; true only for Yes (No, Escape and closing are false).
+    virtual bool MessageYesNo(const QString &text) = 0;
+    // The chosen file, or empty text after Cancel.
+    virtual QString OpenFile(const FileDialogOptions &options) = 0;
+    virtual QString SaveFile(const FileDialogOptions &options) = 0;
+};
+
+// The real boxes and dialogs, centred on the active window, captioned with the application name.
+class QtDialogs : public DialogService {
+public:
+    void ShowMessage(const QString &text, DialogKind kind) override;
+    bool MessageYesNo(const QString &text) override;
+    QString OpenFile(const FileDialogOptions &options) override;
+    QString SaveFile(const FileDialogOptions &options) override;
+};
+
+// Qt's filter list of a "description|masks|..." filter ("Kortelo DB (*.mdb)" and so on).
+QStringList QtFileFilters(const QString &filter);
+
+DialogService &Dialogs();
+// Replaces the service (tests); nullptr restores the real one.
+void SetDialogs(DialogService *service);
+
+void ShowMessage(const QString &text);
+void ShowError(const QString &text);
+bool MessageYesNo(const QString &text);
+QString OpenFileDialog(const FileDialogOptions &options);
+QString SaveFileDialog(const FileDialogOptions &options);
+
+// A question came that the test did not script an answer for (or not an answer of that kind).
+class UnscriptedDialog : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// Records every box and dialog in order and answers from a queue.
+class ScriptedDialogs : public DialogService {
+public:
+    struct Shown {
+        DialogKind kind;
+        QString text; // the message or question, or the file dialog's title
+        FileDialogOptions file;
+    };
+
+    void Answer(bool yes);                 // the next Yes/No question
+    void AnswerFile(const QString &path);  // the next file dialog; empty text is Cancel
+    qsizetype PendingAnswers() const { return answers_.size(); }
+
+    QList<Shown> shown;
+    // Texts of every box, question and file dialog shown so far, in order.
+    QStringList Texts() const;
+    QStringList Texts(DialogKind kind) const;
+    // Questions that found no answer; each also threw UnscriptedDialog.
+    QStringList unanswered;
+
+    void ShowMessage(const QString &text, DialogKind kind) override;
+    bool MessageYesNo(const QString &text) override;
+    QString OpenFile(const FileDialogOptions &options) override;
+    QString SaveFile(const FileDialogOptions &options) override;
+
+private:
+    QVariant TakeAnswer(const QString &text, QMetaType::Type type);
+    QList<QVariant> answers_; // bool for a question, QString for a file dialog
+};
+
+// Installs a ScriptedDialogs for its own lifetime.
+class ScopedDialogs {
+public:
+    ScopedDialogs() { SetDialogs(&script); }
+    ~ScopedDialogs() { SetDialogs(nullptr); }
+    ScopedDialogs(const ScopedDialogs &) = delete;
+    ScopedDialogs &operator=(const ScopedDialogs &) = delete;
+    ScriptedDialogs *operator->() { return &script; }
+    ScriptedDialogs script;
+};
+
+} // namespace vcl

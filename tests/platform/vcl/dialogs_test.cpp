@@ -1,0 +1,120 @@
+#include "platform/vcl/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+TEST(Dialogs, ScriptRecordsAndAnswers)
+{
+    vcl::ScopedDialogs dialogs;
+    dialogs->Answer(true);
+    dialogs->Answer(false);
+    dialogs->AnswerFile("/tmp/chosen.mdb");
+    dialogs->AnswerFile(QString());
+
+    vcl::ShowMessage("Failure to find file x");
+    EXPECT_TRUE(vcl::MessageYesNo("Confirm delete order 7"));
+    EXPECT_FALSE(vcl::MessageYesNo("Confirm delete article A"));
+    vcl::ShowError("Errors than access to AutoCAD!!!");
+    EXPECT_EQ(vcl::OpenFileDialog({"Open", "Kortelo DB (kortelo_base.mdb)|*.mdb", 1, "/tmp", {}, "mdb"}), "/tmp/chosen.mdb");
+    EXPECT_EQ(vcl::SaveFileDialog({"Save", {}, 1, {}, "out.txt", {}}), "");
+
+    EXPECT_EQ(dialogs->Texts(), QStringList({"Failure to find file x", "Confirm delete order 7", "Confirm delete article A",
+                                             "Errors than access to AutoCAD!!!", "Open", "Save"}));
+    EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Question), QStringList({"Confirm delete order 7", "Confirm delete article A"}));
+    EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList({"Errors than access to AutoCAD!!!"}));
+    EXPECT_EQ(dialogs->shown[4].kind, vcl::DialogKind::OpenFile);
+    EXPECT_EQ(dialogs->shown[4].file.initialDir, "/tmp");
+    EXPECT_EQ(dialogs->shown[5].file.fileName, "out.txt");
+    EXPECT_EQ(dialogs->PendingAnswers(), 0);
+}
+
+TEST(Dialogs, UnscriptedQuestionsFailLoudly)
+{
+    vcl::ScopedDialogs dialogs;
+    EXPECT_THROW(vcl::MessageYesNo("Go on?"), vcl::UnscriptedDialog);
+    dialogs->AnswerFile("/tmp/a");
+    EXPECT_THROW(vcl::MessageYesNo("Yes or no?"), vcl::UnscriptedDialog); // a file answer is no Yes
+    dialogs->Answer(true);
+    EXPECT_EQ(vcl::OpenFileDialog({"Open"}), "/tmp/a");
+    EXPECT_THROW(vcl::OpenFileDialog({"Open again"}), vcl::UnscriptedDialog);
+    EXPECT_EQ(dialogs->unanswered, QStringList({"Go on?", "Yes or no?", "Open again"}));
+    EXPECT_EQ(dialogs->PendingAnswers(), 1);
+}
+
+TEST(Dialogs, FiltersInQtForm)
+{
+    struct Case { const char *filter; QStringList expected; };
+    const Case cases[] = {
+        {"Kortelo DB (kortelo_base.mdb)|*.mdb", {"Kortelo DB (kortelo_base.mdb) (*.mdb)"}},
+        {"dll Librarys|*.dll;*.DLL|2D-Place Program(Place.exe)|Place.exe",
+         {"dll Librarys (*.dll *.DLL)", "2D-Place Program(Place.exe) (Place.exe)"}},
+        {"", {}},
+        {"no masks", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(vcl::QtFileFilters(c.filter), c.expected) << c.filter;
+}
+
+namespace {
+
+// Runs the action on the modal dialog as soon as it is up.
+void OnModal(std::function<void(QWidget *)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        action(modal);
+    });
+}
+
+} // namespace
+
+TEST(Dialogs, RealBoxesAnswerOnlyYesAsYes)
+{
+    struct Case { const char *name; std::function<void(QMessageBox *)> act; bool expected; };
+    const Case cases[] = {
+        {"Yes", [](QMessageBox *b) { b->button(QMessageBox::Yes)->click(); }, true},
+        {"No", [](QMessageBox *b) { b->button(QMessageBox::No)->click(); }, false},
+        {"Escape", [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Escape); }, false},
+        {"Enter", [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Return); }, true},
+    };
+    vcl::QtDialogs real;
+    for (const Case &c : cases) {
+        QString shownText;
+        OnModal([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            shownText = box->text();
+            c.act(box);
+        });
+        EXPECT_EQ(real.MessageYesNo("Put the table anyway?"), c.expected) << c.name;
+        EXPECT_EQ(shownText, "Put the table anyway?") << c.name;
+    }
+}
+
+TEST(Dialogs, RealFileDialogs)
+{
+    QTemporaryDir dir;
+    vcl::QtDialogs real;
+    OnModal([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    EXPECT_EQ(real.OpenFile({"Open", "Kortelo DB (kortelo_base.mdb)|*.mdb", 1, dir.path()}), "");
+
+    QString shownFilter;
+    OnModal([&](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        shownFilter = dialog->selectedNameFilter();
+        dialog->selectFile("report");
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    const QString saved = real.SaveFile({"Save", "Text|*.txt|Lists|*.lst", 2, dir.path(), {}, "lst"});
+    EXPECT_EQ(saved, dir.path() + "/report.lst");
+    EXPECT_EQ(shownFilter, "Lists (*.lst)");
+}
