@@ -53,6 +53,8 @@ HostWindow::HostWindow(std::shared_ptr<acad::Application> app, QWidget *parent)
     lineDock->setWidget(pane_);
     addDockWidget(Qt::BottomDockWidgetArea, lineDock);
     BuildMenus();
+    resizeDocks({layerDock}, {230}, Qt::Horizontal);
+    resizeDocks({lineDock}, {170}, Qt::Vertical);
 
     connect(queue_.get(), &CommandQueue::Received, this, [this](const QString &text) { pane_->Append(QStringLiteral("Command: ") + text); });
     connect(queue_.get(), &CommandQueue::Ran, this, [this](const QString &error) {

@@ -25,7 +25,9 @@ int main(int argc, char **argv)
     QString error;
     if (!session.Start(parser.positionalArguments().value(0), error)) {
         std::fprintf(stderr, "acadhost: %s\n", qPrintable(error));
-        QMessageBox::critical(nullptr, QStringLiteral("acadhost"), error);
+        // Nobody would see a message box on the offscreen platform; it would only wait forever.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QMessageBox::critical(nullptr, QStringLiteral("acadhost"), error);
         return 1;
     }
     std::printf("ready %s\n", qPrintable(session.SocketPath()));
