@@ -26,7 +26,7 @@ namespace acadhost {
 namespace {
 const char *const kFilter = "Drawings (*.json);;All files (*)";
 // Calls from outside come in bursts; one picture after the burst is enough.
-constexpr int kRefreshDelayMs = 40;
+constexpr int kRefreshDelayMs = 200;
 } // namespace
 
 HostWindow::HostWindow(std::shared_ptr<acad::Application> app, QWidget *parent)
@@ -117,16 +117,23 @@ bool HostWindow::OpenDrawing(const QString &path, bool quiet)
             && app_->Documents().size() > 1)
             app_->CloseDocument(before);
     } catch (const acad::DrawingFileError &e) {
-        pane_->Append(e.Text());
-        if (!quiet)
-            QMessageBox::warning(this, windowTitle(), e.Text());
-        return false;
+        return OpenFailed(e.Text(), quiet);
+    } catch (const std::exception &e) {
+        return OpenFailed(QString::fromLocal8Bit(e.what()), quiet);
     }
     files_.insert(document.get(), QFileInfo(path).absoluteFilePath());
     pane_->Append(tr("Opened %1").arg(QDir::toNativeSeparators(path)));
     RefreshAll();
     view_->ZoomExtents();
     return true;
+}
+
+bool HostWindow::OpenFailed(const QString &text, bool quiet)
+{
+    pane_->Append(text);
+    if (!quiet)
+        QMessageBox::warning(this, windowTitle(), text);
+    return false;
 }
 
 bool HostWindow::SaveDrawing(const QString &path)
@@ -136,9 +143,10 @@ bool HostWindow::SaveDrawing(const QString &path)
         return false;
     try {
         acad::SaveDrawing(*document, path);
-    } catch (const acad::DrawingFileError &e) {
-        pane_->Append(e.Text());
-        QMessageBox::warning(this, windowTitle(), e.Text());
+    } catch (const std::exception &e) {
+        const QString text = QString::fromLocal8Bit(e.what());
+        pane_->Append(text);
+        QMessageBox::warning(this, windowTitle(), text);
         return false;
     }
     files_.insert(document.get(), QFileInfo(path).absoluteFilePath());

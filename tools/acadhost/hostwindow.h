@@ -49,6 +49,7 @@ protected:
 
 private:
     void BuildMenus();
+    bool OpenFailed(const QString &text, bool quiet);
     void OpenFromMenu();
     void Save();
     void SaveAs();

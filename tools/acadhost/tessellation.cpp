@@ -8,6 +8,7 @@
 #include <BRep_Tool.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
 #include <Poly_Triangulation.hxx>
+#include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 
 namespace acadhost {
@@ -28,22 +29,26 @@ ax::Point3 ToPoint(const gp_Pnt &p)
 QVector<ax::Point3> Triangulate(const acad::Shape &faceShape)
 {
     QVector<ax::Point3> triangles;
-    BRepBuilderAPI_Copy copier(acad::Native(faceShape));
-    const TopoDS_Shape copy = copier.Shape();
-    if (copy.IsNull() || copy.ShapeType() != TopAbs_FACE)
-        return triangles;
-    const TopoDS_Face face = TopoDS::Face(copy);
-    BRepMesh_IncrementalMesh(face, kLinearDeflection, false, kAngularDeflection);
-    TopLoc_Location location;
-    const Handle(Poly_Triangulation) triangulation = BRep_Tool::Triangulation(face, location);
-    if (triangulation.IsNull())
-        return triangles;
-    const gp_Trsf move = location.Transformation();
-    for (int t = 1; t <= triangulation->NbTriangles(); ++t) {
-        int n[3];
-        triangulation->Triangle(t).Get(n[0], n[1], n[2]);
-        for (int k : n)
-            triangles.append(ToPoint(triangulation->Node(k).Transformed(move)));
+    try {
+        BRepBuilderAPI_Copy copier(acad::Native(faceShape));
+        const TopoDS_Shape copy = copier.Shape();
+        if (copy.IsNull() || copy.ShapeType() != TopAbs_FACE)
+            return triangles;
+        const TopoDS_Face face = TopoDS::Face(copy);
+        BRepMesh_IncrementalMesh(face, kLinearDeflection, false, kAngularDeflection);
+        TopLoc_Location location;
+        const Handle(Poly_Triangulation) triangulation = BRep_Tool::Triangulation(face, location);
+        if (triangulation.IsNull())
+            return triangles;
+        const gp_Trsf move = location.Transformation();
+        for (int t = 1; t <= triangulation->NbTriangles(); ++t) {
+            int n[3];
+            triangulation->Triangle(t).Get(n[0], n[1], n[2]);
+            for (int k : n)
+                triangles.append(ToPoint(triangulation->Node(k).Transformed(move)));
+        }
+    } catch (const Standard_Failure &) {
+        triangles.clear(); // a face the mesher cannot take is left out of the picture
     }
     return triangles;
 }
@@ -51,16 +56,20 @@ QVector<ax::Point3> Triangulate(const acad::Shape &faceShape)
 Polyline Discretize(const acad::Shape &edgeShape)
 {
     Polyline points;
-    const TopoDS_Shape &shape = acad::Native(edgeShape);
-    if (shape.IsNull() || shape.ShapeType() != TopAbs_EDGE)
-        return points;
-    const TopoDS_Edge edge = TopoDS::Edge(shape);
-    if (BRep_Tool::Degenerated(edge))
-        return points;
-    BRepAdaptor_Curve curve(edge);
-    GCPnts_TangentialDeflection sampler(curve, 0.15, 0.1);
-    for (int i = 1; i <= sampler.NbPoints(); ++i)
-        points.append(ToPoint(sampler.Value(i)));
+    try {
+        const TopoDS_Shape &shape = acad::Native(edgeShape);
+        if (shape.IsNull() || shape.ShapeType() != TopAbs_EDGE)
+            return points;
+        const TopoDS_Edge edge = TopoDS::Edge(shape);
+        if (BRep_Tool::Degenerated(edge))
+            return points;
+        BRepAdaptor_Curve curve(edge);
+        GCPnts_TangentialDeflection sampler(curve, 0.15, 0.1);
+        for (int i = 1; i <= sampler.NbPoints(); ++i)
+            points.append(ToPoint(sampler.Value(i)));
+    } catch (const Standard_Failure &) {
+        points.clear();
+    }
     return points;
 }
 

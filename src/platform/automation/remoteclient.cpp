@@ -10,6 +10,9 @@
 
 namespace ax {
 
+const char *const kServerUnavailable = "The RPC server is unavailable.";
+const char *const kCallFailed = "The remote procedure call failed.";
+
 namespace {
 
 using wire::ReplyTimeout;

@@ -12,9 +12,6 @@
 
 namespace ax {
 
-const char *const kServerUnavailable = "The RPC server is unavailable.";
-const char *const kCallFailed = "The remote procedure call failed.";
-
 QString SocketFolder()
 {
     const QString forced = qEnvironmentVariable("KORTELO_AUTOMATION_DIR");
