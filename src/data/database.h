@@ -1,0 +1,99 @@
+#pragma once
+// The program database module on kortelo_base.mdb: its connection, tables, queries and data
+// sources, locating the file, the schema upgrade run at every connect, the details' column
+// headings kept in columns.ini, and the numeric display formats that follow the precision setting.
+// The table rules and the statistics' calculations are attached by the modules that own them.
+#include "data/facedata.h"
+#include "platform/db/connection.h"
+#include "platform/db/datasource.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+#include "platform/vcl/dialogs.h"
+#include <QDomDocument>
+#include <QHash>
+#include <QStringList>
+
+class TDataBase {
+public:
+    // The details and the working record look up bands and materials in the other module's tables.
+    explicit TDataBase(TFaceData &faceData);
+    ~TDataBase(); // runs DataModuleDestroy; a failure to write is shown, not thrown
+    TDataBase(const TDataBase &) = delete;
+    TDataBase &operator=(const TDataBase &) = delete;
+
+    // Saves the details column headings to columns.ini (throws win::FileError when it cannot).
+    void DataModuleDestroy();
+
+    // Locates kortelo_base.mdb (asking for it when missing) and sets the connection's file.
+    void SetupConnection();
+    void ADOConnectAfterConnect();
+    // Brings an old file's schema up to date; reports a failure once and never throws.
+    void UpgradeDatabase();
+
+    // columns.ini: the headings of the data set's visible fields, in the given section.
+    void LoadColumnTitles(db::DataSet &dataSet, const QString &section);
+    // Writes only headings that differ from the field's default label in the current language.
+    void SaveColumnTitles(db::DataSet &dataSet, const QString &section);
+    // Takes the labels the fields show now as their defaults (done at creation; the language
+    // switch does it again after applying the new language's labels).
+    void RememberDefaultLabels(db::DataSet &dataSet);
+
+    // Clears the list and adds every detail type's name in the table's order (by name).
+    void GetDetTypeNames(QStringList &list);
+
+    db::Connection ADOConnect{QStringLiteral("ADOConnect")};
+    vcl::FileDialogOptions OpenmdbDialog;
+
+    db::Table TZakaz{ADOConnect, QStringLiteral("TZakaz")};
+    db::Table TUnits{ADOConnect, QStringLiteral("TUnits")};
+    db::Table TDetails{ADOConnect, QStringLiteral("TDetails")};
+    db::Table TmpDSP{ADOConnect, QStringLiteral("TmpDSP")};
+    db::Table TUID{ADOConnect, QStringLiteral("TUID")};
+    db::Table TDetTypes{ADOConnect, QStringLiteral("TDetTypes")};
+    db::Table TVersion{ADOConnect, QStringLiteral("TVersion")};
+
+    db::Query VUKromka{ADOConnect, QStringLiteral("VUKromka")};
+    db::Query VZKromka{ADOConnect, QStringLiteral("VZKromka")};
+    db::Query VUDSP{ADOConnect, QStringLiteral("VUDSP")};
+    db::Query VZDSP{ADOConnect, QStringLiteral("VZDSP")};
+    db::Query CheckKromka{ADOConnect, QStringLiteral("CheckKromka")};
+    db::Query CheckDSP{ADOConnect, QStringLiteral("CheckDSP")};
+    db::Query TDetTypePokr{ADOConnect, QStringLiteral("TDetTypePokr")};
+    db::Query ExecSQL{ADOConnect, QStringLiteral("ExecSQL")};
+
+    db::DataSource SZakaz{&TZakaz};
+    db::DataSource SUnits{&TUnits};
+    db::DataSource SDetails{&TDetails};
+    db::DataSource STempDSP{&TmpDSP};
+    db::DataSource SDetTypes{&TDetTypes};
+    db::DataSource SDetTypePokr{&TDetTypePokr};
+    db::DataSource SKromka; // the statistics window attaches a band query
+    db::DataSource SDsp;    // and a material query
+
+    QDomDocument XMLDoc;
+
+    // While true the details rules of insert, after-insert and post do nothing.
+    bool FBulkInsert = false;
+
+private:
+    void CreateFields(TFaceData &faceData);
+    void CreateStatisticsFields(db::Query &bands, db::Query &materials, TFaceData &faceData);
+    int RunStatement(const QString &sql, const QVariantMap &params = {});
+    void RaiseLevel(const QString &sql);
+    bool HasColumn(const QString &table, const QString &column);
+    void AddColumn(const QString &table, const QString &column, const QString &alterStatement);
+
+    QHash<const db::Field *, QString> defaultLabels_;
+};
+
+extern TDataBase *DataBase;
+
+// Sets the display format of band thicknesses and detail lengths and widths from the precision
+// setting, and refreshes the open tables that show them.
+void ApplyPrecisionFormats();
+// "0", or "0." followed by one "0" per decimal of the precision setting ("0.00").
+QString GetPrecisionFormatZeros();
+// "0", or "0." followed by one "#" per decimal ("0.##": trailing zeros dropped).
+QString GetPrecisionFormatHashes();
+// b when b < a, otherwise a.
+double MinDouble(double a, double b);

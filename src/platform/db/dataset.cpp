@@ -1,0 +1,1150 @@
+#include "platform/db/dataset.h"
+#include "platform/db/connection.h"
+#include "platform/db/datasource.h"
+#include "platform/db/sqlhelpers.h"
+#include "platform/db/table.h"
+#include <QSqlField>
+#include <algorithm>
+#include <numeric>
+
+namespace db {
+
+namespace {
+
+int CompareValues(FieldType type, const QVariant &a, const QVariant &b)
+{
+    const bool aNull = a.isNull();
+    const bool bNull = b.isNull();
+    if (aNull || bNull)
+        return aNull == bNull ? 0 : (aNull ? -1 : 1);
+    switch (type) {
+    case FieldType::String:
+        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+    case FieldType::Float: {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    default: {
+        const qint64 x = a.toLongLong();
+        const qint64 y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+}
+
+// The field type that a declared column type stands for.
+FieldType TypeOfColumn(const QString &declared, bool primaryKey, int &size)
+{
+    const QString type = declared.trimmed().toUpper();
+    size = 0;
+    if (type.startsWith(QLatin1String("INTEGER")) && primaryKey)
+        return FieldType::AutoInc;
+    if (type.startsWith(QLatin1String("SMALLINT")))
+        return FieldType::SmallInt;
+    if (type.contains(QLatin1String("INT")) || type.startsWith(QLatin1String("LONG")))
+        return FieldType::Integer;
+    if (type.startsWith(QLatin1String("DOUBLE")) || type.startsWith(QLatin1String("REAL"))
+        || type.startsWith(QLatin1String("FLOAT")) || type.startsWith(QLatin1String("NUMERIC")))
+        return FieldType::Float;
+    if (type.startsWith(QLatin1String("BOOL")) || type == QLatin1String("BIT") || type == QLatin1String("YESNO"))
+        return FieldType::Boolean;
+    const int open = type.indexOf(QLatin1Char('('));
+    const int close = type.indexOf(QLatin1Char(')'));
+    if (open > 0 && close > open)
+        size = type.mid(open + 1, close - open - 1).trimmed().toInt();
+    return FieldType::String;
+}
+
+// Filter text: Field=value [and Field<>value ...].
+struct FilterParser {
+    const QString &text;
+    int pos = 0;
+
+    [[noreturn]] void Fail() const
+    {
+        throw Error(QStringLiteral("Unsupported filter '%1'").arg(text));
+    }
+    void SkipSpaces()
+    {
+        while (pos < text.size() && text.at(pos).isSpace())
+            ++pos;
+    }
+    bool AtEnd()
+    {
+        SkipSpaces();
+        return pos >= text.size();
+    }
+    QString Word()
+    {
+        SkipSpaces();
+        const int start = pos;
+        while (pos < text.size() && (text.at(pos).isLetterOrNumber() || text.at(pos) == QLatin1Char('_')))
+            ++pos;
+        if (pos == start)
+            Fail();
+        return text.mid(start, pos - start);
+    }
+    QString Name()
+    {
+        SkipSpaces();
+        if (pos < text.size() && text.at(pos) == QLatin1Char('[')) {
+            const int close = text.indexOf(QLatin1Char(']'), pos);
+            if (close < 0)
+                Fail();
+            const QString name = text.mid(pos + 1, close - pos - 1);
+            pos = close + 1;
+            return name;
+        }
+        return Word();
+    }
+    bool NotEqual()
+    {
+        SkipSpaces();
+        if (text.mid(pos, 2) == QLatin1String("<>")) {
+            pos += 2;
+            return true;
+        }
+        if (text.mid(pos, 1) == QLatin1String("=")) {
+            pos += 1;
+            return false;
+        }
+        Fail();
+    }
+    QVariant Literal()
+    {
+        SkipSpaces();
+        if (pos >= text.size())
+            Fail();
+        if (text.at(pos) == QLatin1Char('\'')) {
+            QString value;
+            ++pos;
+            while (true) {
+                if (pos >= text.size())
+                    Fail();
+                if (text.at(pos) == QLatin1Char('\'')) {
+                    if (pos + 1 < text.size() && text.at(pos + 1) == QLatin1Char('\'')) {
+                        value += QLatin1Char('\'');
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    return value;
+                }
+                value += text.at(pos++);
+            }
+        }
+        const int start = pos;
+        while (pos < text.size() && !text.at(pos).isSpace())
+            ++pos;
+        const QString word = text.mid(start, pos - start);
+        if (word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+        if (word.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+            return QVariant();
+        bool ok = false;
+        const double number = word.toDouble(&ok);
+        if (!ok)
+            Fail();
+        return number;
+    }
+};
+
+} // namespace
+
+DataSet::DataSet(Connection &connection, QString name) : connection_(&connection), name_(std::move(name))
+{
+    connection_->Register(this);
+}
+
+DataSet::~DataSet()
+{
+    for (DataSet *detail : details_)
+        detail->ForgetMaster();
+    const std::vector<DataSource *> sources = sources_;
+    for (DataSource *source : sources)
+        source->SetDataSet(nullptr);
+    ReleaseStatements();
+    if (connection_)
+        connection_->Unregister(this);
+}
+
+Connection &DataSet::GetConnection() const
+{
+    if (!connection_)
+        throw Error(QStringLiteral("The connection of %1 no longer exists").arg(name_));
+    return *connection_;
+}
+
+// ---- fields ----
+
+Field &DataSet::NewField(const QString &name, FieldType type, FieldKind kind, int size, bool declared)
+{
+    CheckInactive("add a field to");
+    if (FindField(name))
+        throw Error(QStringLiteral("%1 already has a field '%2'").arg(name_, name));
+    auto field = std::make_unique<Field>(*this, name, type, kind, size);
+    field->index_ = int(fields_.size());
+    fieldList_.push_back(field.get());
+    fieldIndex_.insert(name.toLower(), field->index_);
+    exactIndex_.insert(name, field->index_);
+    fields_.push_back(std::move(field));
+    if (declared)
+        declaredFields_ = true;
+    if (kind == FieldKind::Calculated)
+        hasCalcFields_ = true;
+    return *fieldList_.back();
+}
+
+Field &DataSet::AddField(const QString &name, FieldType type, int size)
+{
+    return NewField(name, type, FieldKind::Data, size, true);
+}
+
+Field &DataSet::AddCalcField(const QString &name, FieldType type, int size)
+{
+    return NewField(name, type, FieldKind::Calculated, size, true);
+}
+
+Field &DataSet::AddLookupField(const QString &name, FieldType type, const QString &keyField, Table &lookupDataSet,
+                               const QString &lookupKeyField, const QString &lookupResultField, int size)
+{
+    Field &field = NewField(name, type, FieldKind::Lookup, size, true);
+    field.LookupSetup(keyField, lookupDataSet, lookupKeyField, lookupResultField);
+    return field;
+}
+
+Field *DataSet::FindField(const QString &name) const
+{
+    const auto exact = exactIndex_.constFind(name);
+    if (exact != exactIndex_.cend())
+        return fieldList_[*exact];
+    const auto it = fieldIndex_.constFind(name.toLower());
+    return it == fieldIndex_.cend() ? nullptr : fieldList_[*it];
+}
+
+Field &DataSet::FieldByName(const QString &name) const
+{
+    Field *field = FindField(name);
+    if (!field)
+        throw Error(QStringLiteral("%1: Field '%2' not found").arg(name_, name));
+    return *field;
+}
+
+void DataSet::RemoveDynamicFields()
+{
+    if (declaredFields_)
+        return;
+    fieldList_.clear();
+    fieldIndex_.clear();
+    exactIndex_.clear();
+    fields_.clear();
+    columnOfField_.clear();
+}
+
+void DataSet::CreateFieldsFromColumns()
+{
+    for (const ColumnInfo &column : columns_) {
+        int size = 0;
+        const FieldType type = TypeOfColumn(column.type, column.primaryKey, size);
+        NewField(column.name, type, FieldKind::Data, size, false);
+    }
+}
+
+void DataSet::CreateFieldsFromRecord(const QSqlRecord &record, int offset)
+{
+    for (int i = offset; i < record.count(); ++i) {
+        FieldType type = FieldType::String;
+        switch (record.field(i).metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            type = FieldType::Integer;
+            break;
+        case QMetaType::Double:
+            type = FieldType::Float;
+            break;
+        case QMetaType::Bool:
+            type = FieldType::Boolean;
+            break;
+        default:
+            break;
+        }
+        NewField(record.fieldName(i), type, FieldKind::Data, 0, false);
+    }
+}
+
+void DataSet::MapFields(const QStringList &columnNames, int offset)
+{
+    columnOfField_.assign(fieldList_.size(), -1);
+    for (Field *field : fieldList_) {
+        if (field->Kind() != FieldKind::Data)
+            continue;
+        int column = -1;
+        for (int i = 0; i < columnNames.size(); ++i) {
+            if (columnNames.at(i).compare(field->FieldName(), Qt::CaseInsensitive) == 0) {
+                column = i;
+                break;
+            }
+        }
+        if (column < 0)
+            throw Error(QStringLiteral("%1: Field '%2' not found").arg(name_, field->FieldName()));
+        columnOfField_[field->Index()] = column + offset;
+    }
+}
+
+void DataSet::ResolveLookups()
+{
+    for (Field *field : fieldList_) {
+        if (field->Kind() != FieldKind::Lookup)
+            continue;
+        Field *key = FindField(field->KeyFieldName());
+        if (!key || key->Kind() != FieldKind::Data)
+            throw Error(QStringLiteral("%1: lookup field '%2' needs the data field '%3'")
+                            .arg(name_, field->FieldName(), field->KeyFieldName()));
+        field->keyIndex_ = key->Index();
+        field->RefreshLookupList();
+    }
+}
+
+void DataSet::RefreshLookupLists()
+{
+    for (Field *field : fieldList_)
+        if (field->Kind() == FieldKind::Lookup)
+            field->RefreshLookupList();
+}
+
+// ---- reading rows ----
+
+QSqlQuery &DataSet::Statement(const QString &sql)
+{
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        QSqlQuery query(GetConnection().Database());
+        query.setForwardOnly(true);
+        detail::Prepare(query, sql);
+        it = statements_.insert(sql, query);
+    }
+    return it.value();
+}
+
+void DataSet::ReleaseStatements()
+{
+    for (QSqlQuery &query : statements_)
+        query.finish();
+    statements_.clear();
+}
+
+void DataSet::LoadRows(bool readColumns)
+{
+    if (readColumns) {
+        columns_ = Columns();
+        if (!columns_.empty()) {
+            if (!declaredFields_ && fields_.empty())
+                CreateFieldsFromColumns();
+            QStringList names;
+            for (const ColumnInfo &column : columns_)
+                names << column.name;
+            MapFields(names, SelectsRowIds() ? 1 : 0);
+        }
+    }
+
+    QString sql;
+    QVariantList params;
+    std::vector<Row> rows;
+    if (SelectStatement(sql, params)) {
+        QSqlQuery query(GetConnection().Database());
+        query.setForwardOnly(true);
+        detail::Prepare(query, sql);
+        for (int i = 0; i < params.size(); ++i)
+            query.bindValue(i, params.at(i));
+        detail::Exec(query);
+        const int offset = SelectsRowIds() ? 1 : 0;
+        if (columns_.empty() && (readColumns || columnOfField_.size() != fieldList_.size())) {
+            const QSqlRecord record = query.record();
+            if (!declaredFields_ && fields_.empty())
+                CreateFieldsFromRecord(record, offset);
+            QStringList names;
+            for (int i = offset; i < record.count(); ++i)
+                names << record.fieldName(i);
+            MapFields(names, offset);
+        }
+        const int count = int(fieldList_.size());
+        while (query.next()) {
+            Row row;
+            if (offset)
+                row.id = query.value(0).toLongLong();
+            row.values.resize(count);
+            for (int i = 0; i < count; ++i) {
+                const int column = columnOfField_[i];
+                if (column >= 0)
+                    row.values[i] = fieldList_[i]->Convert(query.value(column));
+            }
+            rows.push_back(std::move(row));
+        }
+        query.finish();
+    } else if (columnOfField_.size() != fieldList_.size()) {
+        columnOfField_.assign(fieldList_.size(), -1);
+    }
+    rows_ = std::move(rows);
+    ApplyFilter();
+    CalculateAll();
+    ApplySort();
+}
+
+void DataSet::ReadRow(Row &row, const QString &sql)
+{
+    QSqlQuery &query = Statement(sql);
+    query.bindValue(0, row.id);
+    detail::Exec(query);
+    if (query.next()) {
+        for (Field *field : fieldList_) {
+            const int column = columnOfField_[field->Index()];
+            if (column >= 0)
+                row.values[field->Index()] = field->Convert(query.value(column));
+        }
+    }
+    query.finish();
+}
+
+void DataSet::ApplyFilter()
+{
+    if (!filtered_ || filterTerms_.empty())
+        return;
+    std::vector<std::pair<const Field *, QVariant>> terms;
+    for (const FilterTerm &term : filterTerms_) {
+        const Field &field = FieldByName(term.field);
+        if (field.Kind() != FieldKind::Data)
+            throw Error(QStringLiteral("%1: cannot filter by field '%2'").arg(name_, term.field));
+        terms.emplace_back(&field, field.Convert(term.value));
+    }
+    std::vector<Row> kept;
+    for (Row &row : rows_) {
+        bool match = true;
+        for (std::size_t i = 0; i < terms.size() && match; ++i) {
+            const Field *field = terms[i].first;
+            const bool equal =
+                CompareValues(field->DataType(), row.values[field->Index()], terms[i].second) == 0
+                && row.values[field->Index()].isNull() == terms[i].second.isNull();
+            match = filterTerms_[i].notEqual ? !equal : equal;
+        }
+        if (match)
+            kept.push_back(std::move(row));
+    }
+    rows_ = std::move(kept);
+}
+
+void DataSet::ApplySort()
+{
+    if (sortKeys_.empty() || rows_.size() < 2)
+        return;
+    std::vector<std::pair<int, bool>> keys;
+    std::vector<FieldType> types;
+    for (const SortKey &key : sortKeys_) {
+        const Field &field = FieldByName(key.field);
+        if (field.Kind() != FieldKind::Data)
+            throw Error(QStringLiteral("%1: cannot sort by field '%2'").arg(name_, key.field));
+        keys.emplace_back(field.Index(), key.descending);
+        types.push_back(field.DataType());
+    }
+    std::vector<int> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const int index = keys[k].first;
+            int c = CompareValues(types[k], rows_[a].values[index], rows_[b].values[index]);
+            if (keys[k].second)
+                c = -c;
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(rows_.size());
+    int current = -1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == cur_)
+            current = int(i);
+        sorted.push_back(std::move(rows_[order[i]]));
+    }
+    rows_ = std::move(sorted);
+    if (cur_ >= 0)
+        cur_ = current;
+}
+
+void DataSet::CalculateRow(int row)
+{
+    if (!hasCalcFields_ || !OnCalcFields || row < 0)
+        return;
+    for (Field *field : fieldList_)
+        if (field->Kind() == FieldKind::Calculated)
+            rows_[row].values[field->Index()] = QVariant();
+    const DataSetState state = state_;
+    const int calcRow = calcRow_;
+    state_ = DataSetState::CalcFields;
+    calcRow_ = row;
+    try {
+        OnCalcFields(*this);
+    } catch (...) {
+        state_ = state;
+        calcRow_ = calcRow;
+        throw;
+    }
+    state_ = state;
+    calcRow_ = calcRow;
+}
+
+void DataSet::CalculateAll()
+{
+    if (!hasCalcFields_ || !OnCalcFields)
+        return;
+    for (int row = 0; row < int(rows_.size()); ++row)
+        CalculateRow(row);
+}
+
+// ---- opening and closing ----
+
+void DataSet::CheckInactive(const char *what) const
+{
+    if (Active())
+        throw Error(QStringLiteral("Cannot %1 the open data set %2").arg(QLatin1String(what), name_));
+}
+
+void DataSet::CheckActive() const
+{
+    if (!Active())
+        throw Error(QStringLiteral("Cannot perform this operation on the closed data set %1").arg(name_));
+}
+
+void DataSet::Open()
+{
+    if (Active())
+        return;
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    GetConnection().CheckConnected();
+    try {
+        ResolveLookups();
+        LoadRows(true);
+    } catch (...) {
+        rows_.clear();
+        ReleaseStatements();
+        RemoveDynamicFields();
+        throw;
+    }
+    state_ = DataSetState::Browse;
+    cur_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    modified_ = false;
+    Notify(DataEvent::ActiveChanged);
+    NotifyDetails();
+    if (AfterOpen)
+        AfterOpen(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void DataSet::Close()
+{
+    if (!Active())
+        return;
+    state_ = DataSetState::Inactive;
+    rows_.clear();
+    cur_ = -1;
+    bof_ = eof_ = true;
+    saved_.clear();
+    changed_.clear();
+    modified_ = false;
+    ReleaseStatements();
+    RemoveDynamicFields();
+    Notify(DataEvent::ActiveChanged);
+    NotifyDetails();
+}
+
+void DataSet::SetActive(bool active)
+{
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+int DataSet::FindRowById(qint64 id) const
+{
+    for (int i = 0; i < int(rows_.size()); ++i)
+        if (rows_[i].id == id)
+            return i;
+    return -1;
+}
+
+void DataSet::Refresh()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const bool byId = SelectsRowIds() && cur_ >= 0;
+    const qint64 id = cur_ >= 0 ? rows_[cur_].id : 0;
+    const int oldRow = cur_;
+    LoadRows(true);
+    int row = byId ? FindRowById(id) : -1;
+    if (row < 0)
+        row = std::min(std::max(oldRow, 0), int(rows_.size()) - 1);
+    cur_ = rows_.empty() ? -1 : row;
+    bof_ = eof_ = rows_.empty();
+    Notify(DataEvent::DataSetChanged);
+    NotifyDetails();
+}
+
+void DataSet::Reload()
+{
+    LoadRows(false);
+    cur_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    Notify(DataEvent::DataSetChanged);
+    NotifyDetails();
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+// ---- moving ----
+
+void DataSet::AfterMove(int oldRow)
+{
+    if (cur_ != oldRow) {
+        Notify(DataEvent::Scrolled);
+        NotifyDetails();
+    }
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void DataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    const int oldRow = cur_;
+    cur_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    AfterMove(oldRow);
+}
+
+void DataSet::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    const int oldRow = cur_;
+    cur_ = int(rows_.size()) - 1;
+    eof_ = true;
+    bof_ = rows_.empty();
+    AfterMove(oldRow);
+}
+
+void DataSet::Next()
+{
+    MoveBy(1);
+}
+
+void DataSet::Prior()
+{
+    MoveBy(-1);
+}
+
+int DataSet::MoveBy(int distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    const int oldRow = cur_;
+    const int last = int(rows_.size()) - 1;
+    if (distance > 0) {
+        if (cur_ + distance > last) {
+            cur_ = last;
+            eof_ = true;
+        } else {
+            cur_ += distance;
+            eof_ = false;
+        }
+        if (cur_ != oldRow)
+            bof_ = false;
+    } else if (distance < 0) {
+        if (cur_ + distance < 0) {
+            cur_ = rows_.empty() ? -1 : 0;
+            bof_ = true;
+        } else {
+            cur_ += distance;
+            bof_ = false;
+        }
+        if (cur_ != oldRow)
+            eof_ = false;
+    }
+    AfterMove(oldRow);
+    return cur_ - oldRow;
+}
+
+void DataSet::SetRecNo(int recNo)
+{
+    CheckActive();
+    if (recNo < 1 || recNo > int(rows_.size()))
+        throw Error(QStringLiteral("%1 has no record %2").arg(name_).arg(recNo));
+    CheckBrowseMode();
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    const int oldRow = cur_;
+    cur_ = std::min(recNo, int(rows_.size())) - 1;
+    bof_ = eof_ = false;
+    AfterMove(oldRow);
+}
+
+bool DataSet::Locate(const QString &fieldName, const QVariant &value, int options)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const Field &field = FieldByName(fieldName);
+    const bool caseInsensitive = options & LocateCaseInsensitive;
+    const bool partial = options & LocatePartialKey;
+    const QVariant wanted = field.DataType() == FieldType::String ? value : field.Convert(value);
+    const QString wantedText = value.toString();
+    for (int row = 0; row < int(rows_.size()); ++row) {
+        const QVariant have = RowValue(row, field);
+        bool match;
+        if (field.DataType() == FieldType::String && !wanted.isNull()) {
+            const QString text = have.toString();
+            const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            match = !have.isNull()
+                && (partial ? text.startsWith(wantedText, cs) : text.compare(wantedText, cs) == 0);
+        } else {
+            match = have.isNull() == wanted.isNull() && CompareValues(field.DataType(), have, wanted) == 0;
+        }
+        if (match) {
+            if (BeforeScroll)
+                BeforeScroll(*this);
+            const int oldRow = cur_;
+            cur_ = row;
+            bof_ = eof_ = false;
+            AfterMove(oldRow);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- editing ----
+
+void DataSet::CheckCanModify() const
+{
+    if (!CanModify())
+        throw Error(QStringLiteral("Cannot modify the read-only data set %1").arg(name_));
+}
+
+void DataSet::PostDetails()
+{
+    const std::vector<DataSet *> details = details_;
+    for (DataSet *detail : details)
+        if (detail->Active())
+            detail->CheckBrowseMode();
+}
+
+void DataSet::CheckBrowseMode()
+{
+    CheckActive();
+    Notify(DataEvent::UpdateRecord);
+    PostDetails();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+        if (modified_)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void DataSet::CancelEdits()
+{
+    const std::vector<DataSet *> details = details_;
+    for (DataSet *detail : details)
+        if (detail->Active())
+            detail->CancelEdits();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        Cancel();
+}
+
+void DataSet::Insert()
+{
+    BeginInsert(false);
+}
+
+void DataSet::Append()
+{
+    BeginInsert(true);
+}
+
+void DataSet::BeginInsert(bool append)
+{
+    CheckActive();
+    CheckBrowseMode();
+    CheckCanModify();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    rowBeforeInsert_ = cur_;
+    const int position = append || cur_ < 0 ? int(rows_.size()) : cur_;
+    Row row;
+    row.values.resize(fieldList_.size());
+    rows_.insert(rows_.begin() + position, std::move(row));
+    cur_ = position;
+    bof_ = eof_ = false;
+    saved_.clear();
+    changed_.assign(fieldList_.size(), 0);
+    state_ = DataSetState::Insert;
+    try {
+        InitNewRecord();
+        CalculateRow(cur_);
+        if (OnNewRecord)
+            OnNewRecord(*this);
+    } catch (...) {
+        rows_.erase(rows_.begin() + cur_);
+        cur_ = std::min(rowBeforeInsert_, int(rows_.size()) - 1);
+        bof_ = eof_ = rows_.empty();
+        state_ = DataSetState::Browse;
+        modified_ = false;
+        changed_.clear();
+        Notify(DataEvent::DataSetChanged);
+        throw;
+    }
+    // What the new row holds so far is no change of the user's: an untouched row is cancelled.
+    modified_ = false;
+    Notify(DataEvent::StateChanged);
+    Notify(DataEvent::DataSetChanged);
+    NotifyDetails();
+    if (AfterInsert)
+        AfterInsert(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void DataSet::Edit()
+{
+    CheckActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return;
+    if (rows_.empty()) {
+        Insert();
+        return;
+    }
+    CheckBrowseMode();
+    CheckCanModify();
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    if (rows_.empty()) {
+        Insert();
+        return;
+    }
+    saved_ = rows_[cur_].values;
+    changed_.assign(fieldList_.size(), 0);
+    modified_ = false;
+    state_ = DataSetState::Edit;
+    Notify(DataEvent::StateChanged);
+}
+
+void DataSet::Post()
+{
+    CheckActive();
+    Notify(DataEvent::UpdateRecord);
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    PostDetails();
+    if (BeforePost)
+        BeforePost(*this);
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return; // the rule cancelled the row
+    Row &row = rows_[cur_];
+    if (state_ == DataSetState::Insert)
+        WriteInsert(row);
+    else
+        WriteUpdate(row, changed_);
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    saved_.clear();
+    changed_.clear();
+    CalculateRow(cur_);
+    Notify(DataEvent::StateChanged);
+    Notify(DataEvent::RecordChanged);
+    NotifyDetails();
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void DataSet::Cancel()
+{
+    CheckActive();
+    if (state_ == DataSetState::Edit) {
+        rows_[cur_].values = saved_;
+        saved_.clear();
+        changed_.clear();
+        modified_ = false;
+        state_ = DataSetState::Browse;
+        Notify(DataEvent::StateChanged);
+        Notify(DataEvent::RecordChanged);
+        NotifyDetails();
+    } else if (state_ == DataSetState::Insert) {
+        rows_.erase(rows_.begin() + cur_);
+        cur_ = std::min(rowBeforeInsert_, int(rows_.size()) - 1);
+        bof_ = eof_ = rows_.empty();
+        changed_.clear();
+        modified_ = false;
+        state_ = DataSetState::Browse;
+        Notify(DataEvent::StateChanged);
+        Notify(DataEvent::DataSetChanged);
+        NotifyDetails();
+        if (AfterScroll)
+            AfterScroll(*this);
+    }
+}
+
+void DataSet::Delete()
+{
+    CheckActive();
+    if (state_ == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (rows_.empty())
+        throw Error(QStringLiteral("Cannot perform this operation on the empty data set %1").arg(name_));
+    CheckCanModify();
+    PostDetails();
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    if (rows_.empty() || cur_ < 0)
+        return;
+    WriteDelete(rows_[cur_]);
+    rows_.erase(rows_.begin() + cur_);
+    const bool wasEditing = state_ == DataSetState::Edit;
+    state_ = DataSetState::Browse;
+    saved_.clear();
+    changed_.clear();
+    modified_ = false;
+    cur_ = std::min(cur_, int(rows_.size()) - 1);
+    bof_ = eof_ = rows_.empty();
+    if (wasEditing)
+        Notify(DataEvent::StateChanged);
+    Notify(DataEvent::DataSetChanged);
+    NotifyDetails();
+    if (AfterDelete)
+        AfterDelete(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void DataSet::WriteInsert(Row &)
+{
+    CheckCanModify();
+}
+
+void DataSet::WriteUpdate(Row &, const std::vector<char> &)
+{
+    CheckCanModify();
+}
+
+void DataSet::WriteDelete(const Row &)
+{
+    CheckCanModify();
+}
+
+// ---- values ----
+
+QVariant DataSet::CurrentValue(const Field &field) const
+{
+    if (state_ == DataSetState::Inactive && calcRow_ < 0)
+        throw Error(QStringLiteral("Cannot read field '%1': %2 is closed").arg(field.FieldName(), name_));
+    const int row = ActiveRow();
+    if (row < 0)
+        return {};
+    return RowValue(row, field);
+}
+
+QVariant DataSet::RowValue(int row, const Field &field) const
+{
+    if (row < 0 || row >= int(rows_.size()))
+        throw Error(QStringLiteral("%1 has no row %2").arg(name_).arg(row));
+    if (field.Kind() == FieldKind::Lookup)
+        return field.LookupValue(rows_[row].values[field.keyIndex_]);
+    return rows_[row].values[field.Index()];
+}
+
+void DataSet::SetFieldValue(Field &field, const QVariant &value)
+{
+    if (field.Kind() == FieldKind::Lookup)
+        throw Error(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()));
+    if (field.Kind() == FieldKind::Calculated) {
+        if (state_ != DataSetState::CalcFields)
+            throw Error(QStringLiteral("Field '%1' is set only while fields are calculated").arg(field.FieldName()));
+        rows_[calcRow_].values[field.Index()] = field.Convert(value);
+        return;
+    }
+    if (state_ == DataSetState::CalcFields)
+        throw Error(QStringLiteral("Field '%1' cannot be modified while fields are calculated").arg(field.FieldName()));
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        throw Error(QStringLiteral("%1 is not in edit or insert mode").arg(name_));
+    if (field.ReadOnly() || field.DataType() == FieldType::AutoInc)
+        throw Error(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()));
+    const QVariant converted = field.Convert(value);
+    if (field.OnValidate)
+        field.OnValidate(field, converted);
+    rows_[cur_].values[field.Index()] = converted;
+    changed_[field.Index()] = 1;
+    modified_ = true;
+    CalculateRow(cur_);
+    if (field.OnChange)
+        field.OnChange(field);
+    Notify(DataEvent::RecordChanged, &field);
+}
+
+void DataSet::SetNewRecordValue(Field &field, const QVariant &value)
+{
+    if (state_ != DataSetState::Insert || field.Kind() != FieldKind::Data)
+        throw Error(QStringLiteral("Field '%1' cannot be filled here").arg(field.FieldName()));
+    rows_[cur_].values[field.Index()] = field.Convert(value);
+    changed_[field.Index()] = 1;
+}
+
+// ---- sort and filter ----
+
+void DataSet::SetIndexFieldNames(const QString &names)
+{
+    std::vector<SortKey> keys;
+    for (const QString &part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QStringList words = part.simplified().split(QLatin1Char(' '));
+        if (words.isEmpty() || words.size() > 2)
+            throw Error(QStringLiteral("%1: bad sort '%2'").arg(name_, names));
+        bool descending = false;
+        if (words.size() == 2) {
+            if (words.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)
+                descending = true;
+            else if (words.at(1).compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0)
+                throw Error(QStringLiteral("%1: bad sort '%2'").arg(name_, names));
+        }
+        keys.push_back({words.at(0), descending});
+    }
+    if (Active()) {
+        CheckBrowseMode();
+        const std::vector<SortKey> old = std::move(sortKeys_);
+        sortKeys_ = keys;
+        try {
+            ApplySort();
+        } catch (...) {
+            sortKeys_ = old;
+            throw;
+        }
+        indexFieldNames_ = names;
+        Notify(DataEvent::DataSetChanged);
+        return;
+    }
+    sortKeys_ = std::move(keys);
+    indexFieldNames_ = names;
+}
+
+void DataSet::SetFilter(const QString &filter)
+{
+    std::vector<FilterTerm> terms;
+    FilterParser parser{filter};
+    while (!parser.AtEnd()) {
+        FilterTerm term;
+        term.field = parser.Name();
+        term.notEqual = parser.NotEqual();
+        term.value = parser.Literal();
+        terms.push_back(term);
+        if (parser.AtEnd())
+            break;
+        if (parser.Word().compare(QLatin1String("and"), Qt::CaseInsensitive) != 0)
+            parser.Fail();
+        if (parser.AtEnd())
+            parser.Fail();
+    }
+    filter_ = filter;
+    filterTerms_ = std::move(terms);
+    if (Active() && filtered_)
+        Refresh();
+}
+
+void DataSet::SetFiltered(bool filtered)
+{
+    if (filtered_ == filtered)
+        return;
+    filtered_ = filtered;
+    if (Active())
+        Refresh();
+}
+
+// ---- views and details ----
+
+void DataSet::DisableControls()
+{
+    ++disableCount_;
+}
+
+void DataSet::EnableControls()
+{
+    if (disableCount_ == 0)
+        throw Error(QStringLiteral("%1: controls were not disabled").arg(name_));
+    if (--disableCount_ == 0 && notifyPending_) {
+        notifyPending_ = false;
+        Notify(DataEvent::DataSetChanged);
+    }
+}
+
+void DataSet::Notify(DataEvent event, Field *field)
+{
+    if (disableCount_ > 0 && event != DataEvent::UpdateRecord && event != DataEvent::LayoutChanged) {
+        notifyPending_ = true;
+        return;
+    }
+    const std::vector<DataSource *> sources = sources_;
+    for (DataSource *source : sources)
+        source->Receive(event, field);
+}
+
+void DataSet::AddSource(DataSource *source)
+{
+    if (std::find(sources_.begin(), sources_.end(), source) == sources_.end())
+        sources_.push_back(source);
+}
+
+void DataSet::RemoveSource(DataSource *source)
+{
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+void DataSet::RegisterDetailOf(DataSet &master)
+{
+    if (&master == this)
+        throw Error(QStringLiteral("%1 cannot be its own master").arg(name_));
+    if (std::find(master.details_.begin(), master.details_.end(), this) == master.details_.end())
+        master.details_.push_back(this);
+}
+
+void DataSet::UnregisterDetailOf(DataSet &master)
+{
+    master.details_.erase(std::remove(master.details_.begin(), master.details_.end(), this), master.details_.end());
+}
+
+void DataSet::NotifyDetails()
+{
+    const std::vector<DataSet *> details = details_;
+    for (DataSet *detail : details)
+        detail->MasterChanged();
+}
+
+} // namespace db

@@ -1,0 +1,84 @@
+#include "platform/db/sqlhelpers.h"
+
+namespace db::detail {
+
+QString QuoteName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString ErrorText(const QSqlError &error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    return text;
+}
+
+void Prepare(QSqlQuery &query, const QString &sql)
+{
+    if (!query.prepare(sql))
+        throw Error(ErrorText(query.lastError()));
+}
+
+void Exec(QSqlQuery &query)
+{
+    if (!query.exec()) {
+        const QString text = ErrorText(query.lastError());
+        query.finish();
+        throw Error(text);
+    }
+}
+
+void BindNamed(QSqlQuery &query, const QStringList &names, const QVariantMap &params)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        QVariant value;
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            if (it.key().compare(names.at(i), Qt::CaseInsensitive) == 0) {
+                value = it.value();
+                break;
+            }
+        }
+        query.bindValue(i, value);
+    }
+}
+
+} // namespace db::detail
+
+namespace db::detail {
+
+PositionalSql ToPositional(const QString &sql)
+{
+    PositionalSql result;
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            result.text += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+        } else if (c == QLatin1Char(':') && i + 1 < sql.size()
+                   && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            int end = i + 1;
+            while (end < sql.size() && (sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
+                ++end;
+            result.names << sql.mid(i + 1, end - i - 1);
+            result.text += QLatin1Char('?');
+            i = end - 1;
+            continue;
+        }
+        result.text += c;
+    }
+    return result;
+}
+
+} // namespace db::detail
