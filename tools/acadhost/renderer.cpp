@@ -416,15 +416,16 @@ Hit Renderer::HitAt(QPoint pixel) const
     return Hit{r.entity[k], r.face[k], r.depth[k]};
 }
 
-QStringList Renderer::InRectangle(const QRectF &rectangle, bool crossing) const
+QStringList Renderer::InRectangle(const QRectF &r, bool crossing) const
 {
     QStringList handles;
     for (int i = 0; i < drawn_.size(); ++i) {
         const QRectF &box = screenBoxes_[i];
-        if (box.isNull() && box.topLeft().isNull())
-            continue;
-        const bool inside = rectangle.contains(box.adjusted(0.5, 0.5, -0.5, -0.5)) || rectangle.contains(box);
-        if (inside || (crossing && rectangle.intersects(box)))
+        if (box.isNull())
+            continue; // no box could be had
+        const bool inside = box.left() >= r.left() && box.right() <= r.right() && box.top() >= r.top() && box.bottom() <= r.bottom();
+        const bool touches = box.left() <= r.right() && box.right() >= r.left() && box.top() <= r.bottom() && box.bottom() >= r.top();
+        if (inside || (crossing && touches))
             handles.append(drawn_[i]->Handle());
     }
     return handles;
