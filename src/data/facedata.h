@@ -68,7 +68,7 @@ public:
 private:
     void CreateFields();
     void AttachRules();
-    void RunStatement(const QString &sql, const QVariantMap &params = {});
+    int RunStatement(const QString &sql, const QVariantMap &params = {});
 };
 
 extern TFaceData *FaceData;
