@@ -49,6 +49,8 @@ TDataBase::TDataBase(TFaceData &faceData)
 
 TDataBase::~TDataBase()
 {
+    if (DataBase == this) // the bands and sheets rules ask this module while it exists
+        DataBase = nullptr;
     try {
         DataModuleDestroy();
     } catch (const win::FileError &error) {
