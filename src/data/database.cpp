@@ -19,19 +19,21 @@ TDataBase::TDataBase(TFaceData &faceData)
     TUnits.SetMasterLink(TZakaz, QStringLiteral("FZakaz"), QStringLiteral("FKey"));
     TDetails.SetMasterLink(TUnits, QStringLiteral("FUnits"), QStringLiteral("FKey"));
 
-    VUKromka.SetSQL(QStringList{QStringLiteral("select FPokr,sum(FPokrLen)/1000 as FPokrLen from VPrepKromka"),
+    // Jet's "/" always divides as real numbers; SQLite's divides two integers as integers, so the
+    // divisors are written as real numbers (2450 mm of band is 2.45 running metres).
+    VUKromka.SetSQL(QStringList{QStringLiteral("select FPokr,sum(FPokrLen)/1000.0 as FPokrLen from VPrepKromka"),
                                 QStringLiteral("where FUnits=:punit"), QStringLiteral("group by FPokr"),
                                 QStringLiteral("order by FPokr")});
     VZKromka.SetSQL(QStringList{
-        QStringLiteral("select VPrepKromka.FPokr,sum(VPrepKromka.FPokrLen*TUnits.FAmount)/1000 as FPokrLen from VPrepKromka"),
+        QStringLiteral("select VPrepKromka.FPokr,sum(VPrepKromka.FPokrLen*TUnits.FAmount)/1000.0 as FPokrLen from VPrepKromka"),
         QStringLiteral("left outer join TUnits on TUnits.FKey=VPrepKromka.FUnits"),
         QStringLiteral("where TUnits.FZakaz=:pzakaz"), QStringLiteral("group by FPokr"), QStringLiteral("order by FPokr")});
     VUDSP.SetSQL(QStringList{
-        QStringLiteral("select TDetails.FDsp,sum(TDetails.Fx*TDetails.Fy*TDetails.FAmount)/1000000 as FDspAmount"),
+        QStringLiteral("select TDetails.FDsp,sum(TDetails.Fx*TDetails.Fy*TDetails.FAmount)/1000000.0 as FDspAmount"),
         QStringLiteral("from TDetails"), QStringLiteral("where TDetails.FUnits=:punit"),
         QStringLiteral("group by TDetails.FDsp"), QStringLiteral("order by TDetails.FDsp")});
     VZDSP.SetSQL(QStringList{
-        QStringLiteral("select TDetails.FDsp, sum(TDetails.Fx*TDetails.Fy*TDetails.FAmount*TUnits.FAmount)/1000000 as FDspAmount"),
+        QStringLiteral("select TDetails.FDsp, sum(TDetails.Fx*TDetails.Fy*TDetails.FAmount*TUnits.FAmount)/1000000.0 as FDspAmount"),
         QStringLiteral("from TDetails"), QStringLiteral("left outer join TUnits on TUnits.FKey=TDetails.FUnits"),
         QStringLiteral("where TUnits.FZakaz=:pzakaz"), QStringLiteral("group by TDetails.FDsp"),
         QStringLiteral("order by TDetails.FDsp")});
@@ -40,12 +42,15 @@ TDataBase::TDataBase(TFaceData &faceData)
     TDetTypePokr.SetSQL(QStringLiteral("select FKey,FName from TDetTypesPokr where FLCID=:pLCID"));
 
     CreateFields(faceData);
+    AttachRules();
     RememberDefaultLabels(TDetails);
     ADOConnect.AfterConnect = [this](db::Connection &) { ADOConnectAfterConnect(); };
 }
 
 TDataBase::~TDataBase()
 {
+    if (DataBase == this) // the bands and sheets rules ask this module while it exists
+        DataBase = nullptr;
     try {
         DataModuleDestroy();
     } catch (const win::FileError &error) {
@@ -229,12 +234,19 @@ void TDataBase::ADOConnectAfterConnect()
     UpgradeDatabase();
 }
 
-void TDataBase::RunStatement(const QString &sql, const QVariantMap &params)
+int TDataBase::RunStatement(const QString &sql, const QVariantMap &params)
 {
     ExecSQL.SetSQL(sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         ExecSQL.SetParam(it.key(), it.value());
-    ExecSQL.ExecSQL();
+    return ExecSQL.ExecSQL();
+}
+
+void TDataBase::RaiseLevel(const QString &sql)
+{
+    // Without its one row TVersion cannot keep a level, and the step would run at every connect.
+    if (RunStatement(sql) == 0)
+        throw db::Error(QStringLiteral("TVersion has no row"));
 }
 
 bool TDataBase::HasColumn(const QString &table, const QString &column)
@@ -265,7 +277,7 @@ void TDataBase::UpgradeDatabase()
             if (!HasColumn(QStringLiteral("TDetails"), QStringLiteral("FGroupName")))
                 AddColumn(QStringLiteral("TDetails"), QStringLiteral("FGroupName"),
                           QStringLiteral("alter table TDetails add FGroupName varchar(100)"));
-            RunStatement(QStringLiteral("update TVersion set FVersion=1"));
+            RaiseLevel(QStringLiteral("update TVersion set FVersion=1"));
             step.Commit();
         }
 
@@ -282,7 +294,7 @@ void TDataBase::UpgradeDatabase()
                              {{QStringLiteral("FName"), LoadStr(name)}, {QStringLiteral("FKey"), key}});
             RunStatement(QStringLiteral("update TZakaz set FClient=:FClient where FKey=:FKey"),
                          {{QStringLiteral("FClient"), LoadStr(msg::DefClientSample)}, {QStringLiteral("FKey"), 2}});
-            RunStatement(QStringLiteral("update TVersion set FLanguage=1"));
+            RaiseLevel(QStringLiteral("update TVersion set FLanguage=1"));
             step.Commit();
         }
 
@@ -294,7 +306,7 @@ void TDataBase::UpgradeDatabase()
             if (!HasColumn(QStringLiteral("TUnits"), QStringLiteral("FNote")))
                 AddColumn(QStringLiteral("TUnits"), QStringLiteral("FNote"),
                           QStringLiteral("alter table TUnits add FNote varchar(100)"));
-            RunStatement(QStringLiteral("update TVersion set FLanguage=2"));
+            RaiseLevel(QStringLiteral("update TVersion set FLanguage=2"));
             step.Commit();
         }
 
@@ -307,7 +319,7 @@ void TDataBase::UpgradeDatabase()
                           QStringLiteral("alter table TDetails add FCadNum integer default 0"));
                 RunStatement(QStringLiteral("update TDetails set FCadNum = FNum"));
             }
-            RunStatement(QStringLiteral("update TVersion set FLanguage=3"));
+            RaiseLevel(QStringLiteral("update TVersion set FLanguage=3"));
             step.Commit();
         }
     } catch (...) {
