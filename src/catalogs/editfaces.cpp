@@ -91,7 +91,7 @@ TEditFaces::TEditFaces(QWidget *parent) : THtmlForm(parent)
     layout->setSpacing(0);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(Panel1);
-    setFixedSize(640, 320);
+    setFixedSize(860, 330);
 }
 
 // ---- opening and closing ----

@@ -60,7 +60,7 @@ TWSelectFace::TWSelectFace(QWidget *parent) : THtmlForm(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
-    setFixedSize(640, 300);
+    setFixedSize(860, 300);
     FormCreate();
 }
 
