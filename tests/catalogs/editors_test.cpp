@@ -481,3 +481,31 @@ TEST_F(Editors, DetailTypesEditorEditsBandRulesPlaneAndGrain)
     EXPECT_EQ(ReadBase(QStringLiteral("select count(*) from TDetTypes")).toInt(), types.RecordCount());
     QTest::mouseClick(editor.Button1, Qt::LeftButton);
 }
+
+// One picture of each window, with the sample data, into the build folder for a person to look at.
+TEST_F(Editors, ScreenshotsOfEveryWindow)
+{
+    const QString build = qEnvironmentVariable("KORTELO_BUILD_DIR", QCoreApplication::applicationDirPath());
+    QDir folder(build);
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("screenshots")));
+    folder.cd(QStringLiteral("screenshots"));
+    UseBandInADetail(3);
+    Faces({QStringLiteral("update TFaces set FCadColor = 0, FLineType = 5 where FKey = 5")}); // "By Layer", zigzag
+    faceData->TDSP.Open();
+    WLineTypeSel->RadioGroup1->SetItemIndex(2);
+    faceData->QFaces.SetSQL("select " + WSelectFace->FieldList + " from TFaces");
+    const std::vector<QWidget *> windows = {EditFaces, WCADColors, WLineTypeSel, WDSPEdit, WDetTypeEdit, WSelectFace};
+    for (QWidget *window : windows) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        // The test screen is narrower than a desktop's: the picture shows every column anyway.
+        if (auto *grid = window->findChild<vcl::DBGrid *>(); grid && window != WDetTypeEdit)
+            window->setFixedWidth(window->width() + grid->FittingWidth() - grid->width());
+        QCoreApplication::processEvents();
+        const QString path = folder.filePath(window->objectName() + QStringLiteral(".png"));
+        EXPECT_TRUE(window->grab().save(path));
+        static_cast<QDialog *>(window)->reject();
+        EXPECT_FALSE(window->isVisible());
+    }
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
