@@ -10,10 +10,9 @@ int main(int argc, char **argv)
     // one point this at a folder of their own.
     if (qEnvironmentVariableIsEmpty("KORTELO_AUTOMATION_DIR"))
         qputenv("KORTELO_AUTOMATION_DIR", "/nonexistent/kortelo-tests");
-    if (qEnvironmentVariableIsEmpty("KORTELO_SOURCE_DIR"))
-        qputenv("KORTELO_SOURCE_DIR", KORTELO_SOURCE_DIR);
-    if (qEnvironmentVariableIsEmpty("KORTELO_BUILD_DIR"))
-        qputenv("KORTELO_BUILD_DIR", KORTELO_BUILD_DIR);
+    // Always the folders of this build: the build scripts use KORTELO_BUILD_DIR for a relative folder name.
+    qputenv("KORTELO_SOURCE_DIR", KORTELO_SOURCE_DIR);
+    qputenv("KORTELO_BUILD_DIR", KORTELO_BUILD_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -8,26 +8,22 @@ namespace win {
 
 void Abort() { throw SilentAbort(); }
 
-double RoundHalfEven(double value)
-{
-    if (!std::isfinite(value))
-        return value;
-    // nearbyint rounds halves to even in the default rounding mode.
-    return std::nearbyint(value);
-}
+double RoundHalfEven(double value) { return RoundHalfEven(value, 0); }
 
 double RoundHalfEven(double value, int decimals)
 {
-    if (decimals <= 0)
-        return RoundHalfEven(value);
-    const double scale = std::pow(10.0, decimals);
-    // Scaling 600.05 by 10 gives 600.4999...: nudge values that are a half within rounding noise.
+    if (!std::isfinite(value))
+        return value;
+    const double scale = decimals > 0 ? std::pow(10.0, decimals) : 1.0;
+    // Sizes measured on turned solids or scaled by 10 carry noise (16.5000000001, 600.4999...):
+    // a value within a millionth of a half counts as that half, which goes to the even neighbour.
     const double scaled = value * scale;
-    const double nearest = std::round(scaled * 1e6) / 1e6;
-    const double frac = nearest - std::floor(nearest);
+    const double snapped = std::round(scaled * 1e6) / 1e6;
+    const double frac = snapped - std::floor(snapped);
+    // nearbyint rounds halves to even in the default rounding mode.
     if (std::fabs(frac - 0.5) < 1e-9)
-        return RoundHalfEven(nearest) / scale;
-    return std::round(scaled) / scale;
+        return std::nearbyint(snapped) / scale;
+    return std::nearbyint(scaled) / scale;
 }
 
 int RoundToInt(double value)
