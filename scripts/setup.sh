@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6
   libgtest-dev libgmock-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
-  libocct-data-exchange-dev
+  libocct-data-exchange-dev libtbb-dev
   libxlsxwriter-dev libminizip-dev libxml2-dev libshp-dev libjpeg-dev libx11-dev
   sqlite3 xvfb xauth
 )

@@ -1,0 +1,934 @@
+#include "platform/acad/entities.h"
+
+#include "platform/acad/document.h"
+#include "platform/acad/errors.h"
+
+#include <QJsonArray>
+#include <cmath>
+
+namespace acad {
+
+using ax::CallKind;
+
+namespace {
+
+QJsonArray PointToJson(const ax::Point3 &p)
+{
+    return QJsonArray{p[0], p[1], p[2]};
+}
+
+ax::Point3 PointFromJson(const QJsonValue &v)
+{
+    const QJsonArray a = v.toArray();
+    return {a.at(0).toDouble(), a.at(1).toDouble(), a.at(2).toDouble()};
+}
+
+ax::Point3 ApplyPoint(const ax::Matrix &m, const ax::Point3 &p)
+{
+    ax::Point3 r;
+    for (int i = 0; i < 3; ++i)
+        r[i] = m.m[i][0] * p[0] + m.m[i][1] * p[1] + m.m[i][2] * p[2] + m.m[i][3];
+    return r;
+}
+
+ax::Point3 ApplyVector(const ax::Matrix &m, const ax::Point3 &v)
+{
+    ax::Point3 r;
+    for (int i = 0; i < 3; ++i)
+        r[i] = m.m[i][0] * v[0] + m.m[i][1] * v[1] + m.m[i][2] * v[2];
+    return r;
+}
+
+ax::Point3 Normalized(const ax::Point3 &v)
+{
+    const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len == 0)
+        return v;
+    return {v[0] / len, v[1] / len, v[2] / len};
+}
+
+ax::Point3 Cross(const ax::Point3 &a, const ax::Point3 &b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The uniform scale of a transformation's linear part.
+double ScaleOf(const ax::Matrix &m)
+{
+    const double det = m.m[0][0] * (m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1])
+                       - m.m[0][1] * (m.m[1][0] * m.m[2][2] - m.m[1][2] * m.m[2][0])
+                       + m.m[0][2] * (m.m[1][0] * m.m[2][1] - m.m[1][1] * m.m[2][0]);
+    return std::cbrt(std::abs(det));
+}
+
+ax::Matrix Multiply(const ax::Matrix &a, const ax::Matrix &b)
+{
+    ax::Matrix r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            double s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    return r;
+}
+
+Box3 BoxOf(const QList<ax::Point3> &points)
+{
+    Box3 b;
+    if (points.isEmpty())
+        return b;
+    b.min = b.max = points.first();
+    for (const ax::Point3 &p : points)
+        for (int i = 0; i < 3; ++i) {
+            b.min[i] = std::min(b.min[i], p[i]);
+            b.max[i] = std::max(b.max[i], p[i]);
+        }
+    return b;
+}
+
+// The in-plane axes of an object lying in the plane with this normal (the drawing program's
+// arbitrary-axis rule).
+void PlaneAxes(const ax::Point3 &normal, ax::Point3 &xAxis, ax::Point3 &yAxis)
+{
+    const ax::Point3 n = Normalized(normal);
+    const bool nearZ = std::abs(n[0]) < 1.0 / 64 && std::abs(n[1]) < 1.0 / 64;
+    xAxis = Normalized(Cross(nearZ ? ax::Point3{0, 1, 0} : ax::Point3{0, 0, 1}, n));
+    yAxis = Cross(n, xAxis);
+}
+
+QVariant PointResult(const ax::Point3 &p)
+{
+    return ax::FromPoint(p);
+}
+
+} // namespace
+
+// --- Solid3D --------------------------------------------------------------------------------
+
+Solid3D::Solid3D(Document *document, const Shape &shape) : Entity(document)
+{
+    SetShape(shape);
+    faceColors_.fill(-1, faces_.size());
+}
+
+void Solid3D::SetShape(const Shape &shape)
+{
+    shape_ = shape;
+    faces_ = shape.Faces();
+    if (faceColors_.size() != faces_.size())
+        faceColors_.fill(-1, faces_.size());
+}
+
+int Solid3D::FaceColor(int index) const
+{
+    const int own = faceColors_.at(index);
+    return own >= 0 ? own : Color();
+}
+
+void Solid3D::SetFaceColor(int index, int color)
+{
+    CheckWritable();
+    if (index < 0 || index >= faces_.size())
+        throw ax::AutomationError(err::kInvalidIndex);
+    if (!IsColorIndex(color))
+        throw ax::AutomationError(err::kInvalidInput);
+    faceColors_[index] = color;
+}
+
+QList<int> Solid3D::FacePositions() const
+{
+    QList<int> positions;
+    for (const Shape &face : faces_) {
+        const FaceInfo info = face.DescribeFace();
+        int position = kOtherFaces;
+        if (info.planar) {
+            const auto &n = info.normal;
+            if (std::abs(n[0]) > 1 - 1e-9)
+                position = n[0] < 0 ? kLowX : kHighX;
+            else if (std::abs(n[1]) > 1 - 1e-9)
+                position = n[1] < 0 ? kLowY : kHighY;
+            else if (std::abs(n[2]) > 1 - 1e-9)
+                position = n[2] < 0 ? kLowZ : kHighZ;
+        }
+        positions.append(position);
+    }
+    return positions;
+}
+
+QString Solid3D::ColorList() const
+{
+    const QList<int> positions = FacePositions();
+    QString list;
+    for (int position = kLowX; position <= kOtherFaces; ++position) {
+        bool any = false;
+        int best = -1;
+        double bestArea = -1;
+        for (int i = 0; i < positions.size(); ++i) {
+            if (positions[i] != position)
+                continue;
+            any = true;
+            if (faceColors_[i] < 0)
+                continue;
+            const double area = faces_[i].Area();
+            if (area > bestArea) {
+                bestArea = area;
+                best = faceColors_[i];
+            }
+        }
+        if (!any && position == kOtherFaces)
+            break;
+        const int color = !any ? -1 : (best >= 0 ? best : Color());
+        list += QString::number(color) + QLatin1Char(';');
+    }
+    return list;
+}
+
+std::shared_ptr<Region> Solid3D::SectionSolid(const ax::Point3 &p1, const ax::Point3 &p2, const ax::Point3 &p3)
+{
+    CheckUsable();
+    ax::Point3 normal;
+    const Shape faces = SectionByPlane(shape_, p1, p2, p3, normal);
+    return Owner()->AddRegion(faces, normal);
+}
+
+void Solid3D::ApplyTransform(const ax::Matrix &matrix)
+{
+    SetShape(shape_.Transformed(matrix));
+}
+
+std::shared_ptr<Entity> Solid3D::CloneGeometry() const
+{
+    auto copy = std::make_shared<Solid3D>(Doc(), shape_);
+    copy->faceColors_ = faceColors_;
+    return copy;
+}
+
+void Solid3D::SaveGeometry(QJsonObject &json) const
+{
+    json.insert(QStringLiteral("brep"), shape_.ToBrep());
+    QJsonArray colors;
+    for (int c : faceColors_)
+        colors.append(c);
+    json.insert(QStringLiteral("faceColors"), colors);
+}
+
+void Solid3D::LoadGeometry(const QJsonObject &json)
+{
+    SetShape(Shape::FromBrep(json.value(QStringLiteral("brep")).toString()));
+    const QJsonArray colors = json.value(QStringLiteral("faceColors")).toArray();
+    faceColors_.fill(-1, faces_.size());
+    for (int i = 0; i < colors.size() && i < faceColors_.size(); ++i)
+        faceColors_[i] = colors[i].toInt(-1);
+}
+
+bool Solid3D::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
+{
+    static const auto table = ax::Members<Solid3D>()
+        .Get("Volume", [](Solid3D &self) { return QVariant(self.Volume()); })
+        .Method("SectionSolid", [](Solid3D &self, QVariantList &a) {
+            ax::RequireArgs(a, 3, 3);
+            return ax::FromObject(self.SectionSolid(ax::ToPoint(a[0]), ax::ToPoint(a[1]), ax::ToPoint(a[2]))->Ref());
+        });
+    return table.Invoke(*this, kind, member, args, result);
+}
+
+// --- Region ---------------------------------------------------------------------------------
+
+QList<std::shared_ptr<Entity>> Region::Explode()
+{
+    CheckUsable();
+    QList<std::shared_ptr<Entity>> pieces;
+    const QList<Shape> faces = RegionFaces(shape_);
+    if (faces.size() > 1) {
+        for (const Shape &face : faces)
+            pieces.append(std::make_shared<Region>(Doc(), face, normal_));
+    } else if (faces.size() == 1) {
+        for (const Shape &edge : BoundaryEdges(faces.first())) {
+            if (edge.Curve() == CurveKind::Line)
+                pieces.append(std::make_shared<Line>(Doc(), edge.StartPoint(), edge.EndPoint()));
+            else
+                pieces.append(std::make_shared<Curve>(Doc(), edge));
+        }
+    }
+    for (const auto &piece : pieces)
+        AddPiece(piece);
+    return pieces;
+}
+
+void Region::ApplyTransform(const ax::Matrix &matrix)
+{
+    shape_ = shape_.Transformed(matrix);
+    normal_ = Normalized(ApplyVector(matrix, normal_));
+}
+
+std::shared_ptr<Entity> Region::CloneGeometry() const
+{
+    return std::make_shared<Region>(Doc(), shape_, normal_);
+}
+
+void Region::SaveGeometry(QJsonObject &json) const
+{
+    json.insert(QStringLiteral("brep"), shape_.ToBrep());
+    json.insert(QStringLiteral("normal"), PointToJson(normal_));
+}
+
+void Region::LoadGeometry(const QJsonObject &json)
+{
+    shape_ = Shape::FromBrep(json.value(QStringLiteral("brep")).toString());
+    normal_ = PointFromJson(json.value(QStringLiteral("normal")));
+}
+
+bool Region::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
+{
+    static const auto table = ax::Members<Region>()
+        .Get("Perimeter", [](Region &self) { return QVariant(self.Perimeter()); })
+        .Get("Area", [](Region &self) { return QVariant(self.Area()); })
+        .Get("Normal", [](Region &self) { return PointResult(self.normal_); })
+        .Method("Explode", [](Region &self, QVariantList &a) {
+            ax::RequireArgs(a, 0, 0);
+            QVariantList pieces;
+            for (const auto &piece : self.Explode())
+                pieces.append(ax::FromObject(piece->Ref()));
+            return QVariant(pieces);
+        });
+    return table.Invoke(*this, kind, member, args, result);
+}
+
+// --- Line -----------------------------------------------------------------------------------
+
+double Line::Length() const
+{
+    const double dx = end_[0] - start_[0], dy = end_[1] - start_[1], dz = end_[2] - start_[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+Box3 Line::Bounds() const
+{
+    return BoxOf({start_, end_});
+}
+
+void Line::ApplyTransform(const ax::Matrix &matrix)
+{
+    start_ = ApplyPoint(matrix, start_);
+    end_ = ApplyPoint(matrix, end_);
+}
+
+std::shared_ptr<Entity> Line::CloneGeometry() const
+{
+    return std::make_shared<Line>(Doc(), start_, end_);
+}
+
+void Line::SaveGeometry(QJsonObject &json) const
+{
+    json.insert(QStringLiteral("start"), PointToJson(start_));
+    json.insert(QStringLiteral("end"), PointToJson(end_));
+}
+
+void Line::LoadGeometry(const QJsonObject &json)
+{
+    start_ = PointFromJson(json.value(QStringLiteral("start")));
+    end_ = PointFromJson(json.value(QStringLiteral("end")));
+}
+
+bool Line::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
+{
+    static const auto table = ax::Members<Line>()
+        .Get("StartPoint", [](Line &self) { return PointResult(self.start_); })
+        .Put("StartPoint", [](Line &self, const QVariant &v) {
+            self.CheckWritable();
+            self.start_ = ax::ToPoint(v);
+        })
+        .Get("EndPoint", [](Line &self) { return PointResult(self.end_); })
+        .Put("EndPoint", [](Line &self, const QVariant &v) {
+            self.CheckWritable();
+            self.end_ = ax::ToPoint(v);
+        })
+        .Get("Length", [](Line &self) { return QVariant(self.Length()); });
+    return table.Invoke(*this, kind, member, args, result);
+}
+
+// --- Curve ----------------------------------------------------------------------------------
+
+Curve::Curve(Document *document, const Shape &edge) : Entity(document), edge_(edge), kind_(edge.Curve())
+{
+    if (kind_ == CurveKind::Line)
+        kind_ = CurveKind::Spline; // straight edges are Line entities; this only guards
+}
+
+QString Curve::ClassName() const
+{
+    switch (kind_) {
+    case CurveKind::Arc:
+        return QStringLiteral("Arc");
+    case CurveKind::Circle:
+        return QStringLiteral("Circle");
+    case CurveKind::Ellipse:
+        return QStringLiteral("Ellipse");
+    default:
+        return QStringLiteral("Spline");
+    }
+}
+
+int Curve::EntityType() const
+{
+    switch (kind_) {
+    case CurveKind::Arc:
+        return kArc;
+    case CurveKind::Circle:
+        return kCircle;
+    case CurveKind::Ellipse:
+        return kEllipse;
+    default:
+        return kSpline;
+    }
+}
+
+QString Curve::ObjectName() const
+{
+    return QStringLiteral("AcDb") + ClassName();
+}
+
+void Curve::ApplyTransform(const ax::Matrix &matrix)
+{
+    edge_ = edge_.Transformed(matrix);
+}
+
+std::shared_ptr<Entity> Curve::CloneGeometry() const
+{
+    return std::make_shared<Curve>(Doc(), edge_);
+}
+
+void Curve::SaveGeometry(QJsonObject &json) const
+{
+    json.insert(QStringLiteral("brep"), edge_.ToBrep());
+}
+
+void Curve::LoadGeometry(const QJsonObject &json)
+{
+    edge_ = Shape::FromBrep(json.value(QStringLiteral("brep")).toString());
+    kind_ = edge_.Curve();
+}
+
+bool Curve::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
+{
+    if (kind == CallKind::Put)
+        return false;
+    const QString m = member.toLower();
+    const bool circular = kind_ == CurveKind::Arc || kind_ == CurveKind::Circle;
+    if (circular && (m == QLatin1String("center") || m == QLatin1String("radius") || m == QLatin1String("normal"))) {
+        ax::RequireArgs(args, 0, 0);
+        ax::Point3 center, normal;
+        double radius = 0;
+        CircleOf(edge_, center, radius, normal);
+        result = m == QLatin1String("center") ? PointResult(center)
+                 : m == QLatin1String("radius") ? QVariant(radius)
+                                                 : PointResult(normal);
+        return true;
+    }
+    if (kind_ == CurveKind::Arc && m == QLatin1String("arclength")) {
+        ax::RequireArgs(args, 0, 0);
+        result = Length();
+        return true;
+    }
+    if (kind_ == CurveKind::Circle && m == QLatin1String("circumference")) {
+        ax::RequireArgs(args, 0, 0);
+        result = Length();
+        return true;
+    }
+    if (kind_ != CurveKind::Circle && (m == QLatin1String("startpoint") || m == QLatin1String("endpoint"))) {
+        ax::RequireArgs(args, 0, 0);
+        result = PointResult(m == QLatin1String("startpoint") ? edge_.StartPoint() : edge_.EndPoint());
+        return true;
+    }
+    return false;
+}
+
+// --- Text -----------------------------------------------------------------------------------
+
+Box3 Text::Bounds() const
+{
+    // Glyph shapes are not modelled: a text takes 0.8 of its height per character.
+    ax::Point3 xAxis, yAxis;
+    PlaneAxes(normal_, xAxis, yAxis);
+    const double c = std::cos(rotation_), s = std::sin(rotation_);
+    const double width = 0.8 * height_ * text_.size();
+    QList<ax::Point3> corners;
+    for (double u : {0.0, width})
+        for (double v : {0.0, height_}) {
+            ax::Point3 p = insertion_;
+            for (int i = 0; i < 3; ++i)
+                p[i] += u * (c * xAxis[i] + s * yAxis[i]) + v * (-s * xAxis[i] + c * yAxis[i]);
+            corners.append(p);
+        }
+    return BoxOf(corners);
+}
+
+void Text::ApplyTransform(const ax::Matrix &matrix)
+{
+    insertion_ = ApplyPoint(matrix, insertion_);
+    normal_ = Normalized(ApplyVector(matrix, normal_));
+    height_ *= ScaleOf(matrix);
+}
+
+std::shared_ptr<Entity> Text::CloneGeometry() const
+{
+    auto copy = std::make_shared<Text>(Doc(), text_, insertion_, height_);
+    copy->normal_ = normal_;
+    copy->rotation_ = rotation_;
+    return copy;
+}
+
+void Text::SaveGeometry(QJsonObject &json) const
+{
+    json.insert(QStringLiteral("text"), text_);
+    json.insert(QStringLiteral("insertion"), PointToJson(insertion_));
+    json.insert(QStringLiteral("height"), height_);
+    json.insert(QStringLiteral("normal"), PointToJson(normal_));
+    json.insert(QStringLiteral("rotation"), rotation_);
+}
+
+void Text::LoadGeometry(const QJsonObject &json)
+{
+    text_ = json.value(QStringLiteral("text")).toString();
+    insertion_ = PointFromJson(json.value(QStringLiteral("insertion")));
+    height_ = json.value(QStringLiteral("height")).toDouble();
+    normal_ = PointFromJson(json.value(QStringLiteral("normal")));
+    rotation_ = json.value(QStringLiteral("rotation")).toDouble();
+}
+
+bool Text::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
+{
+    static const auto table = ax::Members<Text>()
+        .Get("TextString", [](Text &self) { return QVariant(self.text_); })
+        .Put("TextString", [](Text &self, const QVariant &v) {
+            self.CheckWritable();
+            self.text_ = ax::ToString(v);
+        })
+        .Get("InsertionPoint", [](Text &self) { return PointResult(self.insertion_); })
+        .Put("InsertionPoint", [](Text &self, const QVariant &v) {
+            self.CheckWritable();
+            self.insertion_ = ax::ToPoint(v);
+        })
+        .Get("Normal", [](Text &self) { return PointResult(self.normal_); })
+        .Put("Normal", [](Text &self, const QVariant &v) {
+            self.CheckWritable();
+            const ax::Point3 n = Normalized(ax::ToPoint(v));
+            if (n == ax::Point3{0, 0, 0})
+                throw ax::AutomationError(err::kInvalidInput);
+            self.normal_ = n;
+        })
+        .Get("Rotation", [](Text &self) { return QVariant(self.rotation_); })
+        .Put("Rotation", [](Text &self, const QVariant &v) {
+            self.CheckWritable();
+            self.rotation_ = ax::ToDouble(v);
+        })
+        .Get("Height", [](Text &self) { return QVariant(self.height_); })
+        .Put("Height", [](Text &self, const QVariant &v) {
+            self.CheckWritable();
+            const double h = ax::ToDouble(v);
+            if (h <= 0)
+                throw ax::AutomationError(err::kInvalidInput);
+            self.height_ = h;
+        });
+    return table.Invoke(*this, kind, member, args, result);
+}
+
+// --- MText ----------------------------------------------------------------------------------
+
+Box3 MText::Bounds() const
+{
+    // One line per paragraph ("\P"), 1.5 heights apart; the width as given, else 0.8 of the
+    // height per character of the longest paragraph.
+    const QStringList lines = text_.split(QStringLiteral("\\P"));
+    qsizetype longest = 0;
+    for (const QString &l : lines)
+        longest = std::max(longest, l.size());
+    const double width = width_ > 0 ? width_ : 0.8 * height_ * longest;
+    const double depth = 1.5 * height_ * lines.size();
+    ax::Point3 xAxis, yAxis;
+    PlaneAxes(normal_, xAxis, yAxis);
+    QList<ax::Point3> corners;
+    for (double u : {0.0, width})
+        for (double v : {0.0, -depth}) {
+            ax::Point3 p = insertion_;
+            for (int i = 0; i < 3; ++i)
+                p[i] += u * xAxis[i] + v * yAxis[i];
+            corners.append(p);
+        }
+    return BoxOf(corners);
+}
+
+void MText::ApplyTransform(const ax::Matrix &matrix)
+{
+    const double scale = ScaleOf(matrix);
+    insertion_ = ApplyPoint(matrix, insertion_);
+    normal_ = Normalized(ApplyVector(matrix, normal_));
+    width_ *= scale;
+    height_ *= scale;
+}
+
+std::shared_ptr<Entity> MText::CloneGeometry() const
+{
+    auto copy = std::make_shared<MText>(Doc(), insertion_, width_, text_);
+    copy->height_ = height_;
+    copy->normal_ = normal_;
+    copy->rotation_ = rotation_;
+    return copy;
+}
+
+void MText::SaveGeometry(QJsonObject &json) const
+{
+    json.insert(QStringLiteral("text"), text_);
+    json.insert(QStringLiteral("insertion"), PointToJson(insertion_));
+    json.insert(QStringLiteral("width"), width_);
+    json.insert(QStringLiteral("height"), height_);
+    json.insert(QStringLiteral("normal"), PointToJson(normal_));
+    json.insert(QStringLiteral("rotation"), rotation_);
+}
+
+void MText::LoadGeometry(const QJsonObject &json)
+{
+    text_ = json.value(QStringLiteral("text")).toString();
+    insertion_ = PointFromJson(json.value(QStringLiteral("insertion")));
+    width_ = json.value(QStringLiteral("width")).toDouble();
+    height_ = json.value(QStringLiteral("height")).toDouble(2.5);
+    normal_ = PointFromJson(json.value(QStringLiteral("normal")));
+    rotation_ = json.value(QStringLiteral("rotation")).toDouble();
+}
+
+bool MText::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
+{
+    static const auto table = ax::Members<MText>()
+        .Get("TextString", [](MText &self) { return QVariant(self.text_); })
+        .Put("TextString", [](MText &self, const QVariant &v) {
+            self.CheckWritable();
+            self.text_ = ax::ToString(v);
+        })
+        .Get("InsertionPoint", [](MText &self) { return PointResult(self.insertion_); })
+        .Put("InsertionPoint", [](MText &self, const QVariant &v) {
+            self.CheckWritable();
+            self.insertion_ = ax::ToPoint(v);
+        })
+        .Get("Width", [](MText &self) { return QVariant(self.width_); })
+        .Put("Width", [](MText &self, const QVariant &v) {
+            self.CheckWritable();
+            self.width_ = ax::ToDouble(v);
+        })
+        .Get("Height", [](MText &self) { return QVariant(self.height_); })
+        .Put("Height", [](MText &self, const QVariant &v) {
+            self.CheckWritable();
+            const double h = ax::ToDouble(v);
+            if (h <= 0)
+                throw ax::AutomationError(err::kInvalidInput);
+            self.height_ = h;
+        });
+    return table.Invoke(*this, kind, member, args, result);
+}
+
+// --- MLeader --------------------------------------------------------------------------------
+
+Box3 MLeader::Bounds() const
+{
+    return BoxOf(vertices_);
+}
+
+void MLeader::ApplyTransform(const ax::Matrix &matrix)
+{
+    for (ax::Point3 &p : vertices_)
+        p = ApplyPoint(matrix, p);
+    dogleg_ = Normalized(ApplyVector(matrix, dogleg_));
+}
+
+std::shared_ptr<Entity> MLeader::CloneGeometry() const
+{
+    auto copy = std::make_shared<MLeader>(Doc(), vertices_);
+    copy->text_ = text_;
+    copy->dogleg_ = dogleg_;
+    return copy;
+}
+
+void MLeader::SaveGeometry(QJsonObject &json) const
+{
+    QJsonArray vertices;
+    for (const ax::Point3 &p : vertices_)
+        vertices.append(PointToJson(p));
+    json.insert(QStringLiteral("vertices"), vertices);
+    json.insert(QStringLiteral("text"), text_);
+    json.insert(QStringLiteral("dogleg"), PointToJson(dogleg_));
+}
+
+void MLeader::LoadGeometry(const QJsonObject &json)
+{
+    vertices_.clear();
+    for (const QJsonValue &v : json.value(QStringLiteral("vertices")).toArray())
+        vertices_.append(PointFromJson(v));
+    text_ = json.value(QStringLiteral("text")).toString();
+    dogleg_ = PointFromJson(json.value(QStringLiteral("dogleg")));
+}
+
+bool MLeader::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
+{
+    static const auto table = ax::Members<MLeader>()
+        .Get("TextString", [](MLeader &self) { return QVariant(self.text_); })
+        .Put("TextString", [](MLeader &self, const QVariant &v) {
+            self.CheckWritable();
+            self.text_ = ax::ToString(v);
+        })
+        // (leader index, direction)
+        .Method("SetDoglegDirection", [](MLeader &self, QVariantList &a) {
+            ax::RequireArgs(a, 2, 2);
+            self.CheckWritable();
+            if (ax::ToInt(a[0]) != 0)
+                throw ax::AutomationError(err::kInvalidIndex);
+            const ax::Point3 d = Normalized(ax::ToPoint(a[1]));
+            if (d == ax::Point3{0, 0, 0})
+                throw ax::AutomationError(err::kInvalidInput);
+            self.dogleg_ = d;
+            return QVariant();
+        })
+        .Method("GetDoglegDirection", [](MLeader &self, QVariantList &a) {
+            ax::RequireArgs(a, 1, 1);
+            if (ax::ToInt(a[0]) != 0)
+                throw ax::AutomationError(err::kInvalidIndex);
+            return PointResult(self.dogleg_);
+        });
+    return table.Invoke(*this, kind, member, args, result);
+}
+
+// --- Face3D ---------------------------------------------------------------------------------
+
+Box3 Face3D::Bounds() const
+{
+    return BoxOf({corners_[0], corners_[1], corners_[2], corners_[3]});
+}
+
+void Face3D::ApplyTransform(const ax::Matrix &matrix)
+{
+    for (ax::Point3 &p : corners_)
+        p = ApplyPoint(matrix, p);
+}
+
+std::shared_ptr<Entity> Face3D::CloneGeometry() const
+{
+    return std::make_shared<Face3D>(Doc(), corners_);
+}
+
+void Face3D::SaveGeometry(QJsonObject &json) const
+{
+    QJsonArray corners;
+    for (const ax::Point3 &p : corners_)
+        corners.append(PointToJson(p));
+    json.insert(QStringLiteral("corners"), corners);
+}
+
+void Face3D::LoadGeometry(const QJsonObject &json)
+{
+    const QJsonArray corners = json.value(QStringLiteral("corners")).toArray();
+    for (int i = 0; i < 4; ++i)
+        corners_[i] = PointFromJson(corners.at(i));
+}
+
+bool Face3D::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
+{
+    static const auto table = ax::Members<Face3D>()
+        .Get("Coordinates", [](Face3D &self) {
+            ax::DoubleArray c;
+            for (const ax::Point3 &p : self.corners_)
+                c << p[0] << p[1] << p[2];
+            return QVariant::fromValue(c);
+        });
+    return table.Invoke(*this, kind, member, args, result);
+}
+
+// --- Table ----------------------------------------------------------------------------------
+
+Table::Table(Document *document, const ax::Point3 &origin, int rows, int columns, double rowHeight, double columnWidth)
+    : Entity(document),
+      rowHeights_(rows, rowHeight),
+      columnWidths_(columns, columnWidth),
+      cells_(rows, QVector<Cell>(columns))
+{
+    for (int i = 0; i < 3; ++i)
+        placement_.m[i][3] = origin[i];
+}
+
+void Table::CheckCell(int row, int column) const
+{
+    if (row < 0 || row >= Rows() || column < 0 || column >= Columns())
+        throw ax::AutomationError(err::kInvalidIndex);
+}
+
+QString Table::CellText(int row, int column) const
+{
+    CheckCell(row, column);
+    return cells_[row][column].text;
+}
+
+int Table::CellAlignment(int row, int column) const
+{
+    CheckCell(row, column);
+    return cells_[row][column].alignment;
+}
+
+Box3 Table::Bounds() const
+{
+    double width = 0, height = 0;
+    for (double w : columnWidths_)
+        width += w;
+    for (double h : rowHeights_)
+        height += h;
+    QList<ax::Point3> corners;
+    for (double u : {0.0, width})
+        for (double v : {0.0, -height})
+            corners.append(ApplyPoint(placement_, {u, v, 0}));
+    return BoxOf(corners);
+}
+
+void Table::ApplyTransform(const ax::Matrix &matrix)
+{
+    placement_ = Multiply(matrix, placement_);
+}
+
+std::shared_ptr<Entity> Table::CloneGeometry() const
+{
+    auto copy = std::make_shared<Table>(Doc(), ax::Point3{0, 0, 0}, 1, 1, 1, 1);
+    copy->rowHeights_ = rowHeights_;
+    copy->columnWidths_ = columnWidths_;
+    copy->cells_ = cells_;
+    copy->titleSuppressed_ = titleSuppressed_;
+    copy->headerSuppressed_ = headerSuppressed_;
+    copy->placement_ = placement_;
+    return copy;
+}
+
+void Table::SaveGeometry(QJsonObject &json) const
+{
+    QJsonArray heights, widths, rows, placement;
+    for (double h : rowHeights_)
+        heights.append(h);
+    for (double w : columnWidths_)
+        widths.append(w);
+    for (const auto &row : cells_) {
+        QJsonArray cells;
+        for (const Cell &c : row)
+            cells.append(QJsonArray{c.text, c.alignment});
+        rows.append(cells);
+    }
+    for (const auto &row : placement_.m)
+        for (double v : row)
+            placement.append(v);
+    json.insert(QStringLiteral("rowHeights"), heights);
+    json.insert(QStringLiteral("columnWidths"), widths);
+    json.insert(QStringLiteral("cells"), rows);
+    json.insert(QStringLiteral("titleSuppressed"), titleSuppressed_);
+    json.insert(QStringLiteral("headerSuppressed"), headerSuppressed_);
+    json.insert(QStringLiteral("placement"), placement);
+}
+
+void Table::LoadGeometry(const QJsonObject &json)
+{
+    rowHeights_.clear();
+    columnWidths_.clear();
+    cells_.clear();
+    for (const QJsonValue &h : json.value(QStringLiteral("rowHeights")).toArray())
+        rowHeights_.append(h.toDouble());
+    for (const QJsonValue &w : json.value(QStringLiteral("columnWidths")).toArray())
+        columnWidths_.append(w.toDouble());
+    for (const QJsonValue &r : json.value(QStringLiteral("cells")).toArray()) {
+        QVector<Cell> row;
+        for (const QJsonValue &c : r.toArray())
+            row.append(Cell{c.toArray().at(0).toString(), c.toArray().at(1).toInt(1)});
+        row.resize(columnWidths_.size());
+        cells_.append(row);
+    }
+    cells_.resize(rowHeights_.size(), QVector<Cell>(columnWidths_.size()));
+    titleSuppressed_ = json.value(QStringLiteral("titleSuppressed")).toBool();
+    headerSuppressed_ = json.value(QStringLiteral("headerSuppressed")).toBool();
+    const QJsonArray placement = json.value(QStringLiteral("placement")).toArray();
+    for (int i = 0; i < 16 && i < placement.size(); ++i)
+        placement_.m[i / 4][i % 4] = placement[i].toDouble();
+}
+
+bool Table::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
+{
+    static const auto table = ax::Members<Table>()
+        .Get("Rows", [](Table &self) { return QVariant(self.Rows()); })
+        .Get("Columns", [](Table &self) { return QVariant(self.Columns()); })
+        .Get("TitleSuppressed", [](Table &self) { return QVariant(self.titleSuppressed_); })
+        .Put("TitleSuppressed", [](Table &self, const QVariant &v) {
+            self.CheckWritable();
+            self.titleSuppressed_ = ax::ToBool(v);
+        })
+        .Get("HeaderSuppressed", [](Table &self) { return QVariant(self.headerSuppressed_); })
+        .Put("HeaderSuppressed", [](Table &self, const QVariant &v) {
+            self.CheckWritable();
+            self.headerSuppressed_ = ax::ToBool(v);
+        })
+        // (first row, number of rows); a table keeps at least one row.
+        .Method("DeleteRows", [](Table &self, QVariantList &a) {
+            ax::RequireArgs(a, 2, 2);
+            self.CheckWritable();
+            const int row = ax::ToInt(a[0]), count = ax::ToInt(a[1]);
+            if (row < 0 || count < 1 || row + count > self.Rows())
+                throw ax::AutomationError(err::kInvalidIndex);
+            if (count == self.Rows())
+                throw ax::AutomationError(err::kInvalidInput);
+            self.rowHeights_.remove(row, count);
+            self.cells_.remove(row, count);
+            return QVariant();
+        })
+        .Method("SetText", [](Table &self, QVariantList &a) {
+            ax::RequireArgs(a, 3, 3);
+            self.CheckWritable();
+            const int row = ax::ToInt(a[0]), column = ax::ToInt(a[1]);
+            self.CheckCell(row, column);
+            self.cells_[row][column].text = ax::ToString(a[2]);
+            return QVariant();
+        })
+        .Method("GetText", [](Table &self, QVariantList &a) {
+            ax::RequireArgs(a, 2, 2);
+            return QVariant(self.CellText(ax::ToInt(a[0]), ax::ToInt(a[1])));
+        })
+        .Method("SetColumnWidth", [](Table &self, QVariantList &a) {
+            ax::RequireArgs(a, 2, 2);
+            self.CheckWritable();
+            const int column = ax::ToInt(a[0]);
+            const double width = ax::ToDouble(a[1]);
+            self.CheckCell(0, column);
+            if (width <= 0)
+                throw ax::AutomationError(err::kInvalidInput);
+            self.columnWidths_[column] = width;
+            return QVariant();
+        })
+        .Method("SetRowHeight", [](Table &self, QVariantList &a) {
+            ax::RequireArgs(a, 2, 2);
+            self.CheckWritable();
+            const int row = ax::ToInt(a[0]);
+            const double height = ax::ToDouble(a[1]);
+            self.CheckCell(row, 0);
+            if (height <= 0)
+                throw ax::AutomationError(err::kInvalidInput);
+            self.rowHeights_[row] = height;
+            return QVariant();
+        })
+        // Alignment 1 (top left) .. 9 (bottom right).
+        .Method("SetCellAlignment", [](Table &self, QVariantList &a) {
+            ax::RequireArgs(a, 3, 3);
+            self.CheckWritable();
+            const int row = ax::ToInt(a[0]), column = ax::ToInt(a[1]), alignment = ax::ToInt(a[2]);
+            self.CheckCell(row, column);
+            if (alignment < 1 || alignment > 9)
+                throw ax::AutomationError(err::kInvalidInput);
+            self.cells_[row][column].alignment = alignment;
+            return QVariant();
+        })
+        .Method("GetCellAlignment", [](Table &self, QVariantList &a) {
+            ax::RequireArgs(a, 2, 2);
+            return QVariant(self.CellAlignment(ax::ToInt(a[0]), ax::ToInt(a[1])));
+        });
+    return table.Invoke(*this, kind, member, args, result);
+}
+
+} // namespace acad

@@ -1,0 +1,337 @@
+#include "platform/acad/occt.h"
+
+#include "platform/acad/errors.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
+#include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <GProp_GProps.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+namespace acad {
+
+namespace {
+
+gp_Pnt ToPnt(const ax::Point3 &p)
+{
+    return gp_Pnt(p[0], p[1], p[2]);
+}
+
+ax::Point3 FromPnt(const gp_Pnt &p)
+{
+    return {p.X(), p.Y(), p.Z()};
+}
+
+TopTools_IndexedMapOfShape SubShapes(const TopoDS_Shape &shape, TopAbs_ShapeEnum kind)
+{
+    TopTools_IndexedMapOfShape map;
+    if (!shape.IsNull())
+        TopExp::MapShapes(shape, kind, map);
+    return map;
+}
+
+[[noreturn]] void NotSimilarity()
+{
+    throw ax::AutomationError(err::kNotSimilarity);
+}
+
+} // namespace
+
+Shape Wrap(const TopoDS_Shape &shape)
+{
+    auto impl = std::make_shared<Shape::Impl>();
+    impl->shape = shape;
+    return Shape(impl);
+}
+
+Box3 ExactBounds(const TopoDS_Shape &shape)
+{
+    Bnd_Box box;
+    BRepBndLib::AddOptimal(shape, box, /*useTriangulation=*/false, /*useShapeTolerance=*/false);
+    Box3 r;
+    if (box.IsVoid())
+        return r;
+    box.Get(r.min[0], r.min[1], r.min[2], r.max[0], r.max[1], r.max[2]);
+    return r;
+}
+
+Shape::Shape() : impl_(std::make_shared<Impl>()) {}
+
+Shape::Shape(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+
+bool Shape::IsNull() const
+{
+    return impl_->shape.IsNull();
+}
+
+Box3 Shape::Bounds() const
+{
+    return ExactBounds(impl_->shape);
+}
+
+double Shape::Volume() const
+{
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(impl_->shape, props);
+    return props.Mass();
+}
+
+double Shape::Area() const
+{
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(impl_->shape, props);
+    return props.Mass();
+}
+
+double Shape::Length() const
+{
+    const TopTools_IndexedMapOfShape edges = SubShapes(impl_->shape, TopAbs_EDGE);
+    double total = 0;
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        const TopoDS_Edge &e = TopoDS::Edge(edges(i));
+        if (BRep_Tool::Degenerated(e))
+            continue;
+        BRepAdaptor_Curve curve(e);
+        total += GCPnts_AbscissaPoint::Length(curve);
+    }
+    return total;
+}
+
+Shape Shape::Transformed(const ax::Matrix &matrix) const
+{
+    const auto &m = matrix.m;
+    if (m[3][0] != 0 || m[3][1] != 0 || m[3][2] != 0 || std::abs(m[3][3] - 1) > 1e-12)
+        NotSimilarity();
+    // The linear part must be a rotation (or mirror) times one scale: its rows orthogonal and
+    // of equal length.
+    double len[3];
+    for (int i = 0; i < 3; ++i)
+        len[i] = std::sqrt(m[i][0] * m[i][0] + m[i][1] * m[i][1] + m[i][2] * m[i][2]);
+    const double s = len[0];
+    if (s < 1e-12)
+        NotSimilarity();
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(len[i] - s) > 1e-9 * s)
+            NotSimilarity();
+        for (int j = i + 1; j < 3; ++j)
+            if (std::abs(m[i][0] * m[j][0] + m[i][1] * m[j][1] + m[i][2] * m[j][2]) > 1e-9 * s * s)
+                NotSimilarity();
+    }
+    gp_Trsf t;
+    try {
+        t.SetValues(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0], m[2][1],
+                    m[2][2], m[2][3]);
+    } catch (const Standard_Failure &) {
+        NotSimilarity();
+    }
+    if (std::abs(t.ScaleFactor() - 1) < 1e-9) {
+        t.SetScaleFactor(1);
+        return Wrap(impl_->shape.Moved(TopLoc_Location(t)));
+    }
+    BRepBuilderAPI_Transform transform(impl_->shape, t, /*copy=*/true);
+    return Wrap(transform.Shape());
+}
+
+Shape Shape::Moved(const ax::Point3 &offset) const
+{
+    gp_Trsf t;
+    t.SetTranslation(gp_Vec(offset[0], offset[1], offset[2]));
+    return Wrap(impl_->shape.Moved(TopLoc_Location(t)));
+}
+
+Shape Shape::Rotated(const ax::Point3 &origin, const ax::Point3 &axis, double degrees) const
+{
+    gp_Trsf t;
+    t.SetRotation(gp_Ax1(ToPnt(origin), gp_Dir(axis[0], axis[1], axis[2])), degrees * M_PI / 180.0);
+    return Wrap(impl_->shape.Moved(TopLoc_Location(t)));
+}
+
+QList<Shape> Shape::Faces() const
+{
+    const TopTools_IndexedMapOfShape faces = SubShapes(impl_->shape, TopAbs_FACE);
+    QList<Shape> r;
+    r.reserve(faces.Extent());
+    for (int i = 1; i <= faces.Extent(); ++i)
+        r.append(Wrap(faces(i)));
+    return r;
+}
+
+QList<Shape> Shape::Edges() const
+{
+    const TopTools_IndexedMapOfShape edges = SubShapes(impl_->shape, TopAbs_EDGE);
+    QList<Shape> r;
+    for (int i = 1; i <= edges.Extent(); ++i)
+        r.append(Wrap(edges(i)));
+    return r;
+}
+
+int Shape::FaceCount() const
+{
+    return SubShapes(impl_->shape, TopAbs_FACE).Extent();
+}
+
+FaceInfo Shape::DescribeFace() const
+{
+    const TopoDS_Face &face = TopoDS::Face(impl_->shape);
+    FaceInfo info;
+    BRepAdaptor_Surface surface(face, /*restriction=*/false);
+    if (surface.GetType() == GeomAbs_Plane) {
+        info.planar = true;
+        const gp_Ax3 position = surface.Plane().Position();
+        gp_Dir n = position.Direct() ? position.Direction() : position.Direction().Reversed();
+        if (face.Orientation() == TopAbs_REVERSED)
+            n.Reverse();
+        info.normal = {n.X(), n.Y(), n.Z()};
+    }
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(face, props);
+    info.area = props.Mass();
+    info.box = ExactBounds(face);
+    return info;
+}
+
+CurveKind Shape::Curve() const
+{
+    const TopoDS_Edge &edge = TopoDS::Edge(impl_->shape);
+    BRepAdaptor_Curve curve(edge);
+    TopoDS_Vertex v1, v2;
+    TopExp::Vertices(edge, v1, v2);
+    const bool closed = !v1.IsNull() && v1.IsSame(v2);
+    switch (curve.GetType()) {
+    case GeomAbs_Line:
+        return CurveKind::Line;
+    case GeomAbs_Circle:
+        return closed ? CurveKind::Circle : CurveKind::Arc;
+    case GeomAbs_Ellipse:
+        return CurveKind::Ellipse;
+    default:
+        return CurveKind::Spline;
+    }
+}
+
+ax::Point3 Shape::StartPoint() const
+{
+    return FromPnt(BRep_Tool::Pnt(TopExp::FirstVertex(TopoDS::Edge(impl_->shape), Standard_True)));
+}
+
+ax::Point3 Shape::EndPoint() const
+{
+    return FromPnt(BRep_Tool::Pnt(TopExp::LastVertex(TopoDS::Edge(impl_->shape), Standard_True)));
+}
+
+QString Shape::ToBrep() const
+{
+    std::ostringstream out;
+    BRepTools::Write(impl_->shape, out);
+    return QString::fromStdString(out.str());
+}
+
+Shape Shape::FromBrep(const QString &text)
+{
+    std::istringstream in(text.toStdString());
+    TopoDS_Shape shape;
+    BRep_Builder builder;
+    try {
+        BRepTools::Read(shape, in, builder);
+    } catch (const Standard_Failure &) {
+        shape.Nullify();
+    }
+    if (shape.IsNull())
+        throw std::runtime_error("unreadable BREP text");
+    return Wrap(shape);
+}
+
+Shape SectionByPlane(const Shape &solid, const ax::Point3 &p1, const ax::Point3 &p2, const ax::Point3 &p3,
+                     ax::Point3 &normal)
+{
+    const gp_Vec a(ToPnt(p1), ToPnt(p2)), b(ToPnt(p1), ToPnt(p3));
+    const gp_Vec n = a ^ b;
+    if (n.Magnitude() <= 1e-12 * std::max(1.0, a.Magnitude() * b.Magnitude()))
+        throw ax::AutomationError(err::kInvalidInput);
+    const gp_Dir dir(n);
+    normal = {dir.X(), dir.Y(), dir.Z()};
+
+    // A plane face larger than the solid, centred where the solid's box centre meets the plane.
+    const Box3 box = solid.Bounds();
+    const gp_Pnt centre((box.min[0] + box.max[0]) / 2, (box.min[1] + box.max[1]) / 2, (box.min[2] + box.max[2]) / 2);
+    const double reach = gp_Pnt(box.min[0], box.min[1], box.min[2]).Distance(gp_Pnt(box.max[0], box.max[1], box.max[2])) + 1;
+    const double offset = gp_Vec(ToPnt(p1), centre).Dot(gp_Vec(dir));
+    const gp_Pnt onPlane = centre.Translated(-offset * gp_Vec(dir));
+    const TopoDS_Face cutter = BRepBuilderAPI_MakeFace(gp_Pln(onPlane, dir), -reach, reach, -reach, reach);
+
+    BRepAlgoAPI_Common common(Native(solid), cutter);
+    if (!common.IsDone())
+        throw ax::AutomationError(err::kNoIntersection);
+    TopoDS_Compound faces;
+    BRep_Builder builder;
+    builder.MakeCompound(faces);
+    int count = 0;
+    for (TopExp_Explorer it(common.Shape(), TopAbs_FACE); it.More(); it.Next()) {
+        builder.Add(faces, it.Current());
+        ++count;
+    }
+    if (count == 0)
+        throw ax::AutomationError(err::kNoIntersection);
+    return Wrap(faces);
+}
+
+QList<Shape> RegionFaces(const Shape &region)
+{
+    QList<Shape> r;
+    for (TopExp_Explorer it(Native(region), TopAbs_FACE); it.More(); it.Next())
+        r.append(Wrap(it.Current()));
+    return r;
+}
+
+QList<Shape> BoundaryEdges(const Shape &faceShape)
+{
+    const TopoDS_Face &face = TopoDS::Face(Native(faceShape));
+    QList<Shape> r;
+    const TopoDS_Wire outer = BRepTools::OuterWire(face);
+    auto walk = [&](const TopoDS_Wire &wire) {
+        for (BRepTools_WireExplorer it(wire, face); it.More(); it.Next())
+            if (!BRep_Tool::Degenerated(it.Current()))
+                r.append(Wrap(it.Current()));
+    };
+    if (!outer.IsNull())
+        walk(outer);
+    for (TopExp_Explorer it(face, TopAbs_WIRE); it.More(); it.Next())
+        if (!it.Current().IsSame(outer))
+            walk(TopoDS::Wire(it.Current()));
+    return r;
+}
+
+void CircleOf(const Shape &edge, ax::Point3 &center, double &radius, ax::Point3 &normal)
+{
+    BRepAdaptor_Curve curve(TopoDS::Edge(Native(edge)));
+    if (curve.GetType() != GeomAbs_Circle)
+        throw ax::AutomationError(err::kInvalidInput);
+    const gp_Circ c = curve.Circle();
+    center = FromPnt(c.Location());
+    radius = c.Radius();
+    const gp_Dir n = c.Axis().Direction();
+    normal = {n.X(), n.Y(), n.Z()};
+}
+
+} // namespace acad

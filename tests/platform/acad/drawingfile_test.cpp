@@ -1,0 +1,157 @@
+#include "platform/acad/application.h"
+#include "platform/acad/document.h"
+#include "platform/acad/drawingfile.h"
+#include "platform/acad/entities.h"
+#include "platform/acad/fixtures.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace acad::fixtures;
+
+// A drawing holding one of everything a drawing file keeps.
+void FillDrawing(acad::Document &doc)
+{
+    auto locked = doc.LayerTable().Add("Locked");
+    doc.LayerTable().Add("Frozen")->SetFreeze(true);
+    auto off = doc.LayerTable().Add("Off");
+    off->SetLayerOn(false);
+    off->SetColor(3);
+    doc.LinetypeTable().Load("DASHED", "acadiso.lin");
+    off->SetLinetype("DASHED");
+    doc.ActiveTextStyle().SetHeight(2.5);
+    doc.ActiveTextStyle().SetFontFile("C:\\Fonts\\txtwin.shx");
+    doc.DictionaryTable().Add("Qx_dict")->AddXRecord("uid")->SetData({{1071, 4711}});
+    doc.SetVariable("TRUSTEDPATHS", "/opt/kortelo;/usr/share/kortelo");
+    ax::Matrix view = ax::Matrix::Identity();
+    view.m[0][3] = 12.5;
+    doc.SetView(view);
+
+    acad::Block &model = doc.ModelSpace();
+    auto panel = model.AddSolid(MovedTo(RoundedPanel(600, 400, 16, 20, kLowXLowY), {100, 0, 0}));
+    PaintSide(*panel, acad::kLowY, 1);
+    PaintSide(*panel, acad::kOtherFaces, 5);
+    panel->SetXData({{1001, "Qarix"},
+                     {1000, "1;12;1;1;1;Side;Kitchen;"},
+                     {1071, 3},
+                     {1010, QVariant::fromValue(ax::DoubleArray{1, 0, 0})},
+                     {1013, QVariant::fromValue(ax::DoubleArray{0, 0.6, 0.8})},
+                     {1040, 7},
+                     {1070, -1}});
+    panel->SetXData({{1001, "Qarix_group"}, {1000, "Doors \"A\""}});
+    auto section = panel->SectionSolid({100, 0, 8}, {700, 0, 8}, {100, 400, 8});
+    section->Explode(); // four lines and an arc
+    model.AddText("A1.7", {1, 2, 3}, 50);
+    model.AddMText({0, -100, 0}, 300, "{\\ftxt|c204;1 Side\\P2 Top}");
+    doc.PaperSpace().Add(std::make_shared<acad::Table>(&doc, ax::Point3{0, 0, 0}, 3, 2, 80, 300));
+    panel->SetLayer("Locked");
+    locked->SetLock(true);
+    doc.SetActiveLayer(off);
+}
+
+QJsonObject WithoutBrep(QJsonObject json)
+{
+    for (const char *space : {"modelSpace", "paperSpace"}) {
+        QJsonArray entities = json.value(space).toArray();
+        for (auto it = entities.begin(); it != entities.end(); ++it) {
+            QJsonObject e = it->toObject();
+            e.remove("brep");
+            *it = e;
+        }
+        json.insert(space, entities);
+    }
+    return json;
+}
+
+TEST(DrawingFile, RoundTripKeepsEveryEntityColourAndDatum)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kitchen.json");
+    auto app = acad::Application::Create();
+    acad::Document &original = *app->ActiveDocument();
+    FillDrawing(original);
+    acad::SaveDrawing(original, path);
+
+    auto other = acad::Application::Create();
+    auto loaded = acad::OpenDrawing(*other, path);
+    EXPECT_EQ(other->ActiveDocument(), loaded);
+    EXPECT_EQ(loaded->Name(), "kitchen.json");
+
+    // Everything but the geometry's text compares as written; the geometry compares by its facts.
+    EXPECT_EQ(WithoutBrep(acad::DrawingToJson(*loaded)), WithoutBrep(acad::DrawingToJson(original)));
+    const auto &before = original.ModelSpace().Entities();
+    const auto &after = loaded->ModelSpace().Entities();
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(before[i]->ClassName().toStdString());
+        EXPECT_EQ(after[i]->Handle(), before[i]->Handle());
+        // BREP text keeps 15 significant digits.
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(after[i]->Bounds().min[k], before[i]->Bounds().min[k], 1e-9);
+            EXPECT_NEAR(after[i]->Bounds().max[k], before[i]->Bounds().max[k], 1e-9);
+        }
+    }
+    auto panel = std::static_pointer_cast<acad::Solid3D>(after[0]);
+    auto panelBefore = std::static_pointer_cast<acad::Solid3D>(before[0]);
+    EXPECT_EQ(panel->ColorList(), panelBefore->ColorList());
+    EXPECT_EQ(panel->FacePositions(), panelBefore->FacePositions());
+    EXPECT_NEAR(panel->Volume(), panelBefore->Volume(), 1e-6);
+    EXPECT_EQ(panel->XData("Qarix"), panelBefore->XData("Qarix"));
+    EXPECT_EQ(panel->XData("Qarix").value(6).value.metaType().id(), QMetaType::Short);
+    auto region = std::static_pointer_cast<acad::Region>(after[1]);
+    EXPECT_NEAR(region->Perimeter(), std::static_pointer_cast<acad::Region>(before[1])->Perimeter(), 1e-9);
+
+    // Handles go on after the highest one read; the locked layer still refuses changes.
+    EXPECT_GT(loaded->NewHandle().toULongLong(nullptr, 16), after.last()->Handle().toULongLong(nullptr, 16));
+    EXPECT_THROW(panel->SetColor(1), ax::AutomationError);
+}
+
+TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
+{
+    QTemporaryDir dir;
+    auto app = acad::Application::Create();
+    FillDrawing(*app->ActiveDocument());
+    const QJsonObject good = acad::DrawingToJson(*app->ActiveDocument());
+
+    auto withEntity = [&](const char *key, const QJsonValue &value) {
+        QJsonObject json = good;
+        QJsonArray model = json.value("modelSpace").toArray();
+        QJsonObject first = model.first().toObject();
+        first.insert(key, value);
+        model[0] = first;
+        json.insert("modelSpace", model);
+        return QJsonDocument(json).toJson();
+    };
+    struct Case {
+        const char *name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"not JSON", "{ nope"},
+        {"another format", R"({"format": "something-else"})"},
+        {"unknown layer", withEntity("layer", "Nowhere")},
+        {"unreadable geometry", withEntity("brep", "garbage")},
+        {"repeated handle", withEntity("handle", good.value("modelSpace").toArray().last().toObject().value("handle"))},
+        {"bad extended data", withEntity("xdata", QJsonArray{QJsonArray{1001, "Qarix"}, QJsonArray{1010, "x"}})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("bad.json");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        const auto active = app->ActiveDocument();
+        EXPECT_THROW(acad::OpenDrawing(*app, path), acad::DrawingFileError);
+        EXPECT_EQ(app->Documents().size(), 1);
+        EXPECT_EQ(app->ActiveDocument(), active);
+    }
+    EXPECT_THROW(acad::OpenDrawing(*app, dir.filePath("missing.json")), acad::DrawingFileError);
+}
+
+} // namespace
