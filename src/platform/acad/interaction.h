@@ -29,6 +29,10 @@ public:
     // Handles of the entities the user selects (click or box); empty when nothing was selected.
     virtual QStringList SelectEntities(const QString &prompt) = 0;
     virtual FacePick PickFace(const QString &prompt) = 0;
+    // Called by a running command before it asks: the idle polls that pass before the user
+    // answers its next prompt, or -1 when the user leaves the prompt open. A person at the
+    // window answers inside the prompt itself, hence 0.
+    virtual int PollsBeforeAnswer() { return 0; }
 };
 
 // The command line: text sent to a document is kept until it forms whole expressions or
