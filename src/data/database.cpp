@@ -229,12 +229,19 @@ void TDataBase::ADOConnectAfterConnect()
     UpgradeDatabase();
 }
 
-void TDataBase::RunStatement(const QString &sql, const QVariantMap &params)
+int TDataBase::RunStatement(const QString &sql, const QVariantMap &params)
 {
     ExecSQL.SetSQL(sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         ExecSQL.SetParam(it.key(), it.value());
-    ExecSQL.ExecSQL();
+    return ExecSQL.ExecSQL();
+}
+
+void TDataBase::RaiseLevel(const QString &sql)
+{
+    // Without its one row TVersion cannot keep a level, and the step would run at every connect.
+    if (RunStatement(sql) == 0)
+        throw db::Error(QStringLiteral("TVersion has no row"));
 }
 
 bool TDataBase::HasColumn(const QString &table, const QString &column)
@@ -265,7 +272,7 @@ void TDataBase::UpgradeDatabase()
             if (!HasColumn(QStringLiteral("TDetails"), QStringLiteral("FGroupName")))
                 AddColumn(QStringLiteral("TDetails"), QStringLiteral("FGroupName"),
                           QStringLiteral("alter table TDetails add FGroupName varchar(100)"));
-            RunStatement(QStringLiteral("update TVersion set FVersion=1"));
+            RaiseLevel(QStringLiteral("update TVersion set FVersion=1"));
             step.Commit();
         }
 
@@ -282,7 +289,7 @@ void TDataBase::UpgradeDatabase()
                              {{QStringLiteral("FName"), LoadStr(name)}, {QStringLiteral("FKey"), key}});
             RunStatement(QStringLiteral("update TZakaz set FClient=:FClient where FKey=:FKey"),
                          {{QStringLiteral("FClient"), LoadStr(msg::DefClientSample)}, {QStringLiteral("FKey"), 2}});
-            RunStatement(QStringLiteral("update TVersion set FLanguage=1"));
+            RaiseLevel(QStringLiteral("update TVersion set FLanguage=1"));
             step.Commit();
         }
 
@@ -294,7 +301,7 @@ void TDataBase::UpgradeDatabase()
             if (!HasColumn(QStringLiteral("TUnits"), QStringLiteral("FNote")))
                 AddColumn(QStringLiteral("TUnits"), QStringLiteral("FNote"),
                           QStringLiteral("alter table TUnits add FNote varchar(100)"));
-            RunStatement(QStringLiteral("update TVersion set FLanguage=2"));
+            RaiseLevel(QStringLiteral("update TVersion set FLanguage=2"));
             step.Commit();
         }
 
@@ -307,7 +314,7 @@ void TDataBase::UpgradeDatabase()
                           QStringLiteral("alter table TDetails add FCadNum integer default 0"));
                 RunStatement(QStringLiteral("update TDetails set FCadNum = FNum"));
             }
-            RunStatement(QStringLiteral("update TVersion set FLanguage=3"));
+            RaiseLevel(QStringLiteral("update TVersion set FLanguage=3"));
             step.Commit();
         }
     } catch (...) {

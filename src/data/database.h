@@ -21,7 +21,6 @@ public:
     TDataBase(const TDataBase &) = delete;
     TDataBase &operator=(const TDataBase &) = delete;
 
-    void DataModuleCreate() {}
     // Saves the details column headings to columns.ini (throws win::FileError when it cannot).
     void DataModuleDestroy();
 
@@ -79,7 +78,8 @@ public:
 private:
     void CreateFields(TFaceData &faceData);
     void CreateStatisticsFields(db::Query &bands, db::Query &materials, TFaceData &faceData);
-    void RunStatement(const QString &sql, const QVariantMap &params = {});
+    int RunStatement(const QString &sql, const QVariantMap &params = {});
+    void RaiseLevel(const QString &sql);
     bool HasColumn(const QString &table, const QString &column);
     void AddColumn(const QString &table, const QString &column, const QString &alterStatement);
 

@@ -111,12 +111,12 @@ void TFaceData::FaceConnectAfterConnect()
     UpdateDefaultNames();
 }
 
-void TFaceData::RunStatement(const QString &sql, const QVariantMap &params)
+int TFaceData::RunStatement(const QString &sql, const QVariantMap &params)
 {
     ExecSQL.SetSQL(sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         ExecSQL.SetParam(it.key(), it.value());
-    ExecSQL.ExecSQL();
+    return ExecSQL.ExecSQL();
 }
 
 void TFaceData::UpdateDefaultNames()
@@ -138,7 +138,10 @@ void TFaceData::UpdateDefaultNames()
             for (int i = 0; i < bands.size(); ++i)
                 RunStatement(QStringLiteral("update TFaces set FName=:FName where FKey=:FKey"),
                              {{QStringLiteral("FName"), LoadStr(bands[i])}, {QStringLiteral("FKey"), i + 1}});
-            RunStatement(QStringLiteral("update TVersion set FLanguage=1"));
+            // Without its one row TVersion cannot keep the level, and the names would be written
+            // again at every connect.
+            if (RunStatement(QStringLiteral("update TVersion set FLanguage=1")) == 0)
+                throw db::Error(QStringLiteral("TVersion has no row"));
             transaction.Commit();
         }
     } catch (...) {

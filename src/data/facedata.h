@@ -45,7 +45,7 @@ public:
 
 private:
     void CreateFields();
-    void RunStatement(const QString &sql, const QVariantMap &params = {});
+    int RunStatement(const QString &sql, const QVariantMap &params = {});
 };
 
 extern TFaceData *FaceData;

@@ -128,6 +128,8 @@ TEST_F(DataModulesTest, UpgradeBringsEveryFileUpToDateOnceAndKeepsTheLevelOfAFai
          db::Connection::Mode::ReadWrite, 0, 1, 3, QStringLiteral("Фасад"), QStringLiteral("Образец"), 9},
         {"a read-only file", {insertDetail}, db::Connection::Mode::Read, 1, 0, 0, QStringLiteral("Фасад"),
          QStringLiteral("Образец"), {}},
+        {"TVersion without its row", {insertDetail, QStringLiteral("delete from TVersion")},
+         db::Connection::Mode::ReadWrite, 1, 0, 0, QStringLiteral("Фасад"), QStringLiteral("Образец"), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
