@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "data/database.h"
 #include "data/facedata.h"
+#include "platform/db/connection.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/win/inifile.h"
 #include "settings/messages.h"
@@ -50,6 +51,39 @@ protected:
         win::IniFile ini(DataFile("kd.ini"));
         ini.WriteString(QStringLiteral("path"), QStringLiteral("kortelo_base"), basePath);
         ini.UpdateFile();
+    }
+
+    // Runs statements on the installed program database before the program opens it.
+    void Prepare(const QStringList &statements)
+    {
+        db::Connection connection(QStringLiteral("prepare"));
+        connection.SetDatabaseName(basePath);
+        connection.Open();
+        for (const QString &sql : statements)
+            connection.Execute(sql);
+    }
+
+    // The sample order gets an article "Cabinet" (key 1) with these details: number, length,
+    // width, and the turned flag, bands and band lengths of a panel measured as it lay.
+    struct SampleDetail {
+        int number;
+        double length;
+        double width;
+    };
+    void AddArticle(const QList<SampleDetail> &details)
+    {
+        QStringList statements{QStringLiteral(
+            "insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Cabinet', 1, 0)")};
+        for (const SampleDetail &d : details)
+            statements << QStringLiteral("insert into TDetails (FUnits, FNum, Fx, Fy, FAmount, Fh, Ftip, FPovorot, "
+                                         "FRotated, FLayer, FPokr0, FPokr1, FPokr2, FPokr3, FPokr4, FPokrLen0, "
+                                         "FPokrLen1, FPokrLen2, FPokrLen3, FPokrLen4, FDSP, FType) values "
+                                         "(1, %1, %2, %3, 1, 16, 3, 2, 2, '0', 2, 3, 4, 5, 1, %2, %2, %3, %3, 0, 1, "
+                                         "'Shelf')")
+                              .arg(d.number)
+                              .arg(d.length)
+                              .arg(d.width);
+        Prepare(statements);
     }
 
     static void Damage(const QString &path)
