@@ -4,7 +4,20 @@
 #include "data/database.h"
 #include "data/facedata.h"
 
-#include <QApplication>
+#include "platform/vcl/forms.h"
+#include "platform/vcl/guard.h"
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        vcl::ShowException(std::current_exception());
+        return false;
+    }
+}
 
 template <class T, class... Args>
 void TProgram::Create(T *&global, Args &&...args)
@@ -22,6 +35,7 @@ TProgram::TProgram()
     DataBase = nullptr;
     FaceData = nullptr;
     Create(Form1);
+    vcl::SetMainForm(Form1);
     Create(FaceData);
     Create(DataBase, *FaceData);
     // The catalogue editors, dialogs and the language dialog follow here in this order as their
