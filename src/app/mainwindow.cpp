@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
@@ -42,14 +43,30 @@ QMenu *SubMenu(QMenu *menu, const char *name, const QString &caption)
     return sub;
 }
 
-// A tool button shows a short symbol; what it does is its hint.
+// The picture of a tool button: its short symbol drawn small, so that the tool bars fit their panes.
+QIcon SymbolIcon(const QString &symbol)
+{
+    QPixmap picture(20, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    QFont font = painter.font();
+    font.setPixelSize(symbol.size() > 2 ? 9 : 12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(40, 40, 40));
+    painter.drawText(picture.rect(), Qt::AlignCenter, symbol);
+    return QIcon(picture);
+}
+
+// A tool button shows its symbol; what it does is its hint.
 QToolButton *Button(QToolBar *bar, const char *name, const QString &hint, const QString &text)
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(hint);
     button->setText(text);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setIcon(SymbolIcon(text));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->addWidget(button);
     return button;
 }
@@ -60,6 +77,7 @@ QToolBar *ToolBar(QWidget *parent, const char *name)
     bar->setObjectName(QLatin1String(name));
     bar->setMovable(false);
     bar->setFloatable(false);
+    bar->setIconSize(QSize(20, 16));
     return bar;
 }
 
