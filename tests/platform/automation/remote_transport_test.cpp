@@ -8,20 +8,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
+#include "support/automationerrors.h"
 
 using remotetest::ServedTree;
 
 namespace {
 
-QString ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ax::AutomationError &e) {
-        return e.Text();
-    }
-    return QStringLiteral("(no error)");
-}
+using testsupport::ErrorOf;
 
 ax::Object Attach(const QString &progId = QStringLiteral("Test.Server"))
 {
@@ -132,7 +125,7 @@ TEST(RemoteTransport, AttachingNeedsARunningServer)
         EXPECT_EQ(ErrorOf([] { Attach(QStringLiteral("Other.Server")); }), QString::fromLatin1(ax::kOperationUnavailable));
         // A second server under the same name is refused while the first one answers.
         ax::RemoteServer second(QStringLiteral("test.server"), ax::Object(std::make_shared<remotetest::Node>()));
-        EXPECT_NE(ErrorOf([&] { second.Listen(); }), QStringLiteral("(no error)"));
+        EXPECT_NE(ErrorOf([&] { second.Listen(); }), QString());
         EXPECT_FALSE(Attach().IsNull());
     }
     // No server at all (the folder is gone with it).

@@ -6,22 +6,15 @@
 #include "platform/automation/remote.h"
 
 #include <gtest/gtest.h>
+#include "support/automationerrors.h"
 
 using hosttest::HostProcess;
 
 namespace {
 
-const char *const kProgId = "AutoCAD.Application";
+using testsupport::ErrorOf;
 
-QString ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ax::AutomationError &e) {
-        return e.Text();
-    }
-    return QStringLiteral("(no error)");
-}
+const char *const kProgId = "AutoCAD.Application";
 
 // Polls the idle state as the program does, without its sleep; false when it never came.
 bool WaitUntilQuiescent(const ax::Object &app)

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "support/automationerrors.h"
 #include <cmath>
 #include <functional>
 
@@ -26,6 +27,8 @@ using acadhost::DrawingView;
 using acadhost::ViewKind;
 
 namespace {
+
+using testsupport::ErrorOf;
 
 class HostWindowTest : public ::testing::Test {
 protected:
@@ -57,16 +60,6 @@ protected:
     std::unique_ptr<acadhost::HostWindow> window;
     std::shared_ptr<acad::Document> document;
 };
-
-QString ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ax::AutomationError &e) {
-        return e.Text();
-    }
-    return QStringLiteral("(no error)");
-}
 
 } // namespace
 
