@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -339,6 +340,8 @@ public:
 private:
     void MakeCurrent(const QModelIndex &index)
     {
+        if (index.isValid())
+            grid_.selectedColumn_ = index.column();
         QItemSelectionModel::setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         QItemSelectionModel::select(QItemSelection(index, index), QItemSelectionModel::ClearAndSelect);
     }
@@ -510,6 +513,17 @@ int DBGrid::ColumnPixelWidth(int index) const
 {
     const GridColumn &column = Column(index);
     return column.width >= 0 ? column.width : DefaultWidth(column);
+}
+
+int DBGrid::FittingWidth() const
+{
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    if (verticalHeader()->isVisible())
+        width += verticalHeader()->width();
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (columns_[i].visible)
+            width += ColumnPixelWidth(i);
+    return width;
 }
 
 void DBGrid::RebuildColumns()
@@ -798,7 +812,9 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
     if (state() != QAbstractItemView::EditingState) {
         const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
         const db::DataSet *dataSet = DataSet();
-        if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        // Escape cancels a row in edit; on a row at rest it goes on to the window (which closes).
+        if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && dataSet
+            && (dataSet->State() == db::DataSetState::Edit || dataSet->State() == db::DataSetState::Insert)) {
             CancelRow();
             return;
         }
