@@ -411,6 +411,9 @@ void TForm1::OnClick(QToolButton *button, void (TForm1::*handler)())
 void TForm1::ConnectCommands()
 {
     OnClick(N5, &TForm1::N5Click);
+    OnClick(N24, &TForm1::N24Click);
+    OnClick(N27, &TForm1::N27Click);
+    OnClick(N40, &TForm1::N40Click);
     OnClick(N15, &TForm1::N15Click);
     OnClick(N22, &TForm1::N22Click);
     OnClick(N23, &TForm1::N23Click);

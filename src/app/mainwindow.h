@@ -70,6 +70,9 @@ public:
     void ToolButton28Click(); // renumber details
     // A click on a column title of the details grid sorts by its field (with Shift: adds it).
     void DBGrid3TitleClick(int column, Qt::KeyboardModifiers modifiers);
+    void N24Click();          // bands editor
+    void N27Click();          // sheets editor
+    void N40Click();          // detail types
     void N15Click();          // send bug-report
     void N22Click();          // help
     void N23Click();          // about
