@@ -188,13 +188,18 @@ public:
         return flags;
     }
 
-    void Reset()
+    // The header's own resizing while the model resets is no user's choice of widths.
+    void BeginReset()
     {
+        wasSyncing_ = grid_.syncing_;
+        grid_.syncing_ = true;
         beginResetModel();
-        endResetModel();
     }
-    void BeginReset() { beginResetModel(); }
-    void EndReset() { endResetModel(); }
+    void EndReset()
+    {
+        endResetModel();
+        grid_.syncing_ = wasSyncing_;
+    }
 
     void RowChanged(int row)
     {
@@ -212,6 +217,7 @@ public:
 
 private:
     DBGrid &grid_;
+    bool wasSyncing_ = false;
 };
 
 // ---- the delegate: the cell editors and the drawing hook ----
@@ -575,10 +581,8 @@ void DBGrid::ActiveChanged()
 void DBGrid::DataSetChanged()
 {
     const int column = SelectedIndex();
-    const bool wasSyncing = syncing_;
-    syncing_ = true;
-    model_->Reset();
-    syncing_ = wasSyncing;
+    model_->BeginReset();
+    model_->EndReset();
     ApplyColumnLayout();
     if (column >= 0 && column < ColumnCount())
         SetSelectedIndex(column);
