@@ -491,6 +491,11 @@ void TForm1::SetLanguage(int /*locale*/)
 {
     // Loading another language's texts belongs to the language switching; what follows is done
     // for every language, the one in use included.
+    SetHelpFileAndTitle();
+}
+
+void TForm1::SetHelpFileAndTitle()
+{
     vcl::SetApplicationHelpFile(win::ProgramFolder() + LoadStr(msg::HelpFile));
     QGuiApplication::setApplicationDisplayName(LoadStr(msg::ProductTitle));
 }
@@ -520,8 +525,7 @@ void TForm1::FormShow()
 
 void TForm1::InitMainWindow()
 {
-    vcl::SetApplicationHelpFile(win::ProgramFolder() + LoadStr(msg::HelpFile));
-    QGuiApplication::setApplicationDisplayName(LoadStr(msg::ProductTitle));
+    SetHelpFileAndTitle();
     setWindowTitle(LoadStr(msg::ProductTitle));
     if (!DataBase->ADOConnect.Connected()) {
         if (win::FileExists(win::MatchFileCase(MainGridFileName()))) {
@@ -545,7 +549,6 @@ bool TForm1::ConnectFacesDatabase()
         return true;
     } catch (...) {
         vcl::ShowError(LoadStr(msg::ErrOpenFacesDb));
-        facesFailed_ = true;
         // Closed once the showing is over: a window cannot be closed while it is being shown.
         QTimer::singleShot(0, this, &QWidget::close);
         return false;

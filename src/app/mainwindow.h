@@ -12,7 +12,6 @@
 #include "platform/vcl/dbgrid.h"
 #include "platform/vcl/dialogs.h"
 
-#include <QPointer>
 
 class QAction;
 class QGroupBox;
@@ -146,6 +145,8 @@ private:
     void OnClick(QAction *item, void (TForm1::*handler)());
     void OnClick(QToolButton *button, void (TForm1::*handler)());
     void SetPaneSizes(int leftPaneWidth, int articlesBoxHeight);
+    // The application's help file and title from the texts in use.
+    void SetHelpFileAndTitle();
     vcl::DBGrid *CreateGrid(QWidget *parent, const char *name, bool cancelOnExit);
     void SetDesignColumns();
     // The grids show the program database module's tables, which exists once the window is shown.
@@ -159,8 +160,6 @@ private:
 
     void DeleteCurrentRow(db::Table &table);
     void ChangeDetailSize(int step);
-
-    bool facesFailed_ = false;
 };
 
 extern TForm1 *Form1;
