@@ -1,0 +1,81 @@
+#include "app/program.h"
+
+#include "app/mainwindow.h"
+#include "cad/wlocklayers.h"
+#include "catalogs/editfaces.h"
+#include "catalogs/wcadcolors.h"
+#include "catalogs/wdettypeedit.h"
+#include "catalogs/wdspedit.h"
+#include "catalogs/wlinetypesel.h"
+#include "catalogs/wselectface.h"
+#include "data/database.h"
+#include "data/facedata.h"
+
+#include "platform/vcl/forms.h"
+#include "platform/vcl/guard.h"
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        vcl::ShowException(std::current_exception());
+        return false;
+    }
+}
+
+template <class T, class... Args>
+void TProgram::Create(T *&global, Args &&...args)
+{
+    global = new T(std::forward<Args>(args)...);
+    destroy_.push_back([&global] {
+        T *object = global;
+        global = nullptr;
+        delete object;
+    });
+}
+
+TProgram::TProgram()
+{
+    DataBase = nullptr;
+    FaceData = nullptr;
+    Create(Form1);
+    vcl::SetMainForm(Form1);
+    Create(FaceData);
+    Create(DataBase, *FaceData);
+    Create(WCADColors);
+    Create(WDSPEdit);
+    // WSetPokr, the "Set bands" dialog
+    // WStat, the statistics window
+    Create(WLineTypeSel);
+    Create(WLockLayers);
+    // WToDrawing, the drawing wizard dialog
+    // WSetGroupPokr, the group bands dialog
+    Create(WDetTypeEdit);
+    // WSetTypePokr, the band substitution dialog
+    Create(EditFaces);
+    Create(WSelectFace);
+    // WNoPokr, the "No band" form
+    // WLanguage, the language dialog
+}
+
+TProgram::~TProgram()
+{
+    while (!destroy_.empty()) {
+        const std::function<void()> destroy = std::move(destroy_.back());
+        destroy_.pop_back();
+        destroy();
+    }
+}
+
+int TProgram::Run()
+{
+    // The loop ends when the main window closes, not when its last window does: while the main
+    // window is hidden, closing a dialog must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(Form1, &TForm1::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    Form1->show();
+    return QApplication::exec();
+}
