@@ -9,18 +9,10 @@ namespace testsupport {
 
 QString BuiltDatabase(const QString &fileName)
 {
-    // ctest passes the build folder; a test started by hand finds it from its own place
-    // (build/tests/<folder>/...).
-    QString build = qEnvironmentVariable("KORTELO_BUILD_DIR");
-    QString path = QDir(build).filePath(QStringLiteral("src/app/") + fileName);
-    if (build.isEmpty() || !QFileInfo::exists(path)) {
-        QDir dir(QCoreApplication::applicationDirPath());
-        while (!dir.isRoot() && !QFileInfo::exists(dir.filePath(QStringLiteral("src/app/") + fileName)))
-            dir.cdUp();
-        path = dir.filePath(QStringLiteral("src/app/") + fileName);
-    }
+    // The untouched files of this build; the copies beside the program may have been upgraded by a run.
+    const QString path = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath(QStringLiteral("resources/db/") + fileName);
     if (!QFileInfo::exists(path))
-        ADD_FAILURE() << "The build has not made " << fileName.toStdString();
+        ADD_FAILURE() << "The build has not made " << path.toStdString();
     return path;
 }
 
