@@ -6,6 +6,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("KORTELO_SOURCE_DIR"))
+        qputenv("KORTELO_SOURCE_DIR", KORTELO_SOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("KORTELO_BUILD_DIR"))
+        qputenv("KORTELO_BUILD_DIR", KORTELO_BUILD_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -96,19 +96,24 @@ private:
     std::shared_ptr<FilesObject> files_;
 };
 
-// The answer of GetAcadState: reading IsQuiescent polls the application's idle state.
-class StateObject : public AppObject {
+// The answer of GetAcadState: reading IsQuiescent polls the application's idle state. The
+// caller may keep it longer than the application lives.
+class StateObject : public AcadObject {
 public:
-    using AppObject::AppObject;
+    explicit StateObject(std::weak_ptr<Application> app) : app_(std::move(app)) {}
     QString ClassName() const override { return QStringLiteral("State"); }
+    Application *App() const override { return app_.lock().get(); }
 
 protected:
     bool InvokeMember(CallKind kind, const QString &member, QVariantList &args, QVariant &result) override
     {
         static const auto table = ax::Members<StateObject>()
-            .Get("IsQuiescent", [](StateObject &self) { return QVariant(self.app_->PollQuiescent()); });
+            .Get("IsQuiescent", [](StateObject &self) { return QVariant(self.App()->PollQuiescent()); });
         return table.Invoke(*this, kind, member, args, result);
     }
+
+private:
+    std::weak_ptr<Application> app_;
 };
 
 } // namespace
@@ -232,7 +237,7 @@ bool Application::InvokeMember(ax::CallKind kind, const QString &member, QVarian
         .Get("Preferences", [](Application &self) { return ax::FromObject(self.preferences_->Ref()); })
         .Method("GetAcadState", [](Application &self, QVariantList &a) {
             ax::RequireArgs(a, 0, 0);
-            return ax::FromObject(ax::Object(std::make_shared<StateObject>(&self)));
+            return ax::FromObject(ax::Object(std::make_shared<StateObject>(SharedAs<Application>(&self))));
         });
     return table.Invoke(*this, kind, member, args, result);
 }

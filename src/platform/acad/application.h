@@ -66,7 +66,7 @@ public:
     // Called by the idle-state object on every read.
     bool PollQuiescent();
 
-    // Failure injection and the log of member calls ("Class.Member").
+    // Failure injection and the log of member calls ("Class.Member"; off until switched on).
     void InjectFailure(const QString &member, int nth, const QString &text);
     void ClearInjectedFailures() { failures_.clear(); }
     void SetCallLogging(bool on) { logCalls_ = on; }
@@ -95,7 +95,7 @@ private:
     int busyPollLimit_ = 0;
     int busyPolls_ = 0;
     QList<InjectedFailure> failures_;
-    bool logCalls_ = true;
+    bool logCalls_ = false;
     QStringList callLog_;
     std::shared_ptr<AcadObject> documentsObject_, preferences_;
 };

@@ -8,7 +8,9 @@
 //   its answers ("_ucs _w ").
 // Commands: UCS (World), SELECT (the user's selection becomes the pick-first set), RESUME,
 // SOLIDEDIT (Face, coLor: paints picked faces of solids), and every "c:" function defined in Lisp.
-// Errors are logged as the command line prints them ("; error: ..."), never raised.
+// Lisp's load looks for a file in the support folders in order and, from the trusted-paths
+// version on, refuses one outside TRUSTEDPATHS. Errors are logged as the command line prints
+// them ("; error: ..."), never raised. The document logs the texts sent (SentCommands).
 #include "platform/acad/interaction.h"
 #include "platform/acad/lispinterpreter.h"
 
@@ -46,7 +48,8 @@ public:
     // What the commands reported, one line each ("UCS World", "RESUME", ...).
     const QStringList &History() const { return history_; }
 
-    // Calls of the drawing routines, with their arguments as received.
+    // Calls of the drawing routines, with their arguments as received; rasstposall's end with
+    // the value of qx_detlist it worked on.
     struct RoutineCall {
         QString routine;
         LispArgs args;

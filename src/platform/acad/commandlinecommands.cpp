@@ -96,7 +96,7 @@ public:
         case State::SelectFaces:
             if (!input.isEmpty())
                 throw CommandFailed(QStringLiteral("SOLIDEDIT: \"%1\" is no face selection").arg(input));
-            state_ = picks_.isEmpty() ? State::FaceMenu : State::Color;
+            state_ = State::Color;
             return false;
         case State::Color:
             Paint(ParseColor(input));
@@ -112,10 +112,9 @@ public:
             return LineCommand::Pause();
         line_.AwaitUser();
         const FacePick pick = line_.User().PickFace(QStringLiteral("Select faces or [Undo/Remove]:"));
-        if (pick.handle.isEmpty()) {
-            state_ = picks_.isEmpty() ? State::FaceMenu : State::Color;
+        // Enter picks nothing; the selection ends with the next Enter given by the caller.
+        if (pick.handle.isEmpty())
             return false;
-        }
         const auto solid = std::dynamic_pointer_cast<Solid3D>(line_.CurrentDocument().EntityByHandle(pick.handle));
         if (!solid || pick.face < 0 || pick.face >= solid->FaceCount())
             throw CommandFailed(QStringLiteral("SOLIDEDIT: no face %1 of a solid %2").arg(pick.face).arg(pick.handle));

@@ -287,7 +287,7 @@ bool Document::InvokeMember(CallKind kind, const QString &member, QVariantList &
             for (const QString &h : std::as_const(self.pickfirst_))
                 if (auto e = self.EntityByHandle(h))
                     items.append(e);
-            return ax::FromObject(ax::Object(std::make_shared<SelectionSet>(&self, items)));
+            return ax::FromObject(ax::Object(std::make_shared<SelectionSet>(SharedAs<Document>(&self), items)));
         })
         .Method("GetVariable", [](Document &self, QVariantList &a) {
             ax::RequireArgs(a, 1, 1);

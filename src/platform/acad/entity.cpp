@@ -376,6 +376,12 @@ bool Block::InvokeMember(CallKind kind, const QString &member, QVariantList &arg
 
 // --- SelectionSet ---------------------------------------------------------------------------
 
+Application *SelectionSet::App() const
+{
+    auto document = document_.lock();
+    return document ? document->App() : nullptr;
+}
+
 bool SelectionSet::InvokeMember(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
 {
     static const auto table = ax::Members<SelectionSet>()

@@ -68,6 +68,9 @@ public:
 
     // Raises "On locked layer" when the layer is locked, "Object was erased" when erased.
     void CheckWritable() const;
+    // Adds an entity made from this one (a piece of an explode) to this entity's space, with
+    // this entity's layer, colour and line type and a new handle.
+    void AddPiece(const std::shared_ptr<Entity> &piece) const;
 
     // Drawing files: the kind's own properties.
     virtual void SaveGeometry(QJsonObject &json) const = 0;
@@ -88,9 +91,6 @@ protected:
     virtual void ApplyTransform(const ax::Matrix &matrix) = 0;
     // A new entity of the same kind with the same geometry, not yet in a block.
     virtual std::shared_ptr<Entity> CloneGeometry() const = 0;
-    // Adds a piece made from this entity (explode, section) to its space, with this entity's
-    // layer, colour and line type.
-    void AddPiece(const std::shared_ptr<Entity> &piece) const;
 
 private:
     QString handle_;
@@ -141,18 +141,21 @@ private:
     QList<std::shared_ptr<Entity>> entities_;
 };
 
-// A fixed list of entities (the pick-first selection).
-class SelectionSet : public DocumentObject {
+// A fixed list of entities (the pick-first selection); the caller may keep it longer than the
+// drawing lives.
+class SelectionSet : public AcadObject {
 public:
-    SelectionSet(Document *document, QList<std::shared_ptr<Entity>> items)
-        : DocumentObject(document), items_(std::move(items)) {}
+    SelectionSet(const std::shared_ptr<Document> &document, QList<std::shared_ptr<Entity>> items)
+        : document_(document), items_(std::move(items)) {}
     QString ClassName() const override { return QStringLiteral("SelectionSet"); }
+    Application *App() const override;
     const QList<std::shared_ptr<Entity>> &Items() const { return items_; }
 
 protected:
     bool InvokeMember(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
 
 private:
+    std::weak_ptr<Document> document_;
     QList<std::shared_ptr<Entity>> items_;
 };
 

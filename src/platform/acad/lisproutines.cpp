@@ -188,28 +188,28 @@ QList<ax::Point3> ChordPoints(const Shape &edge)
     return points;
 }
 
-// A new piece: tagged with the detail index and put on the solid's layer.
-void Tag(Entity &piece, int index, const QString &layer)
+// A piece of the solid, tagged with the detail index before it joins the solid's space with
+// the solid's layer, colour and line type (as the drawing program makes pieces of an entity).
+void AddTaggedPiece(const Solid3D &solid, const std::shared_ptr<Entity> &piece, int index)
 {
-    piece.SetXData({{1001, QStringLiteral("Qarix")}, {1070, QVariant::fromValue(qint16(index))}});
-    piece.SetLayer(layer);
+    piece->SetXData({{1001, QStringLiteral("Qarix")}, {1070, QVariant::fromValue(qint16(index))}});
+    solid.AddPiece(piece);
 }
 
 LispValue ExplodeForBands(CommandLine &line, const LispArgs &args)
 {
     LispInterpreter::CheckCount(args, 0, 0);
     line.RecordRoutineCall(QStringLiteral("explodeforpokr"), args);
-    Block &space = line.CurrentDocument().ModelSpace();
+    Document &document = line.CurrentDocument();
     int pieces = 0;
-    for (const auto &solid : Solids(space)) {
+    for (const auto &solid : Solids(document.ModelSpace())) {
         const std::optional<int> index = LastInteger(*solid, QStringLiteral("Qarix"), 1070);
         if (!index || *index < 0)
             continue;
-        const QString layer = solid->LayerName();
         for (int f = 0; f < solid->FaceCount(); ++f) {
             const FaceInfo info = solid->DescribeFace(f);
             if (info.planar) {
-                Tag(*space.AddRegion(solid->Face(f), info.normal), *index, layer);
+                AddTaggedPiece(*solid, std::make_shared<Region>(&document, solid->Face(f), info.normal), *index);
                 ++pieces;
                 continue;
             }
@@ -217,7 +217,7 @@ LispValue ExplodeForBands(CommandLine &line, const LispArgs &args)
                 const QList<ax::Point3> points =
                     edge.Curve() == CurveKind::Line ? QList<ax::Point3>{edge.StartPoint(), edge.EndPoint()} : ChordPoints(edge);
                 for (int i = 1; i < points.size(); ++i) {
-                    Tag(*space.AddLine(points[i - 1], points[i]), *index, layer);
+                    AddTaggedPiece(*solid, std::make_shared<Line>(&document, points[i - 1], points[i]), *index);
                     ++pieces;
                 }
             }

@@ -11,7 +11,8 @@
 // - kortelo:place-list text: the text as one multiline text at the origin.
 // - kortelo:explode-for-bands: for every solid whose Qarix 1070 is k >= 0, a region per planar
 //   face (with its outward normal) and lines along the other faces' edges (curved edges as
-//   chords), each tagged (1001 "Qarix") (1070 k), on the solid's layer. The solids stay.
+//   chords), each tagged (1001 "Qarix") (1070 k), with the solid's layer, colour and line type.
+//   The solids stay.
 namespace acad {
 
 class CommandLine;

@@ -2,6 +2,7 @@
 #include "platform/acad/commandline.h"
 #include "platform/acad/document.h"
 #include "platform/acad/entities.h"
+#include "platform/acad/fixtures.h"
 #include "platform/acad/scriptedinteraction.h"
 #include "commandline_support.h"
 
@@ -13,27 +14,6 @@
 using namespace acad;
 
 namespace {
-
-// A drawing program with the command line and a scripted user.
-struct Session {
-    std::shared_ptr<Application> app = Application::Create();
-    std::shared_ptr<CommandLine> line = InstallCommandLine(*app);
-    std::shared_ptr<ScriptedInteraction> user = InstallScriptedUser(*app);
-    Document &doc = *app->ActiveDocument();
-
-    void Send(const QString &text) { doc.SendCommand(text); }
-    QString Text(const char *name) const { return line->Variable(QLatin1String(name)).text(); }
-    QString Printed(const char *name) const { return line->Variable(QLatin1String(name)).print(); }
-    // Idle polls until the drawing program is idle, at most `limit`.
-    int PollsUntilIdle(int limit = 50)
-    {
-        for (int polls = 1; polls <= limit; ++polls)
-            if (app->PollQuiescent())
-                return polls;
-        return -1;
-    }
-    QString Errors() const { return line->Errors().join("\n"); }
-};
 
 void WriteFile(const QString &path, const QByteArray &text)
 {
@@ -160,10 +140,8 @@ TEST(CommandLine, LoadTakesTheFirstSupportFolderThatHoldsTheFileAndHonoursTruste
 
 TEST_F(CommandLineTest, ShippedFilesDefineTheRoutines)
 {
-    const QString resources = ShippedLispFolder();
-    ASSERT_TRUE(QFile::exists(resources + "/solidan18.fas"));
-    app->SetSupportPath(resources);
-    doc.SetVariable("TRUSTEDPATHS", resources);
+    ASSERT_TRUE(QFile::exists(ShippedLispFolder() + "/solidan18.fas"));
+    UseShippedFiles();
     const char *const routines[] = {"qx_check_colors", "rasstposall", "vivtext", "explodeforpokr"};
     for (const char *routine : routines)
         EXPECT_FALSE(line->Variable(routine).isFunction()) << routine;
@@ -211,4 +189,85 @@ TEST_F(CommandLineTest, AScriptThatDoesNotFitIsReportedNotHidden)
     Send("_select ");
     EXPECT_EQ(line->Errors().last(), "The script has no answer left for the prompt \"Select objects:\"");
     EXPECT_TRUE(app->IsQuiescent());
+}
+
+namespace {
+
+// The definition the program sends for painting faces in a band's colour.
+QString PaintDefinition(const QString &color)
+{
+    return "(defun c:qx_drawface () (command \"_solidedit\" \"_face\" \"_color\" pause \"\" \"" + color
+        + "\" \"_exit\" \"_exit\") (c:qx_drawface)) ";
+}
+
+QList<int> OwnFaceColors(const Solid3D &solid)
+{
+    QList<int> colors;
+    for (int i = 0; i < solid.FaceCount(); ++i)
+        colors.append(solid.FaceOwnColor(i));
+    return colors;
+}
+
+} // namespace
+
+TEST(CommandLine, PaintCommandPaintsEachPickedFaceUntilEscape)
+{
+    struct Case { const char *color; int painted; };
+    const Case cases[] = {{"3", 3}, {"0", 0}, {"255", 255}};
+    for (const Case &c : cases) {
+        Session s;
+        const auto solid = s.doc.ModelSpace().AddSolid(fixtures::Box(600, 400, 16));
+        s.Send(PaintDefinition(c.color));
+        EXPECT_TRUE(s.line->Variable("c:qx_drawface").isFunction());
+        EXPECT_TRUE(s.app->IsQuiescent()); // the definition only
+
+        s.user->QueueFacePick(solid->Handle(), 0);
+        s.user->QueueEnter(); // picks nothing, the painting goes on
+        s.user->QueueBusy(2);
+        s.user->QueueFacePick(solid->Handle(), 4);
+        s.user->QueueEscape();
+        s.Send("_.qx_drawface ");
+        QList<int> expected(solid->FaceCount(), -1);
+        expected[0] = expected[4] = c.painted;
+        EXPECT_EQ(OwnFaceColors(*solid), expected) << c.color;
+        EXPECT_EQ(s.Errors(), "; error: Function cancelled");
+        EXPECT_EQ(s.PollsUntilIdle(), 3);
+        EXPECT_EQ(s.line->Pending(), QString());
+        EXPECT_EQ(s.user->Prompts().size(), 4);
+    }
+}
+
+TEST(CommandLine, APaintPromptLeftOpenKeepsTheProgramBusyUntilEscape)
+{
+    Session s;
+    const auto solid = s.doc.ModelSpace().AddSolid(fixtures::Box(600, 400, 16));
+    s.Send(PaintDefinition("5"));
+    s.user->QueueFacePick(solid->Handle(), 1);
+    s.user->QueueLeaveOpen();
+    s.Send("_.qx_drawface ");
+    EXPECT_EQ(solid->FaceOwnColor(1), 5);
+    EXPECT_EQ(s.PollsUntilIdle(5), -1);
+
+    // What the program sends meanwhile goes to the open prompt and is lost.
+    s.Send("(setq a 1) ");
+    EXPECT_TRUE(s.line->Variable("a").isNil());
+    EXPECT_EQ(s.Errors(), "SOLIDEDIT waits for the user; input ignored: (setq a 1)");
+
+    s.line->Escape();
+    EXPECT_TRUE(s.app->IsQuiescent());
+    EXPECT_EQ(s.line->Errors().last(), "; error: Function cancelled");
+    s.Send("(setq a 1) ");
+    EXPECT_EQ(s.Printed("a"), "1");
+}
+
+TEST(CommandLine, APickThatIsNoFaceOfASolidEndsThePainting)
+{
+    Session s;
+    const auto line = s.doc.ModelSpace().AddLine({0, 0, 0}, {1, 0, 0});
+    s.Send(PaintDefinition("3"));
+    s.user->QueueFacePick(line->Handle(), 0);
+    s.Send("_.qx_drawface ");
+    EXPECT_EQ(s.Errors(), "; error: SOLIDEDIT: no face 0 of a solid " + line->Handle());
+    EXPECT_TRUE(s.app->IsQuiescent());
+    EXPECT_EQ(s.user->Remaining(), 0);
 }

@@ -59,11 +59,14 @@ TEST_F(Geometry, WorldBoxesAreExact)
 TEST_F(Geometry, MidThicknessSectionOfARoundedCorner)
 {
     ax::Object solid = model.AddSolid(RoundedPanel(600, 400, 16, 20, kLowXLowY))->Ref();
+    document.SetActiveLayer(document.LayerTable().Add("Work"));
     EXPECT_NEAR(solid.Get("Volume").toDouble(), (600.0 * 400 - (400 - 100 * M_PI)) * 16, 1e-6);
 
     ax::Object section = solid.CallObject(
         "SectionSolid", {ax::FromPoint(600, 0, 8), ax::FromPoint(0, 0, 8), ax::FromPoint(600, 400, 8)});
     EXPECT_EQ(section.Get("EntityType").toInt(), 28);
+    EXPECT_EQ(section.Get("Layer").toString(), "Work"); // a new entity: on the current layer
+    section.Put("Color", 3);
     EXPECT_EQ(QString::number(section.Get("Perimeter").toDouble(), 'f', 2), "1991.42");
     ExpectPoint(section.Get("Normal"), {0, 0, -1});
 
@@ -72,6 +75,8 @@ TEST_F(Geometry, MidThicknessSectionOfARoundedCorner)
     int arcs = 0;
     for (const QVariant &v : section.Call("Explode").toList()) {
         ax::Object piece = ax::ToObject(v);
+        EXPECT_EQ(piece.Get("Layer").toString(), "Work"); // pieces keep the region's look
+        EXPECT_EQ(piece.Get("Color").toInt(), 3);
         if (piece.Get("EntityType").toInt() == 19) {
             lines << piece.Get("Length").toDouble();
             EXPECT_NEAR(piece.Get("StartPoint").value<ax::DoubleArray>().value(2), 8, 1e-9);

@@ -321,6 +321,21 @@ TEST_F(Drawing, HandlesAreUniqueAndNeverReused)
     EXPECT_TRUE(model.CallObject("Item", {1}) == document.EntityByHandle(hc.toLower())->Ref());
 }
 
+TEST_F(Drawing, PickfirstSelectionHoldsTheEntitiesStillThere)
+{
+    ax::Object solid = AddPanel();
+    ax::Object line = model.CallObject("AddLine", {ax::FromPoint(0, 0, 0), ax::FromPoint(1, 0, 0)});
+    ax::Object gone = AddPanel();
+    document.SetPickfirst({line.Get("Handle").toString(), gone.Get("Handle").toString(), solid.Get("Handle").toString()});
+    gone.Call("Delete");
+    ax::Object set = doc.GetObject("PickfirstSelectionSet");
+    ASSERT_EQ(set.Get("Count").toInt(), 2);
+    EXPECT_EQ(set.CallObject("Item", {0}).Get("EntityType").toInt(), 19);
+    EXPECT_EQ(set.CallObject("Item", {1}).Get("EntityType").toInt(), 3);
+    document.SetPickfirst({});
+    EXPECT_EQ(doc.GetObject("PickfirstSelectionSet").Get("Count").toInt(), 0);
+}
+
 TEST_F(Drawing, ViewTranslationAndUndoMarks)
 {
     // A view looking along -Y: display x = world x, display y = world z, display z = -world y.
