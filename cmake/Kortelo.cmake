@@ -1,3 +1,18 @@
+# Ninja only reruns moc for the headers it saw last time; when the folder's file list changes,
+# dropping moc's timestamp makes it scan the new headers too.
+function(kortelo_rerun_moc_on_new_files target sources)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL sources)
+    file(WRITE ${list_file} "${sources}")
+    file(REMOVE ${stamp})
+  endif()
+endfunction()
+
 # kortelo_library(NAME <target> DEPS ...)
 # One library per source folder, made of every .cpp and .h in that folder (new files are picked up
 # on the next build). The include root is src/, so code includes "platform/win/inifile.h" and so on.
@@ -10,6 +25,7 @@ function(kortelo_library)
     set(sources ${empty})
   endif()
   add_library(${K_NAME} STATIC ${sources})
+  kortelo_rerun_moc_on_new_files(${K_NAME} "${sources}")
   target_include_directories(${K_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${K_NAME} PUBLIC ${K_DEPS} PRIVATE ${K_PRIVATE_DEPS})
   target_compile_options(${K_NAME} PRIVATE -Wall -Wextra)
@@ -25,6 +41,7 @@ function(kortelo_test)
     return()
   endif()
   add_executable(${K_NAME} ${sources})
+  kortelo_rerun_moc_on_new_files(${K_NAME} "${sources}")
   target_link_libraries(${K_NAME} PRIVATE ${K_DEPS} kortelo_testmain kortelo_testsupport GTest::gtest GTest::gmock)
   target_include_directories(${K_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${K_NAME}

@@ -1,5 +1,7 @@
 #include "cad/lisproutines.h"
 
+#include "cad/acadobj.h"
+
 QString LispEscape(const QString &text)
 {
     QString escaped;
@@ -51,3 +53,12 @@ QString PlaceTextCommand() { return QStringLiteral("(vivtext tt) "); }
 
 QString ExplodeForBandsCommand() { return QStringLiteral("(explodeforpokr) "); }
 
+
+void LoadLispFile(TAbstrAcadObj &acad, const QString &fileName, bool wait)
+{
+    acad.CopyToSupportPath(fileName, 2, true);
+    if (wait)
+        acad.SendCommandAndWait(LispLoadExpression(fileName));
+    else
+        acad.SendCommand(LispLoadExpression(fileName));
+}

@@ -4,6 +4,8 @@
 // one blank, AutoCAD's Enter.
 #include <QString>
 
+class TAbstrAcadObj;
+
 inline const QString SolidanFile = QStringLiteral("solidan18.fas"); // qx_check_colors
 inline const QString VstposFile = QStringLiteral("vstpos9.fas");    // rasstposall, vivtext, explodeforpokr
 
@@ -32,3 +34,7 @@ QString PlaceTextCommand();
 // (explodeforpokr)
 QString ExplodeForBandsCommand();
 
+
+// Puts the file from the program's folder where AutoCAD may load it, then sends its load
+// expression, waiting for AutoCAD to finish when asked.
+void LoadLispFile(TAbstrAcadObj &acad, const QString &fileName, bool wait);

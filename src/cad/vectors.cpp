@@ -1,7 +1,30 @@
 #include "cad/vectors.h"
 
+#include "cad/acadobj.h"
+
 #include <cmath>
 #include <utility>
+
+namespace {
+
+// A copy of the entity turned about base so that u lies along world X and v along Y. A copy
+// that cannot be turned is taken out again: a stray duplicate would stay in the user's drawing.
+ax::Object AlignedCopy(const ax::Object &entity, const TVector3 &base, const TVector3 &u, const TVector3 &v)
+{
+    const ax::Object copy = entity.CallObject(QStringLiteral("Copy"));
+    try {
+        AlignEntity(copy, base, u, v);
+    } catch (...) {
+        try {
+            copy.Call(QStringLiteral("Delete"));
+        } catch (...) {
+        }
+        throw;
+    }
+    return copy;
+}
+
+} // namespace
 
 TVector3 MakeVector(double x, double y, double z) { return TVector3{x, y, z}; }
 
@@ -192,4 +215,98 @@ std::array<TVector3, 8> BuildEdgeGeometry(const TVector3 &min, const TVector3 &m
         corners[2 * edge + 1] = {boxHi[0], boxHi[1], boxHi[2]};
     }
     return corners;
+}
+
+TVector3 VarArrayToVector(const QVariant &value)
+{
+    const ax::Point3 p = ax::ToPoint(value);
+    return {p[0], p[1], p[2]};
+}
+
+QVariant VectorToVarArray(const TVector3 &v) { return ax::FromPoint(v.X, v.Y, v.Z); }
+
+TVector3 TranslatePoint(TAbstrAcadObj &acad, const TVector3 &p)
+{
+    // World (0) to the display coordinates of the current view (3), no displacement.
+    const ax::Object utility = acad.FDoc.GetObject(QStringLiteral("Utility"));
+    return VarArrayToVector(utility.Call(QStringLiteral("TranslateCoordinates"), {VectorToVarArray(p), 0, 3, 0}));
+}
+
+void ComputeCsMatrix(TAbstrAcadObj &acad)
+{
+    const TVector3 samples[4] = {{2, 2, 2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    TDeterminantMatrix m(4, std::vector<double>(4));
+    for (int k = 0; k < 4; ++k) {
+        const TVector3 t = TranslatePoint(acad, samples[k]);
+        m[k] = {t.X, t.Y, t.Z, 1};
+    }
+    // Row r of the matrix maps display coordinates to world coordinate r of the samples.
+    for (int r = 0; r < 3; ++r) {
+        std::vector<double> b(4);
+        for (int k = 0; k < 4; ++k)
+            b[k] = r == 0 ? samples[k].X : r == 1 ? samples[k].Y : samples[k].Z;
+        std::vector<double> row(acad.FMatrix[r], acad.FMatrix[r] + 4);
+        SolveLinearSystem(m, b, 4, row);
+        std::copy(row.begin(), row.end(), acad.FMatrix[r]);
+    }
+    acad.FMatrix[3][0] = 0;
+    acad.FMatrix[3][1] = 0;
+    acad.FMatrix[3][2] = 0;
+    acad.FMatrix[3][3] = 1;
+}
+
+TVector3 TransformByCsMatrix(const TAbstrAcadObj &acad, const TVector3 &p)
+{
+    const auto &m = acad.FMatrix;
+    return {m[0][0] * p.X + m[0][1] * p.Y + m[0][2] * p.Z + m[0][3],
+            m[1][0] * p.X + m[1][1] * p.Y + m[1][2] * p.Z + m[1][3],
+            m[2][0] * p.X + m[2][1] * p.Y + m[2][2] * p.Z + m[2][3]};
+}
+
+void AlignEntity(const ax::Object &entity, const TVector3 &base, const TVector3 &u, const TVector3 &v)
+{
+    const TVector3 w = CrossProduct(u, v);
+    ax::Matrix toOrigin = ax::Matrix::Identity();
+    toOrigin.m[0][3] = -base.X;
+    toOrigin.m[1][3] = -base.Y;
+    toOrigin.m[2][3] = -base.Z;
+    ax::Matrix rotation = ax::Matrix::Identity();
+    rotation.m[0] = {u.X, u.Y, u.Z, 0};
+    rotation.m[1] = {v.X, v.Y, v.Z, 0};
+    rotation.m[2] = {w.X, w.Y, w.Z, 0};
+    ax::Matrix back = ax::Matrix::Identity();
+    back.m[0][3] = base.X;
+    back.m[1][3] = base.Y;
+    back.m[2][3] = base.Z;
+    for (const ax::Matrix &step : {toOrigin, rotation, back})
+        entity.Call(QStringLiteral("TransformBy"), {ax::FromMatrix(step)});
+}
+
+ax::Object CopyEntityFlatAt(const ax::Object &entity, const TVector3 &a, const TVector3 &b, const TVector3 &base)
+{
+    TVector3 u, v;
+    ChooseFlatAxes(a, b, u, v);
+    if (!NeedsAlignment(a, b, u, v))
+        return {};
+    return AlignedCopy(entity, base, u, v);
+}
+
+ax::Object CopyEntityFlat(const ax::Object &entity, const TVector3 &a, const TVector3 &b)
+{
+    TVector3 u, v;
+    ChooseFlatAxes(a, b, u, v);
+    if (!NeedsAlignment(a, b, u, v))
+        return {};
+    QVariant low, high;
+    entity.Call(QStringLiteral("GetBoundingBox"), {ax::Out(low), ax::Out(high)});
+    return AlignedCopy(entity, VarArrayToVector(low), u, v);
+}
+
+double LineLengthInBox(const TVector3 &min, const TVector3 &max, const ax::Object &line)
+{
+    const TVector3 start = VarArrayToVector(line.Get(QStringLiteral("StartPoint")));
+    const TVector3 end = VarArrayToVector(line.Get(QStringLiteral("EndPoint")));
+    if (PointInBox(min, max, start) && PointInBox(min, max, end))
+        return ax::ToDouble(line.Get(QStringLiteral("Length")));
+    return 0;
 }

@@ -2,8 +2,13 @@
 // The geometry the drawing commands share: three-component vectors, a small linear solver, the
 // display-to-world matrix of a connection, the world-aligned copy of a panel solid, a plan-view
 // segment crossing test, the length of a line inside a box and the four boxes around a panel's edges.
+#include "platform/automation/automation.h"
+
+#include <QVariant>
 #include <array>
 #include <vector>
+
+class TAbstrAcadObj;
 
 struct TVector3 {
     double X = 0;
@@ -46,3 +51,25 @@ bool PointInBox(const TVector3 &min, const TVector3 &max, const TVector3 &p);
 
 // The four boxes around the edge faces of a panel box: low and high corner of edge 0, 1, 2, 3.
 std::array<TVector3, 8> BuildEdgeGeometry(const TVector3 &min, const TVector3 &max);
+
+// Points across the automation interface: arrays of three doubles (x, y, z).
+TVector3 VarArrayToVector(const QVariant &value);
+QVariant VectorToVarArray(const TVector3 &v);
+
+// AutoCAD's translation of a world point to the display coordinates of the current view.
+TVector3 TranslatePoint(TAbstrAcadObj &acad, const TVector3 &p);
+// Fills the connection's FMatrix: display coordinates (as TranslatePoint gives them) to world.
+// A singular translation leaves rows 0..2 as they were.
+void ComputeCsMatrix(TAbstrAcadObj &acad);
+TVector3 TransformByCsMatrix(const TAbstrAcadObj &acad, const TVector3 &p);
+
+// Turns the entity about base so that u lies along world X, v along Y and u x v along Z.
+void AlignEntity(const ax::Object &entity, const TVector3 &base, const TVector3 &u, const TVector3 &v);
+// A world-aligned copy of a detail solid with the axes a, b (turned about the low corner of its
+// box, or about base), or a null object when the solid needs none. The copy is a real entity of
+// the drawing; the caller deletes it.
+ax::Object CopyEntityFlat(const ax::Object &entity, const TVector3 &a, const TVector3 &b);
+ax::Object CopyEntityFlatAt(const ax::Object &entity, const TVector3 &a, const TVector3 &b, const TVector3 &base);
+
+// The line's length when both its ends lie inside [min, max] (bounds included), else 0.
+double LineLengthInBox(const TVector3 &min, const TVector3 &max, const ax::Object &line);

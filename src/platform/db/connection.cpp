@@ -87,7 +87,8 @@ void Connection::Close()
 {
     if (!connected_)
         return;
-    const std::vector<DataSet *> dataSets = dataSets_;
+    // Pending edits are dropped, not posted; details (made after their masters) close first.
+    const std::vector<DataSet *> dataSets(dataSets_.rbegin(), dataSets_.rend());
     for (DataSet *dataSet : dataSets)
         dataSet->Close();
     for (DataSet *dataSet : dataSets)

@@ -189,6 +189,7 @@ Field &DataSet::NewField(const QString &name, FieldType type, FieldKind kind, in
     field->index_ = int(fields_.size());
     fieldList_.push_back(field.get());
     fieldIndex_.insert(name.toLower(), field->index_);
+    exactIndex_.insert(name, field->index_);
     fields_.push_back(std::move(field));
     if (declared)
         declaredFields_ = true;
@@ -217,6 +218,9 @@ Field &DataSet::AddLookupField(const QString &name, FieldType type, const QStrin
 
 Field *DataSet::FindField(const QString &name) const
 {
+    const auto exact = exactIndex_.constFind(name);
+    if (exact != exactIndex_.cend())
+        return fieldList_[*exact];
     const auto it = fieldIndex_.constFind(name.toLower());
     return it == fieldIndex_.cend() ? nullptr : fieldList_[*it];
 }
@@ -235,6 +239,7 @@ void DataSet::RemoveDynamicFields()
         return;
     fieldList_.clear();
     fieldIndex_.clear();
+    exactIndex_.clear();
     fields_.clear();
     columnOfField_.clear();
 }
@@ -761,6 +766,16 @@ void DataSet::CheckBrowseMode()
         else
             Cancel();
     }
+}
+
+void DataSet::CancelEdits()
+{
+    const std::vector<DataSet *> details = details_;
+    for (DataSet *detail : details)
+        if (detail->Active())
+            detail->CancelEdits();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        Cancel();
 }
 
 void DataSet::Insert()

@@ -96,6 +96,8 @@ public:
     void Delete();
     // Posts a changed edit or insert, cancels an unchanged one (detail sets first).
     void CheckBrowseMode();
+    // Drops pending edits of the detail sets and of this one.
+    void CancelEdits();
     bool Modified() const { return modified_; }
     virtual bool CanModify() const { return false; }
 
@@ -209,6 +211,7 @@ private:
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<Field *> fieldList_;
     QHash<QString, int> fieldIndex_; // by lower-case name
+    QHash<QString, int> exactIndex_; // by the name as declared
     bool declaredFields_ = false;
     std::vector<int> columnOfField_;
     std::vector<ColumnInfo> columns_;

@@ -110,6 +110,7 @@ QVariant Table::MasterKey() const
 
 std::vector<DataSet::ColumnInfo> Table::Columns() const
 {
+    insertStatements_.clear(); // the columns are read again: so are the fields
     QSqlQuery query(GetConnection().Database());
     detail::Prepare(query, QStringLiteral("select name, type, dflt_value, pk from pragma_table_info(?) order by cid"));
     query.addBindValue(tableName_);
@@ -151,7 +152,11 @@ void Table::MasterChanged()
                                    : (!loadedKey_.isNull() && key.toLongLong() == loadedKey_.toLongLong());
     if (same)
         return;
-    CheckBrowseMode();
+    // A master that moves first has its details' edits posted; one that closes drops them.
+    if (master_ && master_->Active())
+        CheckBrowseMode();
+    else
+        CancelEdits();
     Reload();
 }
 
@@ -168,42 +173,52 @@ void Table::WriteInsert(Row &row)
 {
     CheckCanModify();
     const std::vector<ColumnInfo> &columns = ColumnFacts();
-    QStringList names;
-    QVariantList values;
-    std::vector<Field *> defaulted;
-    for (Field *field : Fields()) {
+    // Null values of columns with a default are left to the file; the statement for each such
+    // choice of columns is made once.
+    const std::vector<Field *> &fields = Fields();
+    QByteArray written(qsizetype(fields.size()), '0');
+    for (const Field *field : fields) {
         if (field->Kind() != FieldKind::Data || field->DataType() == FieldType::AutoInc)
             continue;
-        const QVariant &value = row.values[field->Index()];
-        const ColumnInfo &column = columns[ColumnOf(*field) - 1];
-        if (value.isNull() && !column.defaultValue.isEmpty()) {
-            defaulted.push_back(field); // the file fills it
-            continue;
-        }
-        names << detail::QuoteName(field->FieldName());
-        values << SqlValue(*field, value);
+        if (!row.values[field->Index()].isNull() || columns[ColumnOf(*field) - 1].defaultValue.isEmpty())
+            written[field->Index()] = '1';
     }
     const QString table = detail::QuoteName(tableName_);
-    const QString sql = names.isEmpty()
-        ? QStringLiteral("insert into %1 default values").arg(table)
-        : QStringLiteral("insert into %1 (%2) values (%3)")
-              .arg(table, names.join(QLatin1Char(',')), QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-    QSqlQuery &query = Statement(sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
+    auto sql = insertStatements_.constFind(written);
+    if (sql == insertStatements_.cend()) {
+        QStringList names;
+        for (const Field *field : fields)
+            if (written[field->Index()] == '1')
+                names << detail::QuoteName(field->FieldName());
+        const QString text = names.isEmpty()
+            ? QStringLiteral("insert into %1 default values").arg(table)
+            : QStringLiteral("insert into %1 (%2) values (%3)")
+                  .arg(table, names.join(QLatin1Char(',')),
+                       QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        sql = insertStatements_.insert(written, text);
+    }
+    QSqlQuery &query = Statement(*sql);
+    int position = 0;
+    for (const Field *field : fields)
+        if (written[field->Index()] == '1')
+            query.bindValue(position++, SqlValue(*field, row.values[field->Index()]));
     detail::Exec(query);
     row.id = query.lastInsertId().toLongLong();
-    for (Field *field : Fields())
-        if (field->DataType() == FieldType::AutoInc && field->Kind() == FieldKind::Data)
-            row.values[field->Index()] = field->Convert(row.id);
+
     // Show what the file holds for the columns it filled itself.
     bool reread = false;
-    for (Field *field : defaulted) {
-        QVariant value;
-        if (LiteralDefault(columns[ColumnOf(*field) - 1].defaultValue, value))
-            row.values[field->Index()] = field->Convert(value);
-        else
-            reread = true;
+    for (Field *field : fields) {
+        if (field->Kind() != FieldKind::Data)
+            continue;
+        if (field->DataType() == FieldType::AutoInc) {
+            row.values[field->Index()] = field->Convert(row.id);
+        } else if (written[field->Index()] == '0') {
+            QVariant value;
+            if (LiteralDefault(columns[ColumnOf(*field) - 1].defaultValue, value))
+                row.values[field->Index()] = field->Convert(value);
+            else
+                reread = true;
+        }
     }
     if (reread)
         ReadRow(row, QStringLiteral("select rowid as \"__rowid__\", * from %1 where rowid = ?").arg(table));

@@ -45,6 +45,7 @@ private:
     QString detailField_;
     QString masterField_;
     mutable QVariant loadedKey_;
+    mutable QHash<QByteArray, QString> insertStatements_; // by the fields written ('1') or left ('0')
 };
 
 } // namespace db

@@ -5,6 +5,7 @@
 #include "platform/db/table.h"
 #include "platform/win/sysutils.h"
 #include "support/databases.h"
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -200,6 +201,13 @@ TEST_F(DataSetTest, DetailFollowsItsMasterAndGetsTheKeyBeforeAfterInsert)
         {"articles closed", [&] { units.Close(); }, 0, 0},
         {"articles open", [&] { units.Open(); }, 2, 2},
         {"deleting the first order deletes its articles and details", [&] { orders.Delete(); }, 1, 1},
+        {"a pending detail edit is dropped when the master closes",
+         [&] {
+             details.Edit();
+             details.FieldByName(QStringLiteral("FNum")).SetAsInteger(77);
+             orders.Close();
+         },
+         0, 0},
     };
     for (const Move &move : moves) {
         SCOPED_TRACE(move.what);
@@ -209,6 +217,8 @@ TEST_F(DataSetTest, DetailFollowsItsMasterAndGetsTheKeyBeforeAfterInsert)
     }
     EXPECT_EQ(FileCount(base, QStringLiteral("TUnits")), 1);
     EXPECT_EQ(FileCount(base, QStringLiteral("TDetails")), 1);
+    EXPECT_EQ(FileCount(base, QStringLiteral("TDetails"), QStringLiteral("FNum = 77")), 0);
+    EXPECT_EQ(details.State(), DataSetState::Browse);
 }
 
 TEST_F(DataSetTest, LookupAcrossTheTwoFilesKeepsItsCacheUntilRefreshed)
@@ -351,6 +361,16 @@ TEST(DataSetFiles, AFileThatIsNotADatabaseIsRefusedAndLeftAlone)
         EXPECT_EQ(file.readAll(), c.content);
         file.close();
     }
+    // Names that mean something in a URI are taken literally.
+    const QString odd = dir.filePath(QStringLiteral("Заказы #1 ?a=b%20c"));
+    ASSERT_TRUE(QDir().mkpath(odd));
+    db::Connection oddPath(QStringLiteral("ADOConnect"));
+    oddPath.SetDatabaseName(testsupport::CopyBuiltDatabase(QStringLiteral("kortelo_base.mdb"), odd));
+    EXPECT_NO_THROW(oddPath.Open());
+    EXPECT_TRUE(oddPath.GetTableNames().contains(QStringLiteral("TDetails")));
+    oddPath.Close();
+    EXPECT_EQ(QDir(odd).entryList(QDir::Files), QStringList{QStringLiteral("kortelo_base.mdb")});
+
     db::Connection missing(QStringLiteral("ADOConnect"));
     missing.SetDatabaseName(dir.filePath(QStringLiteral("missing.mdb")));
     EXPECT_THROW(missing.Open(), db::Error);
