@@ -173,6 +173,9 @@ enum Id : int {
     ErrFacesNotConnected,
     ColumnTitlesCaption,
     AboutVersion, // "Version %s": the About box's version line
+    AskQuitWithoutSaving,
+    ErrDetailSizeNotPositive,
+    ErrUnexpected,
 
     // Import commands.
     ErrNoArticle,
