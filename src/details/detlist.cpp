@@ -1,5 +1,6 @@
 #include "details/detlist.h"
 
+#include "details/importwindows.h"
 #include "platform/win/sysutils.h"
 #include "settings/settings.h"
 

@@ -1,6 +1,9 @@
 #pragma once
 // The details of one article while a drawing command runs: the detail record, the details list
 // with its numbering, its colour cache and the undo history of an import.
+#include "cad/vectors.h"
+#include "platform/automation/automation.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -9,6 +12,15 @@
 #include <vector>
 
 // One panel detail. Field names mirror the columns of the details table.
+class TAbstrAcadObj;
+class TTemporaryEntities;
+
+// AutoCAD's entity type of a 3D solid, of a line and of a region.
+inline constexpr int SolidEntityType = 3;
+inline constexpr int LineEntityType = 19;
+inline constexpr int RegionEntityType = 28;
+class TDetailDialog;
+
 class tDet {
 public:
     qint32 FAmount = 1;   // quantity; 0 or less marks a free entry
@@ -88,4 +100,43 @@ public:
     TAddHistory *AddHistory(tDet *det, const QVariant &entity);
     TAddHistory *LastHistory() const;
     void DeleteLastHistory();
+
+    // Reads the solids of the drawing's model space into the list (see import.cpp). Reports its
+    // own failures; only a missing AutoCAD ends it with the silent abort, after its message.
+    void ImportFromDrawing();
+    // Puts the solids in reading order: by the sort settings, else by volume.
+    void SortSolids(std::vector<ax::Object> &solids);
+    void SortSolidsByVolume(std::vector<ax::Object> &solids);
+
+    // Reads one solid into the list (see readsolid.cpp). False only when the user interrupted
+    // the import; step becomes the dialog's step when the dialog was shown.
+    bool ReadSolid(const ax::Object &solid, TAbstrAcadObj &acad, int &step);
+    // Explodes the section (and its sub-regions), adds the lines inside the four edge boxes to
+    // the band lengths of edges 0..3 and deletes every piece.
+    void SumSectionEdges(const ax::Object &section, tDet &det, const std::array<TVector3, 8> &boxes,
+                         TTemporaryEntities &temporary);
+    // Band keys of the five edges from a colour list of the measured entity's faces.
+    void SetBandsFromColors(tDet &det, const QString &colors);
+    // The band of an AutoCAD colour: asked of the bands table once per colour and list.
+    int BandKeyByCadColor(int colour);
+
+    // The current article's rows of the details table (see storing.cpp).
+    void LoadFromDatabase();
+    // Replaces the current article's rows by the entries with a quantity, in one transaction.
+    void SaveToDatabase();
+
+private:
+    // Frees what only the walk needed.
+    void EndRun();
+    // The dialog step of reading a solid: the faces beside the edges, the highlight, the
+    // dialog itself; the turn it asks for. Returns the dialog's result.
+    int AskDetail(tDet &det, const ax::Object &solid, const ax::Object &measured, const TVector3 &min,
+                  const TVector3 &max, TAbstrAcadObj &acad, TTemporaryEntities &temporary);
+    // The bands, lengths, material and type the user chose in the dialog.
+    void TakeDialogChoices(tDet &det) const;
+    // Replaces the solid's whole "Qarix" list by the entry's number, bands, type, the article
+    // name, the axes and the material.
+    void WriteBack(const ax::Object &solid, const tDet &entry, const TVector3 &axisA, const TVector3 &axisB) const;
+    // The dialog of an import that asks for each detail; none otherwise.
+    std::unique_ptr<TDetailDialog> FDialog;
 };

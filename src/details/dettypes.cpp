@@ -1,8 +1,31 @@
 #include "details/dettypes.h"
 
+#include "data/database.h"
+
 #include <QComboBox>
 
 #include <algorithm>
+
+TDetTypes::TDetTypes()
+{
+    db::Table &table = DataBase->TDetTypes;
+    const bool wasOpen = table.Active();
+    table.Open();
+    auto value = [&table](const QString &name) { return table.FieldByName(name).AsInteger(); };
+    for (table.First(); !table.Eof(); table.Next()) {
+        TDetType type;
+        type.FName = table.FieldByName(QStringLiteral("FName")).AsString();
+        type.FKey = value(QStringLiteral("Fkey"));
+        type.FPlane = value(QStringLiteral("FPlane"));
+        type.FNapr = value(QStringLiteral("FNapr"));
+        for (int edge = 0; edge < 5; ++edge)
+            type.FPokr[std::size_t(edge)] = value(QStringLiteral("FPokr") + QString::number(edge));
+        FItems.push_back(type);
+    }
+    if (!wasOpen)
+        table.Close();
+    ResetOrder();
+}
 
 TDetTypes::TDetTypes(std::vector<TDetType> items) : FItems(std::move(items))
 {

@@ -20,6 +20,9 @@ struct TDetType {
 
 class TDetTypes {
 public:
+    // Every row of the program database's detail types table, in its order (by name); the
+    // table is given its former open state back.
+    TDetTypes();
     explicit TDetTypes(std::vector<TDetType> items);
 
     // Adds the item's name to the combo and remembers which item sits at the new position.

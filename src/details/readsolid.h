@@ -5,6 +5,7 @@
 #include "details/detlist.h"
 
 #include <array>
+#include <vector>
 
 // Fh, Ftip, Fx and Fy from the box of the measured entity, its extents rounded to the
 // precision setting (halves to even).
@@ -22,3 +23,22 @@ QString BandString(const tDet &det, const QString &articleName);
 std::array<int, 7> ParseColorList(const QString &colors);
 // The colour value of edges 0..4 by the thickness axis (index 0..6 into the colour values).
 std::array<int, 5> EdgeColorPositions(int ftip);
+
+// Entities that reading one solid puts into the drawing (the aligned copy, the section and its
+// pieces, the faces beside the edges). Whatever is still listed when the reading ends, on any
+// path, is deleted: a leftover copy would be read as a detail by the next import.
+class TTemporaryEntities {
+public:
+    TTemporaryEntities() = default;
+    ~TTemporaryEntities();
+    TTemporaryEntities(const TTemporaryEntities &) = delete;
+    TTemporaryEntities &operator=(const TTemporaryEntities &) = delete;
+
+    // Lists the entity (a null object is ignored) and returns it.
+    ax::Object Add(const ax::Object &entity);
+    // Deletes it now.
+    void Delete(const ax::Object &entity);
+
+private:
+    std::vector<ax::Object> entities_;
+};
