@@ -154,6 +154,25 @@ void TForm1::ToolButton28Click()
     }
 }
 
+void TForm1::DBGrid3TitleClick(int column, Qt::KeyboardModifiers modifiers)
+{
+    const db::Field *field = DBGrid3->ColumnField(column);
+    db::Table &details = DataBase->TDetails;
+    if (!field || !details.Active())
+        return;
+    // Band and material names sort by their keys, not by the text shown.
+    const QString name = field->Kind() == db::FieldKind::Lookup ? field->KeyFieldName() : field->FieldName();
+    if (!(modifiers & Qt::ShiftModifier)) {
+        details.SetIndexFieldNames(QStringLiteral("FUnits;") + name);
+        return;
+    }
+    const QStringList sort = details.IndexFieldNames().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &key : sort)
+        if (key.section(QLatin1Char(' '), 0, 0).compare(name, Qt::CaseInsensitive) == 0)
+            return;
+    details.SetIndexFieldNames(details.IndexFieldNames() + QLatin1Char(';') + name);
+}
+
 // ---- help and the program ----
 
 void TForm1::N15Click()

@@ -1,6 +1,6 @@
 // The program entry: the application object, the long-lived windows and modules, the message loop.
-#include "app/command.h"
 #include "app/program.h"
+#include "platform/vcl/guard.h"
 
 int main(int argc, char **argv)
 {
@@ -10,7 +10,7 @@ int main(int argc, char **argv)
         TProgram program;
         return program.Run();
     } catch (...) {
-        HandleException(std::current_exception());
+        vcl::ShowException(std::current_exception());
         return 1;
     }
 }

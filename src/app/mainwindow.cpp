@@ -1,8 +1,8 @@
 #include "app/mainwindow.h"
 
-#include "app/command.h"
 #include "data/database.h"
 #include "data/facedata.h"
+#include "platform/vcl/guard.h"
 #include "platform/vcl/help.h"
 #include "platform/win/inifile.h"
 #include "platform/win/paths.h"
@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
@@ -42,14 +43,30 @@ QMenu *SubMenu(QMenu *menu, const char *name, const QString &caption)
     return sub;
 }
 
-// A tool button shows a short symbol; what it does is its hint.
+// The picture of a tool button: its short symbol drawn small, so that the tool bars fit their panes.
+QIcon SymbolIcon(const QString &symbol)
+{
+    QPixmap picture(20, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    QFont font = painter.font();
+    font.setPixelSize(symbol.size() > 2 ? 9 : 12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(40, 40, 40));
+    painter.drawText(picture.rect(), Qt::AlignCenter, symbol);
+    return QIcon(picture);
+}
+
+// A tool button shows its symbol; what it does is its hint.
 QToolButton *Button(QToolBar *bar, const char *name, const QString &hint, const QString &text)
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(hint);
     button->setText(text);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setIcon(SymbolIcon(text));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->addWidget(button);
     return button;
 }
@@ -60,6 +77,7 @@ QToolBar *ToolBar(QWidget *parent, const char *name)
     bar->setObjectName(QLatin1String(name));
     bar->setMovable(false);
     bar->setFloatable(false);
+    bar->setIconSize(QSize(20, 16));
     return bar;
 }
 
@@ -265,6 +283,8 @@ QWidget *TForm1::CreateLeftPane()
 
     GroupBox1 = GroupBox(Splitter2, "GroupBox1", QStringLiteral("Orders:"));
     auto *ordersLayout = new QVBoxLayout(GroupBox1);
+    DBGrid1 = CreateGrid(GroupBox1, "DBGrid1", false);
+    ordersLayout->addWidget(DBGrid1);
     ToolBar2 = ToolBar(GroupBox1, "ToolBar2");
     ToolButton11 = Button(ToolBar2, "ToolButton11", QStringLiteral("Add order"), QStringLiteral("+"));
     ToolButton23 = Button(ToolBar2, "ToolButton23", QStringLiteral("Order statistics"), QStringLiteral("Σ"));
@@ -277,6 +297,8 @@ QWidget *TForm1::CreateLeftPane()
 
     GroupBox2 = GroupBox(Splitter2, "GroupBox2", QStringLiteral("Units:"));
     auto *unitsLayout = new QVBoxLayout(GroupBox2);
+    DBGrid2 = CreateGrid(GroupBox2, "DBGrid2", true);
+    unitsLayout->addWidget(DBGrid2);
     ToolBar3 = ToolBar(GroupBox2, "ToolBar3");
     ToolButton13 = Button(ToolBar3, "ToolButton13", QStringLiteral("Add Unit"), QStringLiteral("+"));
     ToolButton15 = Button(ToolBar3, "ToolButton15", QStringLiteral("AutoCAD"), QStringLiteral("CAD"));
@@ -319,17 +341,71 @@ QGroupBox *TForm1::CreateDetailsBox()
     ToolButton35 = Button(ToolBar1, "ToolButton35", QStringLiteral("Set group for selected details"), QStringLiteral("G"));
     ToolButton28 = Button(ToolBar1, "ToolButton28", QStringLiteral("Renumber details"), QStringLiteral("1‥n"));
     detailsLayout->addWidget(ToolBar1);
+    DBGrid3 = CreateGrid(GroupBox3, "DBGrid3", true);
+    SetDesignColumns();
+    DBGrid3->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid3, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(DBGrid3->viewport()->mapToGlobal(at)); });
+    DBGrid3->OnTitleClick = [this](int column, Qt::KeyboardModifiers modifiers) { DBGrid3TitleClick(column, modifiers); };
+    detailsLayout->addWidget(DBGrid3);
     return GroupBox3;
+}
+
+vcl::DBGrid *TForm1::CreateGrid(QWidget *parent, const char *name, bool cancelOnExit)
+{
+    auto *grid = new vcl::DBGrid(parent);
+    grid->setObjectName(QLatin1String(name));
+    using vcl::GridOption;
+    vcl::GridOptions options = GridOption::Editing | GridOption::Titles | GridOption::Indicator |
+                               GridOption::ColumnResize | GridOption::ColLines | GridOption::RowLines | GridOption::Tabs;
+    if (cancelOnExit)
+        options |= GridOption::CancelOnExit;
+    grid->SetOptions(options);
+    return grid;
+}
+
+void TForm1::SetDesignColumns()
+{
+    const auto column = [](const char *field, int width = -1, bool readOnly = false) {
+        vcl::GridColumn c;
+        c.fieldName = QLatin1String(field);
+        c.width = width;
+        c.readOnly = readOnly;
+        return c;
+    };
+    vcl::GridColumn type = column("FType", 64);
+    type.dropDownRows = 8;
+    DBGrid3->SetColumns({column("FNum", 32, true), column("Fx"), column("Fy"), column("FAmount"), column("Fh"),
+                         column("DSPName"), column("FLayer", 64), type, column("FGroupName", 64),
+                         column("FPokrLen0"), column("FPokrLen1"), column("FPokrLen2"), column("FPokrLen3"),
+                         column("FPokrLen4", 64), column("Pokr0Name", -1, true), column("Pokr1Name", -1, true),
+                         column("Pokr2Name", -1, true), column("Pokr3Name", -1, true),
+                         column("Pokr4Name", 64, true)});
+}
+
+void TForm1::AttachDataSources()
+{
+    if (DBGrid1->DataSource() != &DataBase->SZakaz)
+        DBGrid1->SetDataSource(&DataBase->SZakaz);
+    if (DBGrid2->DataSource() != &DataBase->SUnits)
+        DBGrid2->SetDataSource(&DataBase->SUnits);
+    if (DBGrid3->DataSource() != &DataBase->SDetails)
+        DBGrid3->SetDataSource(&DataBase->SDetails);
+}
+
+QString TForm1::MainGridFileName() const
+{
+    return Settings.DataPath + QStringLiteral("maingrid.ini");
 }
 
 void TForm1::OnClick(QAction *item, void (TForm1::*handler)())
 {
-    connect(item, &QAction::triggered, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+    connect(item, &QAction::triggered, this, [this, handler] { vcl::Guarded([this, handler] { (this->*handler)(); }); });
 }
 
 void TForm1::OnClick(QToolButton *button, void (TForm1::*handler)())
 {
-    connect(button, &QToolButton::clicked, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+    connect(button, &QToolButton::clicked, this, [this, handler] { vcl::Guarded([this, handler] { (this->*handler)(); }); });
 }
 
 void TForm1::ConnectCommands()
@@ -421,11 +497,12 @@ void TForm1::showEvent(QShowEvent *event)
     THtmlForm::showEvent(event);
     // Restoring a minimised window is no new showing.
     if (!event->spontaneous())
-        RunCommand([this] { FormShow(); });
+        vcl::Guarded([this] { FormShow(); });
 }
 
 void TForm1::FormShow()
 {
+    AttachDataSources();
     InitMainWindow();
     if (!FaceData->FaceConnect.Connected()) {
         FaceData->SetupConnection();
@@ -444,6 +521,13 @@ void TForm1::InitMainWindow()
     QGuiApplication::setApplicationDisplayName(LoadStr(msg::ProductTitle));
     setWindowTitle(LoadStr(msg::ProductTitle));
     if (!DataBase->ADOConnect.Connected()) {
+        if (win::FileExists(win::MatchFileCase(MainGridFileName()))) {
+            try {
+                DBGrid3->LoadColumnsFromFile(win::MatchFileCase(MainGridFileName()));
+            } catch (...) {
+                // A damaged layout is ignored: the grid keeps its columns.
+            }
+        }
         ApplyPrecisionFormats();
         DataBase->LoadColumnTitles(DataBase->TDetails, QStringLiteral("TDetails"));
     }
@@ -482,6 +566,15 @@ void TForm1::ConnectMainDatabase()
 
 void TForm1::LoadDetailTypePickList()
 {
+    int last = -1;
+    for (int i = 0; i < DBGrid3->ColumnCount(); ++i)
+        if (DBGrid3->Column(i).fieldName == QLatin1String("FType"))
+            last = i;
+    if (last < 0)
+        return;
+    vcl::GridColumn column = DBGrid3->Column(last);
+    DataBase->GetDetTypeNames(column.pickList);
+    DBGrid3->SetColumn(last, column);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,7 +587,7 @@ void TForm1::reject()
 void TForm1::closeEvent(QCloseEvent *event)
 {
     bool close = true;
-    RunCommand([&] { close = FormClose(); });
+    vcl::Guarded([&] { close = FormClose(); });
     if (!close) {
         event->ignore();
         return;
@@ -514,7 +607,7 @@ bool TForm1::PostPendingEdits(bool atExit)
                 table->CheckBrowseMode();
                 break;
             } catch (...) {
-                HandleException(std::current_exception());
+                vcl::ShowException(std::current_exception());
             }
             // The deepest table still editing holds the row that was refused.
             db::Table *refused = nullptr;
@@ -536,7 +629,8 @@ bool TForm1::FormClose()
     if (!PostPendingEdits(true))
         return false;
     // Failures to write the layout files are shown but do not keep the program from ending.
-    RunCommand([this] { SaveFormProperties(*this); });
+    vcl::Guarded([this] { DBGrid3->SaveColumnsToFile(MainGridFileName()); });
+    vcl::Guarded([this] { SaveFormProperties(*this); });
     DataBase->ADOConnect.Close();
     FaceData->FaceConnect.Close();
     return true;
@@ -544,7 +638,7 @@ bool TForm1::FormClose()
 
 void TForm1::FormDestroy()
 {
-    RunCommand([] { SaveKdIniSettings(); });
+    vcl::Guarded([] { SaveKdIniSettings(); });
 }
 
 void TForm1::ChangeLanguage(int locale)

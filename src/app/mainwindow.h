@@ -6,8 +6,10 @@
 //
 // Commands of other parts of the program hook in like the ones here: a handler member
 // (void N3Click()) and one line in ConnectCommands (OnClick(N3, &TForm1::N3Click)). OnClick runs
-// the handler inside the command boundary (RunCommand): nothing it throws reaches Qt.
+// the handler inside the command boundary (vcl::Guarded): a silent abort ends it quietly, any
+// other failure is shown once, and nothing reaches Qt.
 #include "settings/htmlform.h"
+#include "platform/vcl/dbgrid.h"
 #include "platform/vcl/dialogs.h"
 
 #include <QPointer>
@@ -66,6 +68,8 @@ public:
     void ToolButton7Click();  // +mm
     void ToolButton9Click();  // -mm
     void ToolButton28Click(); // renumber details
+    // A click on a column title of the details grid sorts by its field (with Shift: adds it).
+    void DBGrid3TitleClick(int column, Qt::KeyboardModifiers modifiers);
     void N15Click();          // send bug-report
     void N22Click();          // help
     void N23Click();          // about
@@ -92,6 +96,9 @@ public:
     QSplitter *Splitter1 = nullptr; // between the left pane and the details
     QSplitter *Splitter2 = nullptr; // between the orders and the articles
     QGroupBox *GroupBox1 = nullptr, *GroupBox2 = nullptr, *GroupBox3 = nullptr;
+    vcl::DBGrid *DBGrid1 = nullptr; // orders
+    vcl::DBGrid *DBGrid2 = nullptr; // articles of the current order
+    vcl::DBGrid *DBGrid3 = nullptr; // details of the current article
     QToolBar *ToolBar1 = nullptr, *ToolBar2 = nullptr, *ToolBar3 = nullptr;
     QToolButton *ToolButton11 = nullptr, *ToolButton23 = nullptr, *ToolButton24 = nullptr, *ToolButton27 = nullptr,
                 *ToolButton12 = nullptr;
@@ -136,6 +143,11 @@ private:
     void OnClick(QAction *item, void (TForm1::*handler)());
     void OnClick(QToolButton *button, void (TForm1::*handler)());
     void SetPaneSizes(int leftPaneWidth, int articlesBoxHeight);
+    vcl::DBGrid *CreateGrid(QWidget *parent, const char *name, bool cancelOnExit);
+    void SetDesignColumns();
+    // The grids show the program database module's tables, which exists once the window is shown.
+    void AttachDataSources();
+    QString MainGridFileName() const;
 
     // Posts the pending edits of orders, articles and details. When a rule refuses one, its
     // message has been shown; at exit the user may then drop that row, otherwise it stays in

@@ -1,10 +1,24 @@
 #include "app/program.h"
 
 #include "app/mainwindow.h"
+#include "cad/wlocklayers.h"
 #include "data/database.h"
 #include "data/facedata.h"
 
-#include <QApplication>
+#include "platform/vcl/forms.h"
+#include "platform/vcl/guard.h"
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        vcl::ShowException(std::current_exception());
+        return false;
+    }
+}
 
 template <class T, class... Args>
 void TProgram::Create(T *&global, Args &&...args)
@@ -22,12 +36,23 @@ TProgram::TProgram()
     DataBase = nullptr;
     FaceData = nullptr;
     Create(Form1);
+    vcl::SetMainForm(Form1);
     Create(FaceData);
     Create(DataBase, *FaceData);
-    // The catalogue editors, dialogs and the language dialog follow here in this order as their
-    // windows are built: WCADColors, WDSPEdit, WSetPokr, WStat, WLineTypeSel, WLockLayers,
-    // WToDrawing, WSetGroupPokr, WDetTypeEdit, WSetTypePokr, EditFaces, WSelectFace, WNoPokr,
-    // WLanguage.
+    // WCADColors, the colour picker
+    // WDSPEdit, the sheet materials editor
+    // WSetPokr, the "Set bands" dialog
+    // WStat, the statistics window
+    // WLineTypeSel, the line-type picker
+    Create(WLockLayers);
+    // WToDrawing, the drawing wizard dialog
+    // WSetGroupPokr, the group bands dialog
+    // WDetTypeEdit, the detail types editor
+    // WSetTypePokr, the band substitution dialog
+    // EditFaces, the bands editor
+    // WSelectFace, the band picker
+    // WNoPokr, the "No band" form
+    // WLanguage, the language dialog
 }
 
 TProgram::~TProgram()

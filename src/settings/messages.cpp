@@ -173,7 +173,6 @@ const std::vector<Entry> &EnglishEntries()
         E(AboutVersion, "Version %s"),
         E(AskQuitWithoutSaving, "The row being edited cannot be saved.\nQuit without saving it?"),
         E(ErrDetailSizeNotPositive, "Length and width of the detail must stay greater than zero!"),
-        E(ErrUnexpected, "Unexpected error!"),
 
         E(ErrNoArticle, "At first create a new article by pressing the button \"+\""),
 

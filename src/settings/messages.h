@@ -176,7 +176,6 @@ enum Id : int {
     AboutVersion, // "Version %s": the About box's version line
     AskQuitWithoutSaving,
     ErrDetailSizeNotPositive,
-    ErrUnexpected,
 
     // Import commands.
     ErrNoArticle,

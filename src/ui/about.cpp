@@ -1,5 +1,6 @@
 #include "ui/about.h"
 
+#include "platform/vcl/forms.h"
 #include "platform/vcl/jpegimage.h"
 #include "settings/messages.h"
 
@@ -136,6 +137,6 @@ TWAbout::TWAbout(QWidget *owner) : THtmlForm(owner)
 void TWAbout::showEvent(QShowEvent *event)
 {
     THtmlForm::showEvent(event);
-    if (QWidget *owner = parentWidget(); owner && !event->spontaneous())
-        move(owner->x() + (owner->width() - width()) / 2, owner->y() + (owner->height() - height()) / 2);
+    if (!event->spontaneous())
+        vcl::CentreOn(*this, parentWidget());
 }

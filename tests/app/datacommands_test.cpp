@@ -168,7 +168,7 @@ TEST_F(DataCommands, RenumberGivesEveryRowItsPositionInTheShownOrder)
     Form1->ToolButton28->click();
     EXPECT_EQ(Column("FNum"), (QList<int>{1, 2, 3}));
 
-    DataBase->TDetails.SetIndexFieldNames("FUnits;Fy");
+    Form1->DBGrid3->OnTitleClick(Form1->DBGrid3->FindColumn("Fy"), Qt::NoModifier);
     Form1->ToolButton28->click();
     EXPECT_EQ(Column("FNum"), (QList<int>{1, 2, 3}));
     EXPECT_EQ(Column("Fy"), (QList<int>{100, 200, 300}));
@@ -178,6 +178,41 @@ TEST_F(DataCommands, RenumberGivesEveryRowItsPositionInTheShownOrder)
     // Numbered by width, read back in number order.
     Start();
     EXPECT_EQ(Column("Fy"), (QList<int>{100, 200, 300}));
+    Stop();
+}
+
+TEST_F(DataCommands, TitleClicksSortByTheFieldOrItsKeyAndShiftAddsAFieldOnce)
+{
+    Install();
+    AddArticle({{1, 600, 300}, {2, 500, 100}, {3, 400, 200}});
+    Prepare({"update TDetails set FPokr0 = 4 - FNum"}); // keys 3, 2, 1: names sort otherwise
+    Start();
+    vcl::DBGrid &grid = *Form1->DBGrid3;
+    db::Table &details = DataBase->TDetails;
+    const struct {
+        const char *field;
+        Qt::KeyboardModifiers modifiers;
+        const char *sort;
+    } clicks[] = {
+        {"Fy", Qt::NoModifier, "FUnits;Fy"},
+        {"Pokr0Name", Qt::NoModifier, "FUnits;FPokr0"},
+        {"Fx", Qt::ShiftModifier, "FUnits;FPokr0;Fx"},
+        {"Fx", Qt::ShiftModifier, "FUnits;FPokr0;Fx"},
+        {"Pokr0Name", Qt::ShiftModifier, "FUnits;FPokr0;Fx"},
+        {"FNum", Qt::NoModifier, "FUnits;FNum"},
+    };
+    for (const auto &click : clicks) {
+        grid.OnTitleClick(grid.FindColumn(click.field), click.modifiers);
+        EXPECT_EQ(details.IndexFieldNames(), click.sort) << click.field;
+    }
+
+    // Sorted by the first band's key, renumbered in that order.
+    grid.OnTitleClick(grid.FindColumn("Pokr0Name"), Qt::NoModifier);
+    EXPECT_EQ(Column("FPokr0"), (QList<int>{1, 2, 3}));
+    Form1->ToolButton28->click();
+    EXPECT_EQ(Column("FNum"), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(Column("Fy"), (QList<int>{200, 100, 300}));
+    EXPECT_TRUE(dialogs->Texts().isEmpty());
     Stop();
 }
 

@@ -1,6 +1,5 @@
 #include "programfixture.h"
 
-#include "app/command.h"
 #include "platform/db/error.h"
 #include "platform/win/sysutils.h"
 
@@ -67,6 +66,12 @@ TEST_F(StartUp, FirstStartAsksForTheDatabasesAndTheSecondRestoresWhatTheFirstLef
     const int boxHeight = Form1->GroupBox2->height();
     DataBase->TDetails.FieldByName("Fx").SetDisplayLabel("Len");
     Settings.Delta.Value = 7;
+    vcl::GridColumn length = Form1->DBGrid3->Column(Form1->DBGrid3->FindColumn("Fx"));
+    length.width = 123;
+    Form1->DBGrid3->SetColumn(Form1->DBGrid3->FindColumn("Fx"), length);
+    vcl::GridColumn layer = Form1->DBGrid3->Column(Form1->DBGrid3->FindColumn("FLayer"));
+    layer.visible = false;
+    Form1->DBGrid3->SetColumn(Form1->DBGrid3->FindColumn("FLayer"), layer);
     Stop();
 
     EXPECT_EQ(Value(DataFile("kd.ini"), "delta", "value"), "7");
@@ -80,6 +85,7 @@ TEST_F(StartUp, FirstStartAsksForTheDatabasesAndTheSecondRestoresWhatTheFirstLef
     EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1.GroupBox2", "Height"), QString::number(boxHeight));
     EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1.Panel1", "Width"), QString::number(paneWidth));
     EXPECT_EQ(Value(DataFile("columns.ini"), "TDetails", "Fx"), "Len");
+    EXPECT_TRUE(QFile::exists(DataFile("maingrid.ini")));
 
     dialogs->shown.clear();
     Start();
@@ -90,7 +96,44 @@ TEST_F(StartUp, FirstStartAsksForTheDatabasesAndTheSecondRestoresWhatTheFirstLef
     EXPECT_EQ(Form1->GroupBox2->height(), boxHeight);
     EXPECT_EQ(DataBase->TDetails.FieldByName("Fx").DisplayLabel(), "Len");
     EXPECT_EQ(Settings.Delta.Value, 7);
+    EXPECT_EQ(Form1->DBGrid3->ColumnPixelWidth(Form1->DBGrid3->FindColumn("Fx")), 123);
+    EXPECT_FALSE(Form1->DBGrid3->Column(Form1->DBGrid3->FindColumn("FLayer")).visible);
+    EXPECT_EQ(Form1->DBGrid3->ColumnTitleText(Form1->DBGrid3->FindColumn("Fx")), "Len");
     Stop();
+}
+
+TEST_F(StartUp, DamagedGridLayoutIsIgnoredAndReplacedAtTheNextClose)
+{
+    Install();
+    QFile file(DataFile("maingrid.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"gridColumns\": 1, \"columns\": [ {\"fieldName\": ");
+    file.close();
+    Start();
+    EXPECT_TRUE(dialogs->Texts().isEmpty());
+    // The design columns, and the detail types as the type column's choices.
+    const vcl::DBGrid &grid = *Form1->DBGrid3;
+    QStringList fields;
+    for (int i = 0; i < grid.ColumnCount(); ++i)
+        fields << grid.Column(i).fieldName;
+    EXPECT_EQ(fields, (QStringList{"FNum", "Fx", "Fy", "FAmount", "Fh", "DSPName", "FLayer", "FType", "FGroupName",
+                                   "FPokrLen0", "FPokrLen1", "FPokrLen2", "FPokrLen3", "FPokrLen4", "Pokr0Name",
+                                   "Pokr1Name", "Pokr2Name", "Pokr3Name", "Pokr4Name"}));
+    const vcl::GridColumn &type = grid.Column(grid.FindColumn("FType"));
+    QStringList typeNames;
+    DataBase->GetDetTypeNames(typeNames);
+    EXPECT_EQ(type.pickList, typeNames);
+    EXPECT_TRUE(type.pickList.contains("Shelf"));
+    EXPECT_EQ(type.dropDownRows, 8);
+    EXPECT_TRUE(grid.Column(grid.FindColumn("FNum")).readOnly);
+    EXPECT_EQ(grid.ColumnTitleText(grid.FindColumn("Pokr4Name")), "Cammed shape");
+    Stop();
+
+    // Rewritten whole: it reads back into the same columns.
+    vcl::DBGrid reread;
+    reread.LoadColumnsFromFile(DataFile("maingrid.ini"));
+    EXPECT_EQ(reread.ColumnCount(), 19);
+    EXPECT_EQ(reread.Column(7).pickList.size(), typeNames.size());
 }
 
 TEST_F(StartUp, FacesDatabaseThatCannotBeOpenedEndsTheProgramWithoutOpeningTheOther)
@@ -122,6 +165,8 @@ TEST_F(StartUp, ProgramDatabaseThatCannotBeOpenedLeavesTheWindowWithClosedTables
     EXPECT_TRUE(FaceData->TFaces.Active());
     EXPECT_FALSE(DataBase->TZakaz.Active());
     EXPECT_FALSE(DataBase->TDetails.Active());
+    for (vcl::DBGrid *grid : {Form1->DBGrid1, Form1->DBGrid2, Form1->DBGrid3})
+        EXPECT_EQ(grid->model()->rowCount(), 0) << grid->objectName().toStdString();
 
     // The data commands find nothing to work on and say nothing.
     for (QToolButton *button : {Form1->ToolButton11, Form1->ToolButton13, Form1->ToolButton4, Form1->ToolButton12,
@@ -130,8 +175,8 @@ TEST_F(StartUp, ProgramDatabaseThatCannotBeOpenedLeavesTheWindowWithClosedTables
     EXPECT_EQ(dialogs->Texts().size(), 1);
 
     Stop();
-    EXPECT_TRUE(QFile::exists(DataFile("forms_properties.ini")));
-    EXPECT_TRUE(QFile::exists(DataFile("kd.ini")));
+    for (const char *file : {"maingrid.ini", "forms_properties.ini", "kd.ini"})
+        EXPECT_TRUE(QFile::exists(DataFile(file))) << file;
 }
 
 TEST_F(StartUp, ShowingAgainWithBothDatabasesOpenReloadsNothing)
@@ -187,6 +232,18 @@ TEST_F(StartUp, ExitWithARefusedEditAsksAndStaysOpenUnlessTheUserDropsTheRow)
     ASSERT_TRUE(query.exec("select FClient from TZakaz"));
     ASSERT_TRUE(query.next());
     EXPECT_NE(query.value(0).toString(), "Typed");
+}
+
+TEST_F(StartUp, ExitDropsANewDetailNothingWasTypedIntoWithoutAsking)
+{
+    Install();
+    AddArticle({{1, 600, 400}});
+    Start();
+    Form1->ToolButton4->click();
+    ASSERT_EQ(DataBase->TDetails.State(), db::DataSetState::Insert);
+    Form1->close();
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_TRUE(dialogs->Texts().isEmpty());
 }
 
 TEST_F(StartUp, LanguageChangeReconnectsUnlessAPendingEditIsRefused)
@@ -260,25 +317,4 @@ TEST_F(StartUp, ClosingADialogWhileTheMainWindowIsHiddenDoesNotEndTheProgram)
     qApp->removeEventFilter(&quits);
     EXPECT_EQ(quitsAfterDialog, 0);
     EXPECT_FALSE(Form1->isVisible());
-}
-
-TEST(CommandBoundary, ShowsOneMessageForAFailureAndNothingForASilentAbort)
-{
-    const struct {
-        std::function<void()> command;
-        QStringList shown;
-    } cases[] = {
-        {[] {}, {}},
-        {[] { win::Abort(); }, {}},
-        {[] { throw db::Error("no such table: TZakaz"); }, {"no such table: TZakaz"}},
-        {[] { throw win::FileError("Cannot create file /x/kd.ini"); }, {"Cannot create file /x/kd.ini"}},
-        {[] { throw std::runtime_error("Доступ"); }, {"Доступ"}},
-        {[] { throw 42; }, {"Unexpected error!"}},
-    };
-    for (const auto &c : cases) {
-        vcl::ScopedDialogs dialogs;
-        RunCommand(c.command);
-        EXPECT_EQ(dialogs->Texts(DialogKind::Error), c.shown);
-        EXPECT_EQ(dialogs->Texts().size(), c.shown.size());
-    }
 }
