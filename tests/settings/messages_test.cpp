@@ -233,9 +233,9 @@ const std::vector<Expected> &DocumentedEntries()
 // positive.
 const QSet<msg::Id> &OwnEntries()
 {
-    static const QSet<msg::Id> own = {msg::MakerWebPage,       msg::MakerWebPage2,           msg::MakerMail,
-                                      msg::MakerMail2,         msg::BugReportPage,           msg::AboutVersion,
-                                      msg::AskQuitWithoutSaving, msg::ErrDetailSizeNotPositive};
+    static const QSet<msg::Id> own = {msg::MakerWebPage,         msg::MakerWebPage2,           msg::MakerMail,
+                                      msg::MakerMail2,           msg::BugReportPage,           msg::AboutVersion,
+                                      msg::AskQuitWithoutSaving, msg::ErrDetailSizeNotPositive, msg::AskStorePartialImport};
     return own;
 }
 
