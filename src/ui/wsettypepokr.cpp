@@ -13,6 +13,13 @@
 
 TWSetTypePokr *WSetTypePokr = nullptr;
 
+TWSetTypePokr &SetTypePokrForm()
+{
+    if (!WSetTypePokr)
+        WSetTypePokr = new TWSetTypePokr;
+    return *WSetTypePokr;
+}
+
 namespace {
 
 vcl::DBLookupComboBox *BandCombo(QWidget *parent, const QString &name, const QString &field)
