@@ -75,6 +75,9 @@ void TForm1::N17Click()
     // The stored rows are loaded and written back: a pending edit of a detail goes in first.
     PostPending(DataBase->TDetails);
     PostPending(DataBase->TUnits);
+    // Without an article the details would have nowhere to go, after the drawing was renumbered.
+    if (!DataBase->TUnits.Active() || DataBase->TUnits.IsEmpty())
+        return;
     HiddenWhileInAutocad hidden(*this);
     RunImport([] {
         tDan list;

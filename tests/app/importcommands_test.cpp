@@ -177,6 +177,12 @@ TEST_F(ImportCommands, NoArticleNoAutocadAndABrokenImport)
     Form1->N3->trigger();
     EXPECT_EQ(dialogs->Texts(), QStringList{"At first create a new article by pressing the button \"+\""});
     EXPECT_TRUE(Form1->isVisible());
+    // "Import more" there does nothing: no article to add to, and the drawing stays untouched.
+    dialogs->shown.clear();
+    Form1->N17->trigger();
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_TRUE(running->ActiveDocument()->SentCommands().isEmpty());
+    EXPECT_EQ(DataBase->TUnits.RecordCount(), 0);
     ASSERT_TRUE(DataBase->TZakaz.Locate("FKey", 2));
     Form1->N3->trigger();
     ASSERT_EQ(GridRows(), cabinetRows);
