@@ -91,7 +91,7 @@ TEditFaces::TEditFaces(QWidget *parent) : THtmlForm(parent)
     layout->setSpacing(0);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(Panel1);
-    setFixedSize(640, 320);
+    setFixedSize(640, 330); // FormShow fits the width to the columns
 }
 
 // ---- opening and closing ----
@@ -104,6 +104,7 @@ void TEditFaces::FormShow()
         DBNavigator1->SetDataSource(&FaceData->SFaces);
     }
     faces.Open();
+    setFixedWidth(std::clamp(DBGrid1->FittingWidth(), 480, vcl::ScreenWidth(*this)));
     for (const char *name : {"FLineType", "FCadColor"}) {
         const int index = DBGrid1->FindColumn(QLatin1String(name));
         if (index < 0)
@@ -125,9 +126,9 @@ void TEditFaces::FormClose()
 
 void TEditFaces::showEvent(QShowEvent *event)
 {
+    vcl::Guarded([this] { FormShow(); });
     if (!testAttribute(Qt::WA_Moved))
         vcl::CentreOnScreen(*this);
-    vcl::Guarded([this] { FormShow(); });
     THtmlForm::showEvent(event);
 }
 
