@@ -5,6 +5,7 @@
 #include "details/bandimages.h"
 #include "platform/vcl/dblookupcombo.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/guard.h"
 #include "platform/vcl/help.h"
 #include "platform/win/sysutils.h"
 #include "settings/messages.h"
@@ -376,12 +377,10 @@ void TForm2::TypeComboBoxSelect(int index)
     if (item < 0)
         return;
     const TDetType &type = FDetTypes->FItems[std::size_t(item)];
-    try {
+    vcl::Guarded([&] {
         for (int edge = 0; edge < 5; ++edge)
             ApplyTypeBandRule(edge, type.FPokr[std::size_t(edge)]);
-    } catch (const std::exception &e) {
-        vcl::ShowError(QString::fromUtf8(e.what()));
-    }
+    });
     const int axis = FCurDetail ? FCurDetail->Ftip : 1;
     const bool second = (axis == 1 && type.FNapr == 1) || (axis == 2 && type.FNapr == 0)
         || (axis == 3 && type.FNapr == 1);
@@ -454,12 +453,10 @@ void TForm2::CloseDialog()
     if (!FormCloseQuery())
         return;
     // The material chosen is kept for the next detail and the next run.
-    try {
-        DataBase->TmpDSP.CheckBrowseMode();
-    } catch (const win::SilentAbort &) {
-    } catch (const std::exception &e) {
-        vcl::ShowError(QString::fromUtf8(e.what()));
-    }
+    vcl::Guarded([] {
+        if (DataBase->TmpDSP.Active())
+            DataBase->TmpDSP.CheckBrowseMode();
+    });
     FormClose();
     done(result());
 }
