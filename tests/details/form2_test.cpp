@@ -1,7 +1,9 @@
 // The detail properties dialog driven through its own controls: what it shows of a detail, the
 // edge buttons and colour panels, the detail types' band rules and grain, the close check, its
 // results and steps, and a detail equal to the one before.
+#include "data/cadcolors.h"
 #include "details/form2.h"
+#include "details/wnopokr.h"
 #include "platform/vcl/dblookupcombo.h"
 #include "importfixture.h"
 
@@ -376,6 +378,30 @@ TEST_F(Form2Test, ResultsStepsAndTheDetailBefore)
     });
     EXPECT_EQ(dataBase->TmpDSP.State(), db::DataSetState::Browse);
     EXPECT_EQ(dataBase->TmpDSP.FieldByName(QStringLiteral("FDSP")).AsInteger(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NoBandForm, ShowsTheColourAndItsNumber)
+{
+    struct Case {
+        int index;
+        QColor colour;
+    };
+    // The colour table's screen colours, and for 250..255, which it leaves out, greys.
+    const Case cases[] = {{1, CadColor(1)}, {200, CadColor(200)}, {249, CadColor(249)},
+                          {250, QColor(51, 51, 51)}, {255, QColor(255, 255, 255)}};
+    TWNoPokr form;
+    for (const Case &c : cases) {
+        form.ColorIndex = c.index;
+        form.show();
+        EXPECT_EQ(form.TorPanel0->palette().color(QPalette::Window), c.colour) << c.index;
+        EXPECT_EQ(form.TorPanel0->text(), QString::number(c.index));
+        form.hide();
+    }
+    EXPECT_EQ(form.windowTitle(), "No band");
 }
 
 } // namespace
