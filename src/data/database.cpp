@@ -338,7 +338,8 @@ void TDataBase::RememberDefaultLabels(db::DataSet &dataSet)
 
 void TDataBase::LoadColumnTitles(db::DataSet &dataSet, const QString &section)
 {
-    const QString fileName = Settings.DataPath + QStringLiteral("columns.ini");
+    // Matched without regard to case, as the file that SaveColumnTitles writes into.
+    const QString fileName = win::MatchFileCase(Settings.DataPath + QStringLiteral("columns.ini"));
     if (!win::FileExists(fileName))
         return;
     const win::IniFile ini(fileName);

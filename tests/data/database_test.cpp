@@ -396,6 +396,18 @@ TEST_F(DataModulesTest, ColumnsIniKeepsOnlyHeadingsTheUserChanged)
     dataBase->LoadColumnTitles(details, QStringLiteral("TDetails"));
     EXPECT_EQ(label("Fx"), QStringLiteral("Length")) << "no file: the design labels";
 
+    {
+        // The file's name matches without regard to case.
+        QFile upper(Settings.DataPath + QStringLiteral("Columns.INI"));
+        ASSERT_TRUE(upper.open(QIODevice::WriteOnly));
+        upper.write("[TDetails]\nFy=Short side\n");
+        upper.close();
+        dataBase->LoadColumnTitles(details, QStringLiteral("TDetails"));
+        EXPECT_EQ(label("Fy"), QStringLiteral("Short side"));
+        ASSERT_TRUE(upper.remove());
+        details.FieldByName(QStringLiteral("Fy")).SetDisplayLabel(QStringLiteral("Width"));
+    }
+
     QFile file(columnsIni);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[TDetails]\nFx=Long side\nFUnits=Article\n[Other]\nkept=1\n");
