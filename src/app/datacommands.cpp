@@ -3,6 +3,9 @@
 #include "app/mainwindow.h"
 
 #include "data/database.h"
+#include "catalogs/editfaces.h"
+#include "catalogs/wdettypeedit.h"
+#include "catalogs/wdspedit.h"
 #include "data/facedata.h"
 #include "platform/win/sysutils.h"
 #include "settings/messages.h"
@@ -29,6 +32,28 @@ public:
 private:
     db::DataSet &dataSet_;
 };
+
+// Puts a deletion rule on a table for its lifetime and gives the table its own rule back after.
+class DeletionRule {
+public:
+    DeletionRule(db::DataSet &dataSet, db::DataSet::Event rule) : dataSet_(dataSet), own_(dataSet.BeforeDelete)
+    {
+        dataSet_.BeforeDelete = std::move(rule);
+    }
+    ~DeletionRule() { dataSet_.BeforeDelete = own_; }
+    DeletionRule(const DeletionRule &) = delete;
+    DeletionRule &operator=(const DeletionRule &) = delete;
+
+private:
+    db::DataSet &dataSet_;
+    db::DataSet::Event own_;
+};
+
+void RefreshLookups(db::DataSet &dataSet, const QStringList &fields)
+{
+    for (const QString &name : fields)
+        dataSet.FieldByName(name).RefreshLookupList();
+}
 
 // Edits the current row; a failure on the way leaves the row as it was.
 template <class Change>
@@ -171,6 +196,57 @@ void TForm1::DBGrid3TitleClick(int column, Qt::KeyboardModifiers modifiers)
         if (key.section(QLatin1Char(' '), 0, 0).compare(name, Qt::CaseInsensitive) == 0)
             return;
     details.SetIndexFieldNames(details.IndexFieldNames() + QLatin1Char(';') + name);
+}
+
+// ---- catalogues ----
+
+void TForm1::N24Click()
+{
+    if (!FaceData->FaceConnect.Connected()) {
+        vcl::ShowError(LoadStr(msg::ErrFacesNotConnected));
+        return;
+    }
+    db::Table &faces = FaceData->TFaces;
+    faces.Close();
+    {
+        // While the editor is open from here, no band that details use can go.
+        DeletionRule rule(faces, [](db::DataSet &dataSet) { DataBase->TFasesBeforeDelete(dataSet); });
+        EditFaces->exec(); // opens and closes the bands itself
+    }
+    faces.Open();
+    // Names, thicknesses and colours of changed bands show at once.
+    QStringList bandFields;
+    for (int edge = 0; edge <= 4; ++edge)
+        bandFields << QStringLiteral("Pokr%1Name").arg(edge) << QStringLiteral("Pokr%1Col").arg(edge);
+    for (int edge = 0; edge <= 3; ++edge)
+        bandFields << QStringLiteral("Pokr%1Width").arg(edge);
+    RefreshLookups(DataBase->TDetails, bandFields);
+    RefreshLookups(DataBase->TmpDSP, {QStringLiteral("Pokr1Name"), QStringLiteral("Pokr2Name")});
+}
+
+void TForm1::N27Click()
+{
+    if (!FaceData->FaceConnect.Connected()) {
+        vcl::ShowError(LoadStr(msg::ErrFacesNotConnected));
+        return;
+    }
+    db::Table &sheets = FaceData->TDSP;
+    sheets.Close();
+    {
+        DeletionRule rule(sheets, [](db::DataSet &dataSet) { DataBase->TDSPBeforeDelete(dataSet); });
+        sheets.Open();
+        WDSPEdit->exec();
+    }
+    if (!sheets.Active())
+        sheets.Open();
+    RefreshLookups(DataBase->TDetails, {QStringLiteral("DSPName"), QStringLiteral("DSPCutNum")});
+    RefreshLookups(DataBase->TmpDSP, {QStringLiteral("DSPName")});
+}
+
+void TForm1::N40Click()
+{
+    WDetTypeEdit->exec();
+    LoadDetailTypePickList();
 }
 
 // ---- help and the program ----

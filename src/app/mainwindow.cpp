@@ -411,6 +411,9 @@ void TForm1::OnClick(QToolButton *button, void (TForm1::*handler)())
 void TForm1::ConnectCommands()
 {
     OnClick(N5, &TForm1::N5Click);
+    OnClick(N24, &TForm1::N24Click);
+    OnClick(N27, &TForm1::N27Click);
+    OnClick(N40, &TForm1::N40Click);
     OnClick(N15, &TForm1::N15Click);
     OnClick(N22, &TForm1::N22Click);
     OnClick(N23, &TForm1::N23Click);
@@ -492,6 +495,11 @@ void TForm1::SetLanguage(int /*locale*/)
 {
     // Loading another language's texts belongs to the language switching; what follows is done
     // for every language, the one in use included.
+    SetHelpFileAndTitle();
+}
+
+void TForm1::SetHelpFileAndTitle()
+{
     vcl::SetApplicationHelpFile(win::ProgramFolder() + LoadStr(msg::HelpFile));
     QGuiApplication::setApplicationDisplayName(LoadStr(msg::ProductTitle));
 }
@@ -521,8 +529,7 @@ void TForm1::FormShow()
 
 void TForm1::InitMainWindow()
 {
-    vcl::SetApplicationHelpFile(win::ProgramFolder() + LoadStr(msg::HelpFile));
-    QGuiApplication::setApplicationDisplayName(LoadStr(msg::ProductTitle));
+    SetHelpFileAndTitle();
     setWindowTitle(LoadStr(msg::ProductTitle));
     if (!DataBase->ADOConnect.Connected()) {
         if (win::FileExists(win::MatchFileCase(MainGridFileName()))) {
@@ -546,7 +553,6 @@ bool TForm1::ConnectFacesDatabase()
         return true;
     } catch (...) {
         vcl::ShowError(LoadStr(msg::ErrOpenFacesDb));
-        facesFailed_ = true;
         // Closed once the showing is over: a window cannot be closed while it is being shown.
         QTimer::singleShot(0, this, &QWidget::close);
         return false;

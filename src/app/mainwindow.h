@@ -12,7 +12,6 @@
 #include "platform/vcl/dbgrid.h"
 #include "platform/vcl/dialogs.h"
 
-#include <QPointer>
 
 class QAction;
 class QGroupBox;
@@ -70,6 +69,9 @@ public:
     void ToolButton28Click(); // renumber details
     // A click on a column title of the details grid sorts by its field (with Shift: adds it).
     void DBGrid3TitleClick(int column, Qt::KeyboardModifiers modifiers);
+    void N24Click();          // bands editor
+    void N27Click();          // sheets editor
+    void N40Click();          // detail types
     void N15Click();          // send bug-report
     void N22Click();          // help
     void N23Click();          // about
@@ -147,6 +149,8 @@ private:
     void OnClick(QAction *item, void (TForm1::*handler)());
     void OnClick(QToolButton *button, void (TForm1::*handler)());
     void SetPaneSizes(int leftPaneWidth, int articlesBoxHeight);
+    // The application's help file and title from the texts in use.
+    void SetHelpFileAndTitle();
     vcl::DBGrid *CreateGrid(QWidget *parent, const char *name, bool cancelOnExit);
     void SetDesignColumns();
     // The grids show the program database module's tables, which exists once the window is shown.
@@ -160,8 +164,6 @@ private:
 
     void DeleteCurrentRow(db::Table &table);
     void ChangeDetailSize(int step);
-
-    bool facesFailed_ = false;
 };
 
 extern TForm1 *Form1;

@@ -2,6 +2,12 @@
 
 #include "app/mainwindow.h"
 #include "cad/wlocklayers.h"
+#include "catalogs/editfaces.h"
+#include "catalogs/wcadcolors.h"
+#include "catalogs/wdettypeedit.h"
+#include "catalogs/wdspedit.h"
+#include "catalogs/wlinetypesel.h"
+#include "catalogs/wselectface.h"
 #include "data/database.h"
 #include "data/facedata.h"
 #include "details/importdialogs.h"
@@ -43,18 +49,18 @@ TProgram::TProgram()
     vcl::SetMainForm(Form1);
     Create(FaceData);
     Create(DataBase, *FaceData);
-    // WCADColors, the colour picker
-    // WDSPEdit, the sheet materials editor
+    Create(WCADColors);
+    Create(WDSPEdit);
     Create(WSetPokr);
     // WStat, the statistics window
-    // WLineTypeSel, the line-type picker
+    Create(WLineTypeSel);
     Create(WLockLayers);
     // WToDrawing, the drawing wizard dialog
     // WSetGroupPokr, the group bands dialog
-    // WDetTypeEdit, the detail types editor
+    Create(WDetTypeEdit);
     Create(WSetTypePokr);
-    // EditFaces, the bands editor
-    // WSelectFace, the band picker
+    Create(EditFaces);
+    Create(WSelectFace);
     Create(WNoPokr);
     // The windows an import shows are the program's own from here on.
     SetImportWindows(&ImportDialogs());
