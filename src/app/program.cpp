@@ -10,6 +10,10 @@
 #include "catalogs/wselectface.h"
 #include "data/database.h"
 #include "data/facedata.h"
+#include "details/importdialogs.h"
+#include "details/wnopokr.h"
+#include "ui/wsetpokr.h"
+#include "ui/wsettypepokr.h"
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/guard.h"
@@ -47,17 +51,20 @@ TProgram::TProgram()
     Create(DataBase, *FaceData);
     Create(WCADColors);
     Create(WDSPEdit);
-    // WSetPokr, the "Set bands" dialog
+    Create(WSetPokr);
     // WStat, the statistics window
     Create(WLineTypeSel);
     Create(WLockLayers);
     // WToDrawing, the drawing wizard dialog
     // WSetGroupPokr, the group bands dialog
     Create(WDetTypeEdit);
-    // WSetTypePokr, the band substitution dialog
+    Create(WSetTypePokr);
     Create(EditFaces);
     Create(WSelectFace);
-    // WNoPokr, the "No band" form
+    Create(WNoPokr);
+    // The windows an import shows are the program's own from here on.
+    SetImportWindows(&ImportDialogs());
+    destroy_.push_back([] { SetImportWindows(nullptr); });
     // WLanguage, the language dialog
 }
 
