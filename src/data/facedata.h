@@ -6,6 +6,8 @@
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "platform/vcl/dialogs.h"
+#include "settings/layouts.h"
+#include <memory>
 
 // Stops the two price fields of the sheets table from setting each other back and forth; cleared
 // by SetupConnection.
@@ -46,6 +48,8 @@ public:
 private:
     void CreateFields();
     int RunStatement(const QString &sql, const QVariantMap &params = {});
+
+    std::unique_ptr<TDataModuleTexts> languageTexts_; // last: gone before the data sets
 };
 
 extern TFaceData *FaceData;

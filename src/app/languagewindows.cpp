@@ -1,0 +1,77 @@
+#include "app/languagewindows.h"
+
+#include "cad/wlocklayers.h"
+#include "data/database.h"
+#include "data/facedata.h"
+#include "settings/language.h"
+#include "settings/messages.h"
+#include "settings/wlanguage.h"
+
+#include <stdexcept>
+
+namespace {
+
+template <class T>
+TTranslatedWindow Window(const char *className)
+{
+    return {QString::fromLatin1(className), [] { return std::unique_ptr<QWidget>(new T); }};
+}
+
+void AddTexts(TLanguageFile &file, const QString &className, const TLayout &texts)
+{
+    for (const TLayoutText &text : texts)
+        file.AddLayoutText(className, text);
+}
+
+} // namespace
+
+const std::vector<TTranslatedWindow> &TranslatedWindows()
+{
+    // New windows must carry their texts in both language files (see languagewindows.h).
+    static const std::vector<TTranslatedWindow> windows = {
+        Window<TWLockLayers>("TWLockLayers"),
+        Window<TWLanguage>("TWLanguage"),
+    };
+    return windows;
+}
+
+TLanguageFile DesignLanguageFile()
+{
+    if (CurrentResourceModule())
+        throw std::logic_error("the design texts are read while the built-in texts are in use");
+
+    TLanguageFile file;
+    const MessageTable &table = MessageTable::BuiltIn();
+    for (int id = 0; id < msg::Count; ++id)
+        file.SetMessage(msg::Key(msg::Id(id)), table.Text(msg::Id(id)));
+
+    // The data modules, made for this only (the windows may look for them).
+    const size_t modulesBefore = DataModuleTexts().size();
+    TFaceData faceData;
+    TDataBase dataBase(faceData);
+    TFaceData *const savedFaceData = FaceData;
+    TDataBase *const savedDataBase = DataBase;
+    FaceData = &faceData;
+    DataBase = &dataBase;
+    try {
+        const std::vector<TDataModuleTexts *> modules(DataModuleTexts().begin() + qsizetype(modulesBefore),
+                                                      DataModuleTexts().end());
+        for (TDataModuleTexts *module : modules)
+            AddTexts(file, module->ClassChain().constLast(), module->Texts());
+
+        for (const TTranslatedWindow &window : TranslatedWindows()) {
+            const std::unique_ptr<QWidget> widget = window.create();
+            TFormTexts texts(*widget);
+            if (texts.ClassChain().value(texts.ClassChain().size() - 1) != window.className)
+                throw std::logic_error("window " + window.className.toStdString() + " does not declare its class (Q_OBJECT)");
+            AddTexts(file, window.className, texts.Texts());
+        }
+    } catch (...) {
+        FaceData = savedFaceData;
+        DataBase = savedDataBase;
+        throw;
+    }
+    FaceData = savedFaceData;
+    DataBase = savedDataBase;
+    return file;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The windows and data modules whose texts the language files carry.
+//
+// New windows must carry their texts in both language files: add the window to the list in
+// languagewindows.cpp (the build then writes its English texts into kortelo.ENU) and its Russian
+// texts to resources/lang/kortelo.RUS (a test fails until the file has every one of them).
+#include "settings/languagefile.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct TTranslatedWindow {
+    QString className; // as the class declares itself (Q_OBJECT)
+    std::function<std::unique_ptr<QWidget>()> create;
+};
+
+// The windows, in the order the language files list them. Some need the two data modules to
+// exist (DesignLanguageFile makes them).
+const std::vector<TTranslatedWindow> &TranslatedWindows();
+
+// The program's own English texts: the built-in message table and the design texts of every
+// window and data module, as the English language file holds them. Made while the built-in
+// texts are in use (throws std::logic_error otherwise).
+TLanguageFile DesignLanguageFile();
