@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts the program.
+# Installs what is needed, builds, starts the stand-in drawing program with the sample drawing
+# (in the background, on the current display) and then the program, which attaches to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,8 +14,31 @@ if [ -f "$build/src/app/faces.mdb" ] && [ ! -e "$data/faces.mdb" ]; then
   mkdir -p "$data"
   cp "$build/src/app/faces.mdb" "$data/faces.mdb"
 fi
+
+host="$build/tools/acadhost/acadhost"
+host_pid=""
+if [ -x "$host" ]; then
+  log="${TMPDIR:-/tmp}/acadhost-$(id -u).log"
+  "$host" resources/drawings/cabinet.json >"$log" 2>&1 &
+  host_pid=$!
+  # It prints "ready" once programs can attach; it ends at once when a host already runs.
+  for _ in $(seq 150); do
+    grep -q '^ready ' "$log" && break
+    kill -0 "$host_pid" 2>/dev/null || { host_pid=""; break; }
+    sleep 0.1
+  done
+  if [ -z "$host_pid" ]; then
+    echo "The drawing program did not start (see $log); the program may attach to one already running." >&2
+  fi
+fi
+
 if [ -x "$build/src/app/kortelo" ]; then
   exec "$build/src/app/kortelo"
 fi
 echo "The program is not built yet." >&2
+if [ -n "$host_pid" ]; then
+  echo "The drawing program runs on its own until its window is closed." >&2
+  wait "$host_pid"
+  exit 0
+fi
 exit 1

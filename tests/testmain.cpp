@@ -6,6 +6,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tests never attach to a drawing program the developer happens to run; those that start
+    // one point this at a folder of their own.
+    if (qEnvironmentVariableIsEmpty("KORTELO_AUTOMATION_DIR"))
+        qputenv("KORTELO_AUTOMATION_DIR", "/nonexistent/kortelo-tests");
     if (qEnvironmentVariableIsEmpty("KORTELO_SOURCE_DIR"))
         qputenv("KORTELO_SOURCE_DIR", KORTELO_SOURCE_DIR);
     if (qEnvironmentVariableIsEmpty("KORTELO_BUILD_DIR"))

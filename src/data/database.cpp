@@ -19,19 +19,21 @@ TDataBase::TDataBase(TFaceData &faceData)
     TUnits.SetMasterLink(TZakaz, QStringLiteral("FZakaz"), QStringLiteral("FKey"));
     TDetails.SetMasterLink(TUnits, QStringLiteral("FUnits"), QStringLiteral("FKey"));
 
-    VUKromka.SetSQL(QStringList{QStringLiteral("select FPokr,sum(FPokrLen)/1000 as FPokrLen from VPrepKromka"),
+    // Jet's "/" always divides as real numbers; SQLite's divides two integers as integers, so the
+    // divisors are written as real numbers (2450 mm of band is 2.45 running metres).
+    VUKromka.SetSQL(QStringList{QStringLiteral("select FPokr,sum(FPokrLen)/1000.0 as FPokrLen from VPrepKromka"),
                                 QStringLiteral("where FUnits=:punit"), QStringLiteral("group by FPokr"),
                                 QStringLiteral("order by FPokr")});
     VZKromka.SetSQL(QStringList{
-        QStringLiteral("select VPrepKromka.FPokr,sum(VPrepKromka.FPokrLen*TUnits.FAmount)/1000 as FPokrLen from VPrepKromka"),
+        QStringLiteral("select VPrepKromka.FPokr,sum(VPrepKromka.FPokrLen*TUnits.FAmount)/1000.0 as FPokrLen from VPrepKromka"),
         QStringLiteral("left outer join TUnits on TUnits.FKey=VPrepKromka.FUnits"),
         QStringLiteral("where TUnits.FZakaz=:pzakaz"), QStringLiteral("group by FPokr"), QStringLiteral("order by FPokr")});
     VUDSP.SetSQL(QStringList{
-        QStringLiteral("select TDetails.FDsp,sum(TDetails.Fx*TDetails.Fy*TDetails.FAmount)/1000000 as FDspAmount"),
+        QStringLiteral("select TDetails.FDsp,sum(TDetails.Fx*TDetails.Fy*TDetails.FAmount)/1000000.0 as FDspAmount"),
         QStringLiteral("from TDetails"), QStringLiteral("where TDetails.FUnits=:punit"),
         QStringLiteral("group by TDetails.FDsp"), QStringLiteral("order by TDetails.FDsp")});
     VZDSP.SetSQL(QStringList{
-        QStringLiteral("select TDetails.FDsp, sum(TDetails.Fx*TDetails.Fy*TDetails.FAmount*TUnits.FAmount)/1000000 as FDspAmount"),
+        QStringLiteral("select TDetails.FDsp, sum(TDetails.Fx*TDetails.Fy*TDetails.FAmount*TUnits.FAmount)/1000000.0 as FDspAmount"),
         QStringLiteral("from TDetails"), QStringLiteral("left outer join TUnits on TUnits.FKey=TDetails.FUnits"),
         QStringLiteral("where TUnits.FZakaz=:pzakaz"), QStringLiteral("group by TDetails.FDsp"),
         QStringLiteral("order by TDetails.FDsp")});
@@ -40,6 +42,7 @@ TDataBase::TDataBase(TFaceData &faceData)
     TDetTypePokr.SetSQL(QStringLiteral("select FKey,FName from TDetTypesPokr where FLCID=:pLCID"));
 
     CreateFields(faceData);
+    AttachRules();
     RememberDefaultLabels(TDetails);
     ADOConnect.AfterConnect = [this](db::Connection &) { ADOConnectAfterConnect(); };
 
@@ -53,6 +56,8 @@ TDataBase::TDataBase(TFaceData &faceData)
 
 TDataBase::~TDataBase()
 {
+    if (DataBase == this) // the bands and sheets rules ask this module while it exists
+        DataBase = nullptr;
     try {
         DataModuleDestroy();
     } catch (const win::FileError &error) {

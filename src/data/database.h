@@ -1,8 +1,8 @@
 #pragma once
 // The program database module on kortelo_base.mdb: its connection, tables, queries and data
 // sources, locating the file, the schema upgrade run at every connect, the details' column
-// headings kept in columns.ini, and the numeric display formats that follow the precision setting.
-// The table rules and the statistics' calculations are attached by the modules that own them.
+// headings kept in columns.ini, and the numeric display formats that follow the precision setting;
+// the rules of its tables, unique article ids and the statistics and check queries.
 #include "data/facedata.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
@@ -43,6 +43,37 @@ public:
     // Clears the list and adds every detail type's name in the table's order (by name).
     void GetDetTypeNames(QStringList &list);
 
+    // A new article id, unique within the file: the autonumber of a row put into TUID and taken
+    // out again, so TUID is empty afterwards.
+    int NewUID();
+
+    // ---- table rules (attached at creation) ----
+    // A refusal shows its message and aborts silently (win::SilentAbort); the row keeps its edit.
+    void TDetailsBeforeInsert(db::DataSet &dataSet); // posts the article; finds MaxDetailNum
+    void TDetailsAfterInsert(db::DataSet &dataSet);  // FNum := MaxDetailNum + 1
+    void TDetailsBeforeEdit(db::DataSet &dataSet);   // posts the article
+    // Drops a row with fewer than three filled fields without a message; requires length, width
+    // and quantity; fills the other empty fields with their defaults.
+    void TDetailsBeforePost(db::DataSet &dataSet);
+    void TDetailsAfterOpen(db::DataSet &dataSet);
+    void TUnitsBeforeInsert(db::DataSet &dataSet); // posts the order; refuses without an order
+    void TUnitsAfterInsert(db::DataSet &dataSet);
+    void TUnitsBeforePost(db::DataSet &dataSet);
+    void TUnitsBeforeDelete(db::DataSet &dataSet); // asks for confirmation
+    void TZakazBeforeDelete(db::DataSet &dataSet); // asks for confirmation
+    void TDetTypesBeforePost(db::DataSet &dataSet);
+    void TDetTypePokrBeforeOpen(db::DataSet &dataSet);
+    // Deletion rules of faces.mdb's bands and sheets (the data set is that table): band key 1 and
+    // bands that details use stay; materials that details use stay. The faces module's own rules
+    // call them too, so no window deletes what details use.
+    void TFasesBeforeDelete(db::DataSet &dataSet);
+    void TDSPBeforeDelete(db::DataSet &dataSet);
+    // Calculated fields of the statistics queries: the sums, and the price per square metre.
+    void VUKromkaCalcFields(db::DataSet &dataSet);
+    void VZKromkaCalcFields(db::DataSet &dataSet);
+    void VUDSPCalcFields(db::DataSet &dataSet);
+    void VZDSPCalcFields(db::DataSet &dataSet);
+
     db::Connection ADOConnect{QStringLiteral("ADOConnect")};
     vcl::FileDialogOptions OpenmdbDialog;
 
@@ -76,9 +107,13 @@ public:
 
     // While true the details rules of insert, after-insert and post do nothing.
     bool FBulkInsert = false;
+    // The highest FNum of the current article's details, found by the details before-insert rule.
+    int MaxDetailNum = 0;
 
 private:
     void CreateFields(TFaceData &faceData);
+    void AttachRules();
+    int OpenCount(db::Query &check, int key);
     void CreateStatisticsFields(db::Query &bands, db::Query &materials, TFaceData &faceData);
     int RunStatement(const QString &sql, const QVariantMap &params = {});
     void RaiseLevel(const QString &sql);
@@ -90,6 +125,13 @@ private:
 };
 
 extern TDataBase *DataBase;
+
+// The main window's bands editor: while it is open, the bands table's deletion rule is this
+// module's; removing it gives the bands table back its own rule. The same for the sheets editor.
+void InstallBandsDeletionRule(TDataBase &dataBase, TFaceData &faceData);
+void RemoveBandsDeletionRule(TFaceData &faceData);
+void InstallSheetsDeletionRule(TDataBase &dataBase, TFaceData &faceData);
+void RemoveSheetsDeletionRule(TFaceData &faceData);
 
 // Sets the display format of band thicknesses and detail lengths and widths from the precision
 // setting, and refreshes the open tables that show them.

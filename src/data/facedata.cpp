@@ -16,6 +16,7 @@ TFaceData::TFaceData()
     OpenmdbDialog.defaultExt = QStringLiteral("mdb");
     QFaces.SetSQL(QStringLiteral("select FKey,FName,FLineType,FCadColor,FHight,FPrice from TFaces"));
     CreateFields();
+    AttachRules();
     FaceConnect.AfterConnect = [this](db::Connection &) { FaceConnectAfterConnect(); };
 
     // The field labels follow the interface language; both language files carry them.

@@ -1,6 +1,7 @@
 #pragma once
 // The bands-and-sheets data module on faces.mdb: its connection, tables and queries, locating the
-// file, and the default names written at the first connect.
+// file, the default names written at the first connect, the rules of the bands and sheets tables
+// and the band list read from them.
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
 #include "platform/db/query.h"
@@ -8,6 +9,8 @@
 #include "platform/vcl/dialogs.h"
 #include "settings/layouts.h"
 #include <memory>
+
+class TPokrList;
 
 // Stops the two price fields of the sheets table from setting each other back and forth; cleared
 // by SetupConnection.
@@ -41,12 +44,32 @@ public:
     db::Query QFaces{FaceConnect, QStringLiteral("QFaces")};
     db::Query ExecSQL{FaceConnect, QStringLiteral("ExecSQL")};
 
+    // ---- rules of the bands and sheets tables (attached at creation) ----
+    // Requires the name; a thickness below 0 is refused, an empty one is 0; line type, colour and
+    // price default to 0.
+    void TFacesBeforePost(db::DataSet &dataSet);
+    // Band key 1 is never deleted; while the program database module exists, neither is a band
+    // that details use.
+    void TFacesBeforeDelete(db::DataSet &dataSet);
+    // Requires name, length and width; a Cutting3 number below 0 becomes 1; the price defaults to 0.
+    void TDSPBeforePost(db::DataSet &dataSet);
+    // While the program database module exists, a material that details use is not deleted.
+    void TDSPBeforeDelete(db::DataSet &dataSet);
+    // The sheet price and the price per square metre set each other once per edit.
+    void TDSPFPriceChange(db::Field &field);
+    void TDSPFPricemChange(db::Field &field);
+
+    // Fills the list with every band in name order, whatever filter the bands table has, and
+    // leaves the table open, closed and filtered as it found it.
+    void ReadFaceList(TPokrList &list);
+
     db::DataSource SFaces{&TFaces};
     db::DataSource SDSP{&TDSP};
     db::DataSource SSelectFace{&QFaces};
 
 private:
     void CreateFields();
+    void AttachRules();
     int RunStatement(const QString &sql, const QVariantMap &params = {});
 
     std::unique_ptr<TDataModuleTexts> languageTexts_; // last: gone before the data sets

@@ -367,6 +367,9 @@ TEST_F(DataModulesTest, ShippedFilesOpenWithEveryDeclaredField)
     units.Post();
     details.Append();
     EXPECT_EQ(details.FieldByName(QStringLiteral("FUnits")).AsInteger(), units.FieldByName(QStringLiteral("FKey")).AsInteger());
+    details.FieldByName(QStringLiteral("Fx")).SetAsFloat(600);
+    details.FieldByName(QStringLiteral("Fy")).SetAsFloat(400);
+    details.FieldByName(QStringLiteral("FAmount")).SetAsInteger(1);
     details.FieldByName(QStringLiteral("FPokr0")).SetAsInteger(2);
     details.FieldByName(QStringLiteral("FDSP")).SetAsInteger(3);
     details.Post();
@@ -378,6 +381,7 @@ TEST_F(DataModulesTest, ShippedFilesOpenWithEveryDeclaredField)
     EXPECT_EQ(details.FieldByName(QStringLiteral("FCadNum")).AsInteger(), 0) << "the column's default";
 
     // Deleting the order deletes its articles and their details in the file.
+    dialogs->Answer(true);
     dataBase->TZakaz.Delete();
     EXPECT_EQ(Read(dataBase->ADOConnect, QStringLiteral("select count(*) from TUnits")).toInt(), 0);
     EXPECT_EQ(Read(dataBase->ADOConnect, QStringLiteral("select count(*) from TDetails")).toInt(), 0);

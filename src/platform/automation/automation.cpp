@@ -1,5 +1,6 @@
 #include "platform/automation/automation.h"
 #include "platform/automation/members.h"
+#include "platform/automation/remote.h"
 
 #include "platform/win/sysutils.h"
 
@@ -348,7 +349,8 @@ QHash<QString, Object> &Running()
 
 ActiveObjectResolver &Resolver()
 {
-    static ActiveObjectResolver resolver;
+    // By default a server in another process of this user, reached through its socket.
+    static ActiveObjectResolver resolver = ConnectToRunningServer;
     return resolver;
 }
 

@@ -7,20 +7,13 @@
 
 #include <QQueue>
 #include <gtest/gtest.h>
+#include "support/automationerrors.h"
 
 namespace {
 
-using acad::fixtures::Box;
+using testsupport::ErrorOf;
 
-QString ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ax::AutomationError &e) {
-        return e.Text();
-    }
-    return QString();
-}
+using acad::fixtures::Box;
 
 struct Drawing : ::testing::Test {
     acad::RunningApplication running;

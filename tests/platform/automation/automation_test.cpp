@@ -2,8 +2,11 @@
 #include "platform/automation/members.h"
 
 #include <gtest/gtest.h>
+#include "support/automationerrors.h"
 
 namespace {
+
+using testsupport::ErrorOf;
 
 // A small server: one property, one method with an out parameter.
 class Counter : public ax::Dispatch {
@@ -26,16 +29,6 @@ public:
     }
     int value = 0;
 };
-
-QString ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ax::AutomationError &e) {
-        return e.Text();
-    }
-    return QString();
-}
 
 TEST(Automation, MembersByNameWithoutRegardToCase)
 {

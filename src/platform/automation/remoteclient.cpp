@@ -1,0 +1,207 @@
+// The client side: one connection per attach, shared by the proxies it hands out. The
+// connection closes when its last proxy is gone; the server then forgets its objects.
+#include "platform/automation/remote.h"
+#include "platform/automation/remotepeer.h"
+#include "platform/automation/remotewire.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLocalSocket>
+
+namespace ax {
+
+const char *const kServerUnavailable = "The RPC server is unavailable.";
+const char *const kCallFailed = "The remote procedure call failed.";
+
+namespace {
+
+using wire::ReplyTimeout;
+
+class RemoteDispatch;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    explicit Connection(std::unique_ptr<QLocalSocket> socket) : socket_(std::move(socket)) {}
+    ~Connection() { socket_->abort(); }
+
+    // Waits for the server's greeting; false when it does not come in time or is not ours.
+    bool AwaitHello()
+    {
+        QByteArray payload;
+        if (!NextMessage(payload, kConnectTimeoutMs))
+            return false;
+        QDataStream in(payload);
+        wire::SetUp(in);
+        quint8 type = 0;
+        quint32 version = 0;
+        in >> type >> version;
+        return in.status() == QDataStream::Ok && type == wire::kHello && version == wire::kProtocolVersion;
+    }
+
+    Object ProxyFor(quint32 id);
+    void Forget(quint32 id)
+    {
+        proxies_.remove(id);
+        if (!broken_)
+            released_.append(id);
+    }
+
+    QVariant Call(quint32 objectId, CallKind kind, const QString &member, QVariantList &args)
+    {
+        if (broken_)
+            throw AutomationError(kServerUnavailable);
+        const quint32 callId = nextCall_++;
+        QByteArray payload;
+        {
+            QDataStream out(&payload, QIODevice::WriteOnly);
+            wire::SetUp(out);
+            out << quint8(wire::kCall) << callId << released_ << objectId << quint8(kind) << member;
+            wire::WriteValues(out, args, [this](const Object &o) { return IdOf(o); });
+        }
+        released_.clear();
+        Write(wire::Frame(payload));
+
+        for (;;) {
+            QByteArray message;
+            if (!NextMessage(message, ReplyTimeout()))
+                Fail();
+            QDataStream in(message);
+            wire::SetUp(in);
+            quint8 type = 0;
+            in >> type;
+            if (type == wire::kAlive)
+                continue;
+            quint32 answered = 0;
+            bool ok = false;
+            in >> answered >> ok;
+            if (in.status() != QDataStream::Ok || type != wire::kReply || answered != callId)
+                Fail();
+            if (!ok) {
+                QString text;
+                in >> text;
+                throw AutomationError(text);
+            }
+            try {
+                const auto toObject = [this](quint32 id) { return ProxyFor(id); };
+                QVariant result = wire::ReadValue(in, toObject);
+                const QVariantList after = wire::ReadValues(in, toObject);
+                for (int i = 0; i < args.size() && i < after.size(); ++i)
+                    args[i] = after[i];
+                return result;
+            } catch (const AutomationError &) {
+                Fail();
+            }
+        }
+    }
+
+private:
+    [[noreturn]] void Fail()
+    {
+        broken_ = true;
+        socket_->abort();
+        throw AutomationError(kCallFailed);
+    }
+
+    void Write(const QByteArray &frame)
+    {
+        socket_->write(frame);
+        while (socket_->bytesToWrite() > 0) {
+            if (!socket_->waitForBytesWritten(ReplyTimeout()))
+                Fail();
+        }
+    }
+
+    // The next whole message, waiting at most `quietMs` for any byte; false when the server
+    // went away or stayed silent that long.
+    bool NextMessage(QByteArray &payload, int quietMs)
+    {
+        QElapsedTimer quiet;
+        quiet.start();
+        for (;;) {
+            try {
+                if (wire::TakeFrame(buffer_, payload))
+                    return true;
+            } catch (const AutomationError &) {
+                return false;
+            }
+            if (socket_->state() != QLocalSocket::ConnectedState && socket_->bytesAvailable() == 0)
+                return false;
+            const qint64 left = quietMs - quiet.elapsed();
+            if (left <= 0)
+                return false;
+            if (socket_->bytesAvailable() == 0)
+                socket_->waitForReadyRead(int(left));
+            const QByteArray data = socket_->readAll();
+            if (!data.isEmpty()) {
+                buffer_.append(data);
+                quiet.restart();
+            }
+        }
+    }
+
+    quint32 IdOf(const Object &object);
+
+    std::unique_ptr<QLocalSocket> socket_;
+    QByteArray buffer_;
+    QHash<quint32, std::weak_ptr<RemoteDispatch>> proxies_;
+    QList<quint32> released_;
+    quint32 nextCall_ = 1;
+    bool broken_ = false;
+};
+
+class RemoteDispatch : public Dispatch {
+public:
+    RemoteDispatch(std::shared_ptr<Connection> connection, quint32 id) : connection_(std::move(connection)), id_(id) {}
+    ~RemoteDispatch() override { connection_->Forget(id_); }
+
+    QVariant Invoke(CallKind kind, const QString &member, QVariantList &args) override
+    {
+        return connection_->Call(id_, kind, member, args);
+    }
+
+    const Connection *Owner() const { return connection_.get(); }
+    quint32 Id() const { return id_; }
+
+private:
+    std::shared_ptr<Connection> connection_;
+    quint32 id_;
+};
+
+Object Connection::ProxyFor(quint32 id)
+{
+    if (auto existing = proxies_.value(id).lock())
+        return Object(existing);
+    auto proxy = std::make_shared<RemoteDispatch>(shared_from_this(), id);
+    proxies_.insert(id, proxy);
+    return Object(proxy);
+}
+
+quint32 Connection::IdOf(const Object &object)
+{
+    // Only objects of this same server can be handed back to it.
+    const auto *proxy = dynamic_cast<const RemoteDispatch *>(object.Target());
+    if (!proxy || proxy->Owner() != this)
+        throw AutomationError(kTypeMismatch);
+    return proxy->Id();
+}
+
+} // namespace
+
+Object ConnectToRunningServer(const QString &progId)
+{
+    if (!IsPrivateFolder(SocketFolder()))
+        return Object();
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(SocketPath(progId));
+    if (!socket->waitForConnected(kConnectTimeoutMs))
+        return Object();
+    // Someone else's server in our folder would be a fake one.
+    if (!PeerIsThisUser(socket->socketDescriptor()))
+        return Object();
+    auto connection = std::make_shared<Connection>(std::move(socket));
+    if (!connection->AwaitHello())
+        return Object();
+    return connection->ProxyFor(wire::kRootId);
+}
+
+} // namespace ax

@@ -1,0 +1,266 @@
+// The server side: one connection per attached client, each with its own table of the objects
+// it was handed.
+#include "platform/automation/remote.h"
+#include "platform/automation/remotepeer.h"
+#include "platform/automation/remotewire.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+namespace ax {
+
+namespace {
+
+const char *const kDisconnectedObject = "The object invoked has disconnected from its clients.";
+
+class ServerConnection : public QObject {
+public:
+    ServerConnection(QLocalSocket *socket, const Object &root, RemoteServer *server)
+        : QObject(server), socket_(socket), server_(server)
+    {
+        setObjectName(QStringLiteral("automation connection"));
+        socket_->setParent(this);
+        objects_.insert(wire::kRootId, root);
+        ids_.insert(root.Target(), wire::kRootId);
+        alive_.setInterval(wire::AliveInterval());
+        connect(&alive_, &QTimer::timeout, this, [this] { SendAlive(); });
+        connect(socket_, &QLocalSocket::readyRead, this, [this] { OnReadyRead(); });
+        connect(socket_, &QLocalSocket::disconnected, this, [this] { OnDisconnected(); });
+        SendHello();
+    }
+
+private:
+    void SendHello()
+    {
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        wire::SetUp(out);
+        out << quint8(wire::kHello) << wire::kProtocolVersion;
+        Send(payload);
+    }
+
+    void SendAlive()
+    {
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        wire::SetUp(out);
+        out << quint8(wire::kAlive);
+        Send(payload);
+    }
+
+    void Send(const QByteArray &payload)
+    {
+        if (!gone_)
+            socket_->write(wire::Frame(payload));
+    }
+
+    void OnReadyRead()
+    {
+        buffer_.append(socket_->readAll());
+        // A member waiting for its user runs a nested event loop; what arrives meanwhile waits
+        // until that call has been answered.
+        if (depth_ == 0)
+            ProcessFrames();
+    }
+
+    void OnDisconnected()
+    {
+        gone_ = true;
+        if (depth_ == 0)
+            deleteLater();
+    }
+
+    void ProcessFrames()
+    {
+        try {
+            QByteArray payload;
+            while (!gone_ && wire::TakeFrame(buffer_, payload))
+                HandleMessage(payload);
+        } catch (const AutomationError &) {
+            // A malformed message: this client cannot be trusted to stay in step.
+            gone_ = true;
+            socket_->abort();
+            deleteLater();
+        }
+    }
+
+    void HandleMessage(const QByteArray &payload)
+    {
+        QDataStream in(payload);
+        wire::SetUp(in);
+        quint8 type = 0;
+        in >> type;
+        wire::CheckStatus(in);
+        if (type != wire::kCall)
+            throw AutomationError(QStringLiteral("Malformed automation message"));
+        quint32 callId = 0, objectId = 0;
+        QList<quint32> released;
+        quint8 kind = 0;
+        QString member;
+        in >> callId >> released >> objectId >> kind >> member;
+        wire::CheckStatus(in);
+        for (quint32 id : released)
+            Release(id);
+
+        QVariantList args;
+        QVariant result;
+        QString error;
+        bool ok = false;
+        try {
+            args = wire::ReadValues(in, [this](quint32 id) { return ObjectOf(id); });
+            if (kind > quint8(CallKind::Call))
+                throw AutomationError(QStringLiteral("Malformed automation message"));
+            const Object target = ObjectOf(objectId);
+            result = Invoke(target, CallKind(kind), member, args);
+            ok = true;
+        } catch (const AutomationError &e) {
+            error = e.Text();
+        }
+        if (gone_)
+            return;
+        QByteArray reply;
+        {
+            QDataStream out(&reply, QIODevice::WriteOnly);
+            wire::SetUp(out);
+            out << quint8(wire::kReply) << callId;
+            try {
+                if (ok) {
+                    QByteArray body;
+                    QDataStream values(&body, QIODevice::WriteOnly);
+                    wire::SetUp(values);
+                    const auto toId = [this](const Object &o) { return IdOf(o); };
+                    wire::WriteValue(values, result, toId);
+                    wire::WriteValues(values, args, toId);
+                    out << true;
+                    out.writeRawData(body.constData(), int(body.size()));
+                } else {
+                    out << false << error;
+                }
+            } catch (const AutomationError &e) {
+                // The result holds a value that cannot cross: the call fails for the client.
+                reply.clear();
+                QDataStream failed(&reply, QIODevice::WriteOnly);
+                wire::SetUp(failed);
+                failed << quint8(wire::kReply) << callId << false << e.Text();
+            }
+        }
+        Send(reply);
+        emit server_->CallServed();
+    }
+
+    QVariant Invoke(const Object &target, CallKind kind, const QString &member, QVariantList &args)
+    {
+        ++depth_;
+        alive_.start();
+        QVariant result;
+        std::exception_ptr failure;
+        try {
+            result = target.Target()->Invoke(kind, member, args);
+        } catch (const AutomationError &) {
+            failure = std::current_exception();
+        } catch (const std::exception &e) {
+            failure = std::make_exception_ptr(AutomationError(QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            failure = std::make_exception_ptr(AutomationError(QStringLiteral("Unspecified error")));
+        }
+        alive_.stop();
+        --depth_;
+        if (gone_)
+            deleteLater();
+        if (failure)
+            std::rethrow_exception(failure);
+        return result;
+    }
+
+    Object ObjectOf(quint32 id) const
+    {
+        const Object object = objects_.value(id);
+        if (object.IsNull())
+            throw AutomationError(kDisconnectedObject);
+        return object;
+    }
+
+    quint32 IdOf(const Object &object)
+    {
+        auto it = ids_.constFind(object.Target());
+        if (it != ids_.constEnd())
+            return *it;
+        const quint32 id = nextId_++;
+        objects_.insert(id, object);
+        ids_.insert(object.Target(), id);
+        return id;
+    }
+
+    void Release(quint32 id)
+    {
+        if (id == wire::kRootId)
+            return;
+        const Object object = objects_.take(id);
+        if (!object.IsNull())
+            ids_.remove(object.Target());
+    }
+
+    QLocalSocket *socket_;
+    RemoteServer *server_;
+    QByteArray buffer_;
+    QHash<quint32, Object> objects_;
+    QHash<const Dispatch *, quint32> ids_;
+    quint32 nextId_ = 1;
+    QTimer alive_;
+    int depth_ = 0;
+    bool gone_ = false;
+};
+
+} // namespace
+
+RemoteServer::RemoteServer(const QString &progId, Object root, QObject *parent)
+    : QObject(parent), progId_(progId), root_(std::move(root)), server_(new QLocalServer(this))
+{
+}
+
+RemoteServer::~RemoteServer()
+{
+    server_->close();
+}
+
+void RemoteServer::Listen()
+{
+    PrepareSocketFolder(SocketFolder());
+    path_ = SocketPath(progId_);
+    if (QFileInfo::exists(path_)) {
+        QLocalSocket probe;
+        probe.connectToServer(path_);
+        if (probe.waitForConnected(kConnectTimeoutMs))
+            throw AutomationError(QStringLiteral("Another server already runs as %1").arg(progId_));
+        // Left behind by a server that died.
+        QLocalServer::removeServer(path_);
+    }
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(path_))
+        throw AutomationError(QStringLiteral("Cannot listen on %1: %2").arg(path_, server_->errorString()));
+    connect(server_, &QLocalServer::newConnection, this, [this] { Accept(); });
+}
+
+int RemoteServer::ConnectionCount() const
+{
+    return int(findChildren<QObject *>(QStringLiteral("automation connection"), Qt::FindDirectChildrenOnly).size());
+}
+
+void RemoteServer::Accept()
+{
+    while (QLocalSocket *socket = server_->nextPendingConnection()) {
+        // The folder keeps other users out; the kernel's word on the peer makes sure of it.
+        if (!PeerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        new ServerConnection(socket, root_, this);
+    }
+}
+
+} // namespace ax

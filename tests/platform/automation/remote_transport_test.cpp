@@ -1,0 +1,176 @@
+// Calls across the socket: values, object references, out parameters and refusals arrive as the
+// server gave them; a server that stops answering gives an error instead of a hang.
+#include "remote_support.h"
+
+#include <QDate>
+#include <QFile>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+#include "support/automationerrors.h"
+
+using remotetest::ServedTree;
+
+namespace {
+
+using testsupport::ErrorOf;
+
+ax::Object Attach(const QString &progId = QStringLiteral("Test.Server"))
+{
+    return ax::GetActiveObject(progId);
+}
+
+} // namespace
+
+TEST(RemoteTransport, ValuesCrossUnchanged)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    const ax::Object root = Attach();
+    ax::Matrix m = ax::Matrix::Identity();
+    m.m[0][3] = 12.5;
+    m.m[2][1] = -0.25;
+    const QVariant values[] = {
+        QVariant(),
+        ax::Null(),
+        QVariant(true),
+        QVariant::fromValue(qint16(-1001)),
+        QVariant(70000),
+        QVariant(1991.4159),
+        QVariant(QStringLiteral("Панель \"A\\1\"")),
+        QVariant::fromValue(ax::Int16Array{1001, 1000, 1071, 1010}),
+        ax::FromPoint(600, -400.5, 16),
+        QVariant(QVariantList{1001, QStringLiteral("Qarix"), ax::FromPoint(1, 0, 0), QVariantList{ax::Null()}}),
+        ax::FromMatrix(m),
+        QVariant(QStringList{QStringLiteral("a"), QString()}),
+    };
+    for (const QVariant &v : values) {
+        SCOPED_TRACE(v.metaType().name() ? v.metaType().name() : "empty");
+        const QVariant back = root.Call("Echo", {v});
+        EXPECT_EQ(back.metaType(), v.metaType());
+        if (v.metaType() == QMetaType::fromType<ax::Matrix>())
+            EXPECT_TRUE(back.value<ax::Matrix>() == m);
+        else if (v.metaType() == QMetaType::fromType<ax::DoubleArray>())
+            EXPECT_EQ(back.value<ax::DoubleArray>(), v.value<ax::DoubleArray>());
+        else if (v.metaType() == QMetaType::fromType<ax::Int16Array>())
+            EXPECT_EQ(back.value<ax::Int16Array>(), v.value<ax::Int16Array>());
+        else if (v.metaType() == QMetaType::fromType<QVariantList>()) {
+            const QVariantList list = back.toList();
+            ASSERT_EQ(list.size(), 4);
+            EXPECT_EQ(list[1].toString(), QStringLiteral("Qarix"));
+            EXPECT_EQ(list[2].value<ax::DoubleArray>(), (ax::DoubleArray{1, 0, 0}));
+            EXPECT_TRUE(ax::IsNull(list[3].toList().value(0)));
+        } else
+            EXPECT_EQ(back, v);
+    }
+    // A value of a kind automation does not carry fails loudly on either side.
+    EXPECT_EQ(ErrorOf([&] { root.Call("Echo", {QDate(2024, 1, 2)}); }), QString::fromLatin1(ax::kTypeMismatch));
+    EXPECT_EQ(ErrorOf([&] { root.Call("Odd"); }), QString::fromLatin1(ax::kTypeMismatch));
+    EXPECT_EQ(root.Get("Name").toString(), QStringLiteral("root"));
+}
+
+TEST(RemoteTransport, ObjectsOutParametersAndRefusals)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    const ax::Object root = Attach();
+
+    // The same server object comes back as the same reference and can be handed back.
+    const ax::Object child = root.GetObject("Child");
+    EXPECT_TRUE(child == root.GetObject("Child"));
+    EXPECT_FALSE(child == root);
+    child.Put("Name", QStringLiteral("Side"));
+    EXPECT_EQ(served.root->child->name, QStringLiteral("Side"));
+    EXPECT_TRUE(ax::ToBool(root.Call("IsChild", {ax::FromObject(child)})));
+    EXPECT_FALSE(ax::ToBool(root.Call("IsChild", {ax::FromObject(root)})));
+    // Objects of this process cannot be handed to another one.
+    auto local = std::make_shared<remotetest::Node>();
+    EXPECT_EQ(ErrorOf([&] { root.Call("IsChild", {ax::FromObject(ax::Object(local))}); }), QString::fromLatin1(ax::kTypeMismatch));
+
+    QVariant a = QVariant::fromValue(ax::Int16Array{1001});
+    QVariant b = QStringLiteral("Qarix");
+    EXPECT_EQ(root.Call("Swap", {ax::Out(a), ax::Out(b)}).toInt(), 2);
+    EXPECT_EQ(a.toString(), QStringLiteral("Qarix"));
+    EXPECT_EQ(b.value<ax::Int16Array>(), ax::Int16Array{1001});
+
+    // Refusals carry the server's text, and the connection goes on working after them.
+    EXPECT_EQ(ErrorOf([&] { root.Call("Fail"); }), QStringLiteral("On locked layer"));
+    EXPECT_EQ(ErrorOf([&] { root.Call("NoSuchMember"); }), QString::fromLatin1(ax::kUnknownName));
+    EXPECT_EQ(child.Get("Name").toString(), QStringLiteral("Side"));
+}
+
+TEST(RemoteTransport, ServerForgetsWhatTheClientDropped)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    {
+        const ax::Object root = Attach();
+        root.GetObject("Child");                        // held by nobody on this side
+        const ax::Object child = root.GetObject("Child"); // so this is handed out anew
+        EXPECT_EQ(served.root->child.use_count(), 2);
+    }
+    // The last proxy closed the connection; the server let go of everything it had handed out.
+    for (int i = 0; i < 1000 && served.Connections() > 0; ++i)
+        QThread::yieldCurrentThread();
+    EXPECT_EQ(served.Connections(), 0);
+    EXPECT_EQ(served.root->child.use_count(), 1);
+}
+
+TEST(RemoteTransport, AttachingNeedsARunningServer)
+{
+    {
+        ServedTree served;
+        ASSERT_EQ(served.error, QString());
+        EXPECT_EQ(ErrorOf([] { Attach(QStringLiteral("Other.Server")); }), QString::fromLatin1(ax::kOperationUnavailable));
+        // A second server under the same name is refused while the first one answers.
+        ax::RemoteServer second(QStringLiteral("test.server"), ax::Object(std::make_shared<remotetest::Node>()));
+        EXPECT_NE(ErrorOf([&] { second.Listen(); }), QString());
+        EXPECT_FALSE(Attach().IsNull());
+    }
+    // No server at all (the folder is gone with it).
+    EXPECT_EQ(ErrorOf([] { Attach(); }), QString::fromLatin1(ax::kOperationUnavailable));
+}
+
+TEST(RemoteTransport, SocketLeftByADeadServerIsReplaced)
+{
+    QTemporaryDir temp;
+    const QString folder = temp.path() + QStringLiteral("/sockets");
+    qputenv("KORTELO_AUTOMATION_DIR", folder.toUtf8());
+    ax::PrepareSocketFolder(folder);
+    {
+        // A socket file nobody listens on any more, as a killed server leaves it.
+        const QByteArray path = QFile::encodeName(ax::SocketPath(QStringLiteral("Test.Server")));
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        close(fd);
+        ASSERT_TRUE(QFile::exists(QFile::decodeName(path)));
+    }
+    ServedTree served(QStringLiteral("Test.Server"), folder);
+    EXPECT_EQ(served.error, QString());
+    EXPECT_FALSE(Attach().IsNull());
+}
+
+TEST(RemoteTransport, SilentServerGivesAnErrorNotAHang)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    QSemaphore release;
+    served.root->hangUntil = &release;
+    served.root->lingerMs = 900;
+    ax::SetReplyTimeoutForTests(300);
+    const ax::Object root = Attach();
+
+    // A call waiting for the server's user (an event loop running) outlasts the timeout.
+    EXPECT_EQ(root.Call("Linger").toInt(), 900);
+    // A server that answers nothing at all does not.
+    EXPECT_EQ(ErrorOf([&] { root.Call("Hang"); }), QString::fromLatin1(ax::kCallFailed));
+    EXPECT_EQ(ErrorOf([&] { root.Get("Name"); }), QString::fromLatin1(ax::kServerUnavailable));
+    release.release();
+    ax::SetReplyTimeoutForTests(0);
+    // A fresh attach works again.
+    EXPECT_EQ(Attach().Get("Name").toString(), QStringLiteral("root"));
+}

@@ -1,0 +1,133 @@
+// The host as a separate process: a program attaches to it, reads the drawing, sends Lisp text,
+// waits for the idle state and sees the effect; a host that dies answers with an error.
+#include "host_process.h"
+
+#include "platform/automation/automation.h"
+#include "platform/automation/remote.h"
+
+#include <gtest/gtest.h>
+#include "support/automationerrors.h"
+
+using hosttest::HostProcess;
+
+namespace {
+
+using testsupport::ErrorOf;
+
+const char *const kProgId = "AutoCAD.Application";
+
+// Polls the idle state as the program does, without its sleep; false when it never came.
+bool WaitUntilQuiescent(const ax::Object &app)
+{
+    for (int poll = 0; poll < 2000; ++poll)
+        if (ax::ToBool(app.CallObject("GetAcadState").Get("IsQuiescent")))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(HostProcess, ProgramAttachesReadsSendsAndSeesTheEffect)
+{
+    QTemporaryDir temp;
+    HostProcess host({hosttest::CopyOfSample(temp.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
+
+    const ax::Object app = ax::GetActiveObject(kProgId);
+    EXPECT_TRUE(ax::ToString(app.Get("Caption")).contains(QStringLiteral("cabinet")));
+    const ax::Object document = app.GetObject("ActiveDocument");
+
+    const ax::Object layers = document.GetObject("Layers");
+    const char *const names[] = {"0", "Carcass", "Back", "Fronts"};
+    ASSERT_EQ(ax::ToInt(layers.Get("Count")), 4);
+    for (int i = 0; i < 4; ++i) {
+        const ax::Object layer = layers.CallObject("Item", {i});
+        EXPECT_EQ(ax::ToString(layer.Get("Name")), QLatin1String(names[i]));
+        EXPECT_FALSE(ax::ToBool(layer.Get("Lock")));
+        EXPECT_TRUE(ax::ToBool(layer.Get("LayerOn")));
+    }
+
+    const ax::Object space = document.GetObject("ModelSpace");
+    ASSERT_EQ(ax::ToInt(space.Get("Count")), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ax::ToInt(space.CallObject("Item", {i}).Get("EntityType")), 3);
+    const ax::Object door = space.CallObject("Item", {7});
+    QVariant low, high;
+    door.Call("GetBoundingBox", {ax::Out(low), ax::Out(high)});
+    EXPECT_EQ(ax::ToDoubleArray(low), (ax::DoubleArray{2, -18, 2}));
+    EXPECT_EQ(ax::ToDoubleArray(high), (ax::DoubleArray{598, -2, 718}));
+    QVariant types, values;
+    space.CallObject("Item", {0}).Call("GetXData", {QStringLiteral("Qarix"), ax::Out(types), ax::Out(values)});
+    EXPECT_EQ(ax::ToInt16Array(types), (ax::Int16Array{1001, 1000, 1071, 1010, 1013, 1040}));
+    EXPECT_EQ(ax::ToVariantList(values).value(1).toString(), QStringLiteral("3;1;1;1;1;Бок тумбы;Kitchen base 600;"));
+
+    // The face colour routine, loaded from a trusted support folder, run through the command line.
+    const QString routines = QStringLiteral(KORTELO_SOURCE_PATH "/resources/acad");
+    app.GetObject("Preferences").GetObject("Files").Put("SupportPath", routines);
+    document.Call("setVariable", {QStringLiteral("TRUSTEDPATHS"), routines});
+    const QString handle = ax::ToString(door.Get("Handle"));
+    document.Call("SendCommand", {QStringLiteral("(load \"solidan18.fas\") ")});
+    document.Call("SendCommand", {QStringLiteral("(qx_check_colors \"%1\") ").arg(handle)});
+    ASSERT_TRUE(WaitUntilQuiescent(app));
+    door.Call("GetXData", {QStringLiteral("Qarix2"), ax::Out(types), ax::Out(values)});
+    EXPECT_EQ(ax::ToVariantList(values).value(1).toString(), QStringLiteral("30;256;30;256;30;30;30;"));
+    // The texts showed on the host's command line as they came.
+    EXPECT_TRUE(host.WaitForLine(QStringLiteral("Command: (qx_check_colors \"%1\") ").arg(handle)));
+}
+
+TEST(HostProcess, SendCommandReturnsAtOnceAndADyingHostGivesAnError)
+{
+    QTemporaryDir temp;
+    HostProcess host({hosttest::CopyOfSample(temp.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready ")));
+    ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
+    const ax::Object app = ax::GetActiveObject(kProgId);
+    const ax::Object document = app.GetObject("ActiveDocument");
+
+    // The selection waits for a person at the host; the sender is not kept waiting with it.
+    document.Call("SendCommand", {QStringLiteral("_select ")});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("Select objects:")));
+    EXPECT_FALSE(ax::ToBool(app.CallObject("GetAcadState").Get("IsQuiescent")));
+
+    host.Kill();
+    const QString error = ErrorOf([&] { app.CallObject("GetAcadState").Get("IsQuiescent"); });
+    EXPECT_TRUE(error == QLatin1String(ax::kCallFailed) || error == QLatin1String(ax::kServerUnavailable)) << error.toStdString();
+    EXPECT_EQ(ErrorOf([&] { document.Get("Name"); }), QString::fromLatin1(ax::kServerUnavailable));
+    // Nothing answers under the name any more.
+    EXPECT_EQ(ErrorOf([] { ax::GetActiveObject(kProgId); }), QString::fromLatin1(ax::kOperationUnavailable));
+}
+
+TEST(HostProcess, HostKilledDuringACallGivesAnError)
+{
+    QTemporaryDir temp;
+    HostProcess host({hosttest::CopyOfSample(temp.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready ")));
+    ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
+    const ax::Object utility = ax::GetActiveObject(kProgId).GetObject("ActiveDocument").GetObject("Utility");
+
+    // The host dies while the call waits for the user to pick the point.
+    host.KillOnLine(QStringLiteral("Select insertion point:"));
+    EXPECT_EQ(ErrorOf([&] { utility.Call("GetPoint", {QVariant(), QStringLiteral("Select insertion point:")}); }),
+              QString::fromLatin1(ax::kCallFailed));
+}
+
+TEST(HostProcess, OneHostPerUser)
+{
+    QTemporaryDir temp;
+    HostProcess first({});
+    ASSERT_TRUE(first.WaitForLine(QStringLiteral("ready ")));
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KORTELO_AUTOMATION_DIR"), first.Folder() + QStringLiteral("/sockets"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), temp.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(KORTELO_ACADHOST_EXE), {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardError().contains("Another server already runs"));
+    // The first one still serves.
+    ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
+    EXPECT_FALSE(ax::GetActiveObject(kProgId).IsNull());
+}

@@ -1,0 +1,237 @@
+// The host window in this process: what the picture shows where, and a person answering the
+// drawing program's prompts with clicks, boxes and typing. Also writes screenshots of the sample
+// drawing into the build folder.
+#include "host_process.h"
+
+#include "acadhost/commandpane.h"
+#include "acadhost/drawingview.h"
+#include "acadhost/hostwindow.h"
+#include "acadhost/interactiveuser.h"
+#include "acadhost/layerpanel.h"
+
+#include "platform/acad/application.h"
+#include "platform/acad/document.h"
+#include "platform/acad/entities.h"
+#include "platform/acad/errors.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include "support/automationerrors.h"
+#include <cmath>
+#include <functional>
+
+using acadhost::DrawingView;
+using acadhost::ViewKind;
+
+namespace {
+
+using testsupport::ErrorOf;
+
+class HostWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = acad::Application::Create();
+        window = std::make_unique<acadhost::HostWindow>(app);
+        ASSERT_TRUE(window->OpenDrawing(hosttest::CopyOfSample(temp.path()), true));
+        window->resize(1200, 800);
+        window->show();
+        QCoreApplication::processEvents();
+        document = app->ActiveDocument();
+    }
+
+    DrawingView &View() { return *window->View(); }
+    QString HandleAt(int index) { return document->ModelSpace().Entities().at(index)->Handle(); }
+    QPoint Pixel(const ax::Point3 &p) { return View().View().ToScreen(p).toPoint(); }
+
+    // Runs `prompt` with `answer` given from inside its wait, as a person would.
+    template <class Prompt>
+    auto Answered(Prompt prompt, std::function<void()> answer)
+    {
+        QTimer::singleShot(0, window.get(), answer);
+        return prompt();
+    }
+
+    QTemporaryDir temp;
+    std::shared_ptr<acad::Application> app;
+    std::unique_ptr<acadhost::HostWindow> window;
+    std::shared_ptr<acad::Document> document;
+};
+
+} // namespace
+
+TEST_F(HostWindowTest, TitleAndLayers)
+{
+    EXPECT_TRUE(window->windowTitle().contains(app->Caption()));
+    EXPECT_TRUE(app->Caption().contains(QStringLiteral("cabinet")));
+    acadhost::LayerPanel &layers = *window->Layers();
+    ASSERT_EQ(layers.rowCount(), 4);
+    EXPECT_EQ(layers.item(3, acadhost::LayerPanel::kName)->text(), QStringLiteral("Fronts"));
+
+    // Switches act on the drawing; a refused one (freezing the current layer) stays off and
+    // says why on the command line.
+    layers.item(3, acadhost::LayerPanel::kLock)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(document->LayerTable().Find(QStringLiteral("Fronts"))->Lock());
+    layers.item(0, acadhost::LayerPanel::kFreeze)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(document->LayerTable().Items().at(0)->Freeze());
+    EXPECT_EQ(layers.item(0, acadhost::LayerPanel::kFreeze)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(window->Pane()->Lines().last(), QString::fromLatin1(acad::err::kCannotFreezeCurrent));
+}
+
+TEST_F(HostWindowTest, PictureShowsTheNearestFace)
+{
+    struct Case {
+        ViewKind kind;
+        const char *layerOff;
+        ax::Point3 at;
+        int entity; // index in model space, -1 for nothing
+        acad::FacePosition side;
+    };
+    const Case cases[] = {
+        {ViewKind::Plan, "", {300, 280, 720}, 3, acad::kHighZ},     // the top, not the shelves under it
+        {ViewKind::Plan, "", {300, 562, 720}, 6, acad::kHighZ},     // the back panel's upper edge
+        {ViewKind::Plan, "Carcass", {300, 280, 720}, -1, acad::kHighZ}, // nothing left there
+        {ViewKind::Isometric, "", {300, -18, 360}, 7, acad::kLowY},  // the door's front
+        {ViewKind::Isometric, "", {300, 20, 248}, 7, acad::kLowY},   // the door hides the shelf
+        {ViewKind::Isometric, "Fronts", {300, 20, 248}, 4, acad::kLowY}, // the shelf's banded edge
+        {ViewKind::Isometric, "", {600, 280, 360}, 1, acad::kHighX}, // the right side from outside
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2,%3,%4 off %5").arg(int(c.kind)).arg(c.at[0]).arg(c.at[1]).arg(c.at[2]).arg(c.layerOff).toStdString());
+        for (const auto &layer : document->LayerTable().Items())
+            layer->SetLayerOn(layer->Name() != QLatin1String(c.layerOff));
+        View().SetKind(c.kind);
+        View().Picture(); // fits the view to what is shown
+        const acadhost::Hit hit = View().HitAt(Pixel(c.at));
+        if (c.entity < 0) {
+            EXPECT_TRUE(hit.IsNone());
+            continue;
+        }
+        ASSERT_FALSE(hit.IsNone());
+        const auto solid = std::dynamic_pointer_cast<acad::Solid3D>(document->ModelSpace().Entities().at(c.entity));
+        EXPECT_EQ(solid->FacePositions().at(hit.face), int(c.side));
+        // The hit names the solid by its place in the picture; the picture skips hidden layers.
+        int shownIndex = 0;
+        for (const auto &e : document->ModelSpace().Entities()) {
+            if (e == solid)
+                break;
+            shownIndex += acadhost::IsVisible(*document, *e);
+        }
+        EXPECT_EQ(hit.entity, shownIndex);
+    }
+}
+
+TEST_F(HostWindowTest, PersonAnswersPrompts)
+{
+    acadhost::InteractiveUser &user = *window->User();
+    acadhost::CommandPane &pane = *window->Pane();
+    View().SetKind(ViewKind::Plan);
+    const double pixel = 1 / View().View().Scale();
+    auto type = [&pane](const QString &text) {
+        pane.Input()->setText(text);
+        QTest::keyClick(pane.Input(), Qt::Key_Return);
+    };
+
+    // A point: clicked on the ground, or typed.
+    acad::Point3 p = Answered([&] { return user.GetPoint(QStringLiteral("Select insertion point:")); },
+                              [&] { QTest::mouseClick(&View(), Qt::LeftButton, {}, Pixel({100, 200, 0})); });
+    EXPECT_NEAR(p.x, 100, pixel);
+    EXPECT_NEAR(p.y, 200, pixel);
+    EXPECT_EQ(p.z, 0);
+    p = Answered([&] { return user.GetPoint(QStringLiteral("Select insertion point:")); }, [&] { type(QStringLiteral("12.5,7")); });
+    EXPECT_EQ(p.x, 12.5);
+    EXPECT_EQ(p.y, 7);
+
+    // A string, Enter, and Escape.
+    EXPECT_EQ(Answered([&] { return user.GetString(true, QStringLiteral("Press Enter")); }, [&] { type(QStringLiteral("A 1")); }),
+              QStringLiteral("A 1"));
+    EXPECT_EQ(Answered([&] { return user.GetString(true, QStringLiteral("Press Enter")); }, [&] { type(QString()); }), QString());
+    EXPECT_EQ(ErrorOf([&] {
+                  Answered([&] { return user.GetString(true, QStringLiteral("Press Enter")); },
+                           [&] { QTest::keyClick(pane.Input(), Qt::Key_Escape); });
+              }),
+              QString::fromLatin1(acad::err::kCancelled));
+    // One prompt at a time.
+    QString nested;
+    Answered([&] { return user.GetString(true, QStringLiteral("Press Enter")); }, [&] {
+        nested = ErrorOf([&] { user.GetPoint(QStringLiteral("Select insertion point:")); });
+        type(QString());
+    });
+    EXPECT_EQ(nested, QString::fromLatin1(acad::err::kCallRejected));
+    EXPECT_FALSE(user.Waiting());
+}
+
+TEST_F(HostWindowTest, PersonSelectsByClickAndBox)
+{
+    acadhost::InteractiveUser &user = *window->User();
+    View().SetKind(ViewKind::Plan);
+    auto drag = [this](const ax::Point3 &from, const ax::Point3 &to) {
+        QTest::mousePress(&View(), Qt::LeftButton, {}, Pixel(from));
+        QTest::mouseRelease(&View(), Qt::LeftButton, {}, Pixel(to));
+    };
+    auto enter = [this] { QTest::keyClick(&View(), Qt::Key_Return); };
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        // Left to right: only what lies wholly inside, the door strip in front.
+        {"window", [&] { drag({-10, -25, 0}, {610, 5, 0}); enter(); }, {7}},
+        // Right to left: whatever the box touches, the panels starting at the front as well.
+        {"crossing", [&] { drag({610, 5, 0}, {-10, -25, 0}); enter(); }, {7, 0, 1, 2, 3}},
+        {"click", [&] { QTest::mouseClick(&View(), Qt::LeftButton, {}, Pixel({300, 562, 720})); enter(); }, {6}},
+        {"click twice", [&] {
+             QTest::mouseClick(&View(), Qt::LeftButton, {}, Pixel({300, 562, 720}));
+             QTest::mouseClick(&View(), Qt::LeftButton, {}, Pixel({300, 562, 720}));
+             enter();
+         }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList selected = Answered([&] { return user.SelectEntities(QStringLiteral("Select objects:")); }, c.act);
+        QStringList expected;
+        for (int i : c.expected)
+            expected.append(HandleAt(i));
+        EXPECT_EQ(QSet<QString>(selected.begin(), selected.end()), QSet<QString>(expected.begin(), expected.end()));
+    }
+    EXPECT_EQ(ErrorOf([&] {
+                  Answered([&] { return user.SelectEntities(QStringLiteral("Select objects:")); },
+                           [&] { QTest::keyClick(&View(), Qt::Key_Escape); });
+              }),
+              QString::fromLatin1(acad::err::kCancelled));
+}
+
+TEST_F(HostWindowTest, PersonPicksFaces)
+{
+    acadhost::InteractiveUser &user = *window->User();
+    View().SetKind(ViewKind::Isometric);
+    const acad::FacePick pick = Answered([&] { return user.PickFace(QStringLiteral("Select faces:")); },
+                                         [&] { QTest::mouseClick(&View(), Qt::LeftButton, {}, Pixel({300, -18, 360})); });
+    const auto door = std::dynamic_pointer_cast<acad::Solid3D>(document->ModelSpace().Entities().at(7));
+    EXPECT_EQ(pick.handle, door->Handle());
+    ASSERT_GE(pick.face, 0);
+    EXPECT_EQ(door->FacePositions().at(pick.face), int(acad::kLowY));
+    // Enter ends the face selection.
+    const acad::FacePick done = Answered([&] { return user.PickFace(QStringLiteral("Select faces:")); },
+                                         [&] { QTest::keyClick(&View(), Qt::Key_Return); });
+    EXPECT_TRUE(done.handle.isEmpty());
+}
+
+TEST_F(HostWindowTest, Screenshots)
+{
+    const QString folder = QStringLiteral(KORTELO_BUILD_PATH "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto &[kind, name] : {std::pair{ViewKind::Plan, "plan"}, std::pair{ViewKind::Isometric, "iso"}}) {
+        View().SetKind(kind);
+        const QImage shot = window->grab().toImage();
+        EXPECT_TRUE(shot.save(QStringLiteral("%1/acadhost-%2.png").arg(folder, QLatin1String(name))));
+    }
+    // With the door's layer off, the shelves and their banded edges show.
+    document->LayerTable().Find(QStringLiteral("Fronts"))->SetLayerOn(false);
+    window->RefreshAll();
+    EXPECT_TRUE(window->grab().toImage().save(folder + QStringLiteral("/acadhost-iso-open.png")));
+}

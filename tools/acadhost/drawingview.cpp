@@ -1,0 +1,238 @@
+#include "acadhost/drawingview.h"
+
+#include "platform/acad/document.h"
+#include "platform/acad/entities.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace acadhost {
+
+namespace {
+// A press and release closer than this is a click, not a drag.
+constexpr int kClickSlop = 3;
+} // namespace
+
+DrawingView::DrawingView(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setMinimumSize(200, 150);
+}
+
+void DrawingView::SetDocument(std::shared_ptr<acad::Document> document)
+{
+    document_ = std::move(document);
+    selection_.clear();
+    fitted_ = false;
+    Refresh();
+}
+
+void DrawingView::SetKind(ViewKind kind)
+{
+    projection_.SetKind(kind);
+    fitted_ = false;
+    Refresh();
+}
+
+void DrawingView::SetShaded(bool shaded)
+{
+    shaded_ = shaded;
+    Refresh();
+}
+
+void DrawingView::ZoomExtents()
+{
+    fitted_ = false;
+    Refresh();
+}
+
+void DrawingView::Refresh()
+{
+    dirty_ = true;
+    update();
+}
+
+void DrawingView::SetMode(Mode mode)
+{
+    mode_ = mode;
+    if (mode != Mode::Select)
+        ClearSelection();
+    setCursor(mode == Mode::Look ? Qt::ArrowCursor : Qt::CrossCursor);
+}
+
+void DrawingView::ClearSelection()
+{
+    if (selection_.isEmpty())
+        return;
+    selection_.clear();
+    Refresh();
+}
+
+const QImage &DrawingView::Picture()
+{
+    if (!dirty_ && picture_.size() == size())
+        return picture_;
+    if (!document_) {
+        picture_ = QImage(size(), QImage::Format_RGB32);
+        picture_.fill(Renderer::Background());
+    } else {
+        if (!fitted_) {
+            projection_.Fit(Renderer::Extents(*document_), size());
+            fitted_ = true;
+        }
+        Renderer::Options options;
+        options.shaded = shaded_;
+        options.highlighted = QSet<QString>(selection_.begin(), selection_.end());
+        picture_ = renderer_.Render(*document_, projection_, size(), options);
+    }
+    dirty_ = false;
+    return picture_;
+}
+
+Hit DrawingView::HitAt(QPoint pixel)
+{
+    Picture();
+    return renderer_.HitAt(pixel);
+}
+
+ax::Point3 DrawingView::WorldPointAt(QPoint pixel) const
+{
+    return projection_.OnGround(QPointF(pixel) + QPointF(0.5, 0.5));
+}
+
+void DrawingView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, Picture());
+    if (!rubber_.isNull()) {
+        // Window boxes solid, crossing boxes dashed, as the drawing program shows them.
+        const bool crossing = rubber_.left() < pressAt_.x();
+        painter.setPen(QPen(Qt::white, 1, crossing ? Qt::DashLine : Qt::SolidLine));
+        painter.setBrush(crossing ? QColor(0, 160, 0, 40) : QColor(0, 0, 200, 40));
+        painter.drawRect(rubber_);
+    }
+}
+
+void DrawingView::resizeEvent(QResizeEvent *)
+{
+    fitted_ = false;
+    dirty_ = true;
+}
+
+void DrawingView::mousePressEvent(QMouseEvent *event)
+{
+    setFocus();
+    pressAt_ = lastAt_ = event->position().toPoint();
+    pressed_ = event->button();
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const bool panning = pressed_ == Qt::MiddleButton || (pressed_ == Qt::LeftButton && mode_ == Mode::Look);
+    if (panning) {
+        projection_.Pan(at - lastAt_);
+        Refresh();
+    } else if (pressed_ == Qt::LeftButton && mode_ == Mode::Select && (at - pressAt_).manhattanLength() > kClickSlop) {
+        rubber_ = QRect(pressAt_, at).normalized();
+        update();
+    }
+    lastAt_ = at;
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const bool wasLeft = pressed_ == Qt::LeftButton && event->button() == Qt::LeftButton;
+    pressed_ = Qt::NoButton;
+    if (!wasLeft)
+        return;
+    if ((at - pressAt_).manhattanLength() <= kClickSlop) {
+        Click(at);
+    } else if (mode_ == Mode::Select) {
+        Box(QRect(pressAt_, at).normalized(), at.x() < pressAt_.x());
+    }
+    rubber_ = QRect();
+    update();
+}
+
+void DrawingView::wheelEvent(QWheelEvent *event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    projection_.ZoomAt(event->position(), std::pow(1.2, steps));
+    Refresh();
+}
+
+void DrawingView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        emit EscapePressed();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit EnterPressed();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void DrawingView::Click(QPoint pixel)
+{
+    switch (mode_) {
+    case Mode::Look:
+        return;
+    case Mode::Point: {
+        const ax::Point3 p = WorldPointAt(pixel);
+        emit PointPicked(acad::Point3{p[0], p[1], p[2]});
+        return;
+    }
+    case Mode::Select: {
+        const Hit hit = HitAt(pixel);
+        if (!hit.IsNone())
+            Toggle(renderer_.Drawn().at(hit.entity)->Handle());
+        return;
+    }
+    case Mode::Face: {
+        const Hit hit = HitAt(pixel);
+        if (hit.IsNone() || hit.face < 0)
+            return;
+        const auto &entity = renderer_.Drawn().at(hit.entity);
+        if (entity->EntityType() == acad::kSolid3D)
+            emit FacePicked(entity->Handle(), hit.face);
+        return;
+    }
+    }
+}
+
+void DrawingView::Box(const QRect &rectangle, bool crossing)
+{
+    Picture();
+    bool changed = false;
+    for (const QString &handle : renderer_.InRectangle(QRectF(rectangle), crossing)) {
+        if (!selection_.contains(handle)) {
+            selection_.append(handle);
+            changed = true;
+        }
+    }
+    if (changed) {
+        Refresh();
+        emit SelectionChanged();
+    }
+}
+
+void DrawingView::Toggle(const QString &handle)
+{
+    if (!selection_.removeOne(handle))
+        selection_.append(handle);
+    Refresh();
+    emit SelectionChanged();
+}
+
+} // namespace acadhost

@@ -1,0 +1,83 @@
+#pragma once
+// The host's picture of model space. Besides looking (wheel zooms, middle or left drag pans), it
+// takes the answers to the drawing program's prompts: a point, a selection of entities by click
+// or box (left to right: what lies inside; right to left: what it touches), or a face of a solid.
+#include "acadhost/projection.h"
+#include "acadhost/renderer.h"
+
+#include "platform/acad/interaction.h"
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+namespace acad {
+class Document;
+}
+
+namespace acadhost {
+
+class DrawingView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { Look, Point, Select, Face };
+
+    explicit DrawingView(QWidget *parent = nullptr);
+
+    void SetDocument(std::shared_ptr<acad::Document> document);
+    void SetKind(ViewKind kind);
+    ViewKind Kind() const { return projection_.Kind(); }
+    void SetShaded(bool shaded);
+    bool Shaded() const { return shaded_; }
+    void ZoomExtents();
+    // The drawing changed: draw it again.
+    void Refresh();
+
+    void SetMode(Mode mode);
+    Mode CurrentMode() const { return mode_; }
+    const QStringList &Selection() const { return selection_; }
+    void ClearSelection();
+
+    // The picture as it is now, and what lies under a pixel of it.
+    const QImage &Picture();
+    Hit HitAt(QPoint pixel);
+    // The world point a click picks: on the ground plane (z = 0) under the pixel's centre.
+    ax::Point3 WorldPointAt(QPoint pixel) const;
+    const Projection &View() const { return projection_; }
+
+signals:
+    void PointPicked(const acad::Point3 &point);
+    void FacePicked(const QString &handle, int face);
+    void SelectionChanged();
+    void EnterPressed();
+    void EscapePressed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void Click(QPoint pixel);
+    void Box(const QRect &rectangle, bool crossing);
+    void Toggle(const QString &handle);
+
+    std::shared_ptr<acad::Document> document_;
+    Projection projection_;
+    Renderer renderer_;
+    QImage picture_;
+    bool dirty_ = true;
+    bool fitted_ = false;
+    bool shaded_ = true;
+    Mode mode_ = Mode::Look;
+    QStringList selection_;
+    QPoint pressAt_, lastAt_;
+    Qt::MouseButton pressed_ = Qt::NoButton;
+    QRect rubber_;
+};
+
+} // namespace acadhost

@@ -1,0 +1,42 @@
+#pragma once
+// One run of the host: the drawing program's application, its window, and the server that lets
+// programs of this user attach to it.
+#include <QString>
+#include <memory>
+
+namespace acad {
+class Application;
+}
+namespace ax {
+class RemoteServer;
+}
+
+namespace acadhost {
+
+class HostWindow;
+
+class HostSession {
+public:
+    HostSession();
+    ~HostSession();
+
+    // Opens the drawing (when given), starts serving and shows the window. False with the
+    // reason when the host cannot serve (another one runs, the socket folder is not private).
+    // A drawing that cannot be read is reported in the window; the host runs on without it.
+    bool Start(const QString &drawing, QString &error);
+    QString SocketPath() const;
+
+    acad::Application &App() const { return *app_; }
+    HostWindow &Window() const { return *window_; }
+
+private:
+    std::shared_ptr<acad::Application> app_;
+    std::unique_ptr<HostWindow> window_;
+    std::unique_ptr<ax::RemoteServer> server_;
+};
+
+// The folder where programs put the files the drawing program loads, made when missing:
+// <user data folder>/acadhost/support.
+QString DefaultSupportFolder();
+
+} // namespace acadhost

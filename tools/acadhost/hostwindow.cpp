@@ -1,0 +1,250 @@
+#include "acadhost/hostwindow.h"
+
+#include "acadhost/commandpane.h"
+#include "acadhost/commandqueue.h"
+#include "acadhost/drawingview.h"
+#include "acadhost/interactiveuser.h"
+#include "acadhost/layerpanel.h"
+
+#include "platform/acad/application.h"
+#include "platform/acad/commandline.h"
+#include "platform/acad/document.h"
+#include "platform/acad/drawingfile.h"
+#include "platform/acad/entity.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace acadhost {
+
+namespace {
+const char *const kFilter = "Drawings (*.json);;All files (*)";
+// Calls from outside come in bursts; one picture after the burst is enough.
+constexpr int kRefreshDelayMs = 200;
+} // namespace
+
+HostWindow::HostWindow(std::shared_ptr<acad::Application> app, QWidget *parent)
+    : QMainWindow(parent),
+      app_(std::move(app)),
+      line_(std::make_shared<acad::CommandLine>()),
+      queue_(std::make_shared<CommandQueue>(line_)),
+      view_(new DrawingView(this)),
+      pane_(new CommandPane(this)),
+      layers_(new LayerPanel(this))
+{
+    setObjectName(QStringLiteral("AcadHostWindow"));
+    user_ = std::make_shared<InteractiveUser>(view_, pane_);
+    app_->SetCommandProcessor(queue_);
+    app_->SetUserInteraction(user_);
+
+    setCentralWidget(view_);
+    auto *layerDock = new QDockWidget(tr("Layers"), this);
+    layerDock->setObjectName(QStringLiteral("LayerDock"));
+    layerDock->setWidget(layers_);
+    addDockWidget(Qt::LeftDockWidgetArea, layerDock);
+    auto *lineDock = new QDockWidget(tr("Command line"), this);
+    lineDock->setObjectName(QStringLiteral("CommandDock"));
+    lineDock->setWidget(pane_);
+    addDockWidget(Qt::BottomDockWidgetArea, lineDock);
+    BuildMenus();
+    resizeDocks({layerDock}, {230}, Qt::Horizontal);
+    resizeDocks({lineDock}, {170}, Qt::Vertical);
+
+    connect(queue_.get(), &CommandQueue::Received, this, [this](const QString &text) { pane_->Append(QStringLiteral("Command: ") + text); });
+    connect(queue_.get(), &CommandQueue::Ran, this, [this](const QString &error) {
+        if (!error.isEmpty())
+            pane_->Append(error);
+        RefreshAll();
+    });
+    connect(pane_, &CommandPane::Entered, this, &HostWindow::Typed);
+    connect(pane_, &CommandPane::EscapePressed, this, &HostWindow::Escape);
+    connect(view_, &DrawingView::EscapePressed, this, [this] {
+        if (!user_->Waiting())
+            Escape();
+    });
+    connect(layers_, &LayerPanel::Changed, view_, &DrawingView::Refresh);
+    connect(layers_, &LayerPanel::Refused, pane_, &CommandPane::Append);
+    resize(1280, 800);
+    RefreshAll();
+}
+
+HostWindow::~HostWindow()
+{
+    // The application may outlive the window; it must not call into a window that is gone.
+    if (app_->User() == user_.get())
+        app_->SetUserInteraction(nullptr);
+}
+
+void HostWindow::BuildMenus()
+{
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&Open..."), QKeySequence::Open, this, &HostWindow::OpenFromMenu);
+    file->addAction(tr("&Save"), QKeySequence::Save, this, &HostWindow::Save);
+    file->addAction(tr("Save &as..."), QKeySequence::SaveAs, this, &HostWindow::SaveAs);
+    file->addSeparator();
+    file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu *view = menuBar()->addMenu(tr("&View"));
+    auto *kinds = new QActionGroup(this);
+    QAction *plan = view->addAction(tr("&Plan"), this, [this] { view_->SetKind(ViewKind::Plan); });
+    QAction *iso = view->addAction(tr("&Isometric"), this, [this] { view_->SetKind(ViewKind::Isometric); });
+    for (QAction *a : {plan, iso}) {
+        a->setCheckable(true);
+        kinds->addAction(a);
+    }
+    plan->setChecked(true);
+    view->addSeparator();
+    QAction *shaded = view->addAction(tr("&Shaded"), this, [this](bool on) { view_->SetShaded(on); });
+    shaded->setCheckable(true);
+    shaded->setChecked(true);
+    view->addAction(tr("Zoom &extents"), this, [this] { view_->ZoomExtents(); });
+}
+
+bool HostWindow::OpenDrawing(const QString &path, bool quiet)
+{
+    std::shared_ptr<acad::Document> document;
+    try {
+        const auto before = app_->ActiveDocument();
+        document = acad::OpenDrawing(*app_, path);
+        // The empty drawing the program starts with gives way to the first one opened.
+        if (before && before != document && !files_.contains(before.get()) && before->ModelSpace().Count() == 0
+            && app_->Documents().size() > 1)
+            app_->CloseDocument(before);
+    } catch (const acad::DrawingFileError &e) {
+        return OpenFailed(e.Text(), quiet);
+    } catch (const std::exception &e) {
+        return OpenFailed(QString::fromLocal8Bit(e.what()), quiet);
+    }
+    files_.insert(document.get(), QFileInfo(path).absoluteFilePath());
+    pane_->Append(tr("Opened %1").arg(QDir::toNativeSeparators(path)));
+    RefreshAll();
+    view_->ZoomExtents();
+    return true;
+}
+
+bool HostWindow::OpenFailed(const QString &text, bool quiet)
+{
+    pane_->Append(text);
+    if (!quiet)
+        QMessageBox::warning(this, windowTitle(), text);
+    return false;
+}
+
+bool HostWindow::SaveDrawing(const QString &path)
+{
+    const auto document = app_->ActiveDocument();
+    if (!document)
+        return false;
+    try {
+        acad::SaveDrawing(*document, path);
+    } catch (const std::exception &e) {
+        const QString text = QString::fromLocal8Bit(e.what());
+        pane_->Append(text);
+        QMessageBox::warning(this, windowTitle(), text);
+        return false;
+    }
+    files_.insert(document.get(), QFileInfo(path).absoluteFilePath());
+    pane_->Append(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+void HostWindow::OpenFromMenu()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open drawing"), QString(), QString::fromLatin1(kFilter));
+    if (!path.isEmpty())
+        OpenDrawing(path);
+}
+
+void HostWindow::Save()
+{
+    const auto document = app_->ActiveDocument();
+    if (!document)
+        return;
+    const QString path = files_.value(document.get());
+    if (path.isEmpty())
+        SaveAs();
+    else
+        SaveDrawing(path);
+}
+
+void HostWindow::SaveAs()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save drawing"), QString(), QString::fromLatin1(kFilter));
+    if (!path.isEmpty())
+        SaveDrawing(path);
+}
+
+void HostWindow::ScheduleRefresh()
+{
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QTimer::singleShot(kRefreshDelayMs, this, [this] {
+        refreshPending_ = false;
+        RefreshAll();
+    });
+}
+
+void HostWindow::RefreshAll()
+{
+    const auto active = app_->ActiveDocument();
+    if (active != shown_) {
+        shown_ = active;
+        view_->SetDocument(active);
+        layers_->SetDocument(active);
+    } else {
+        view_->Refresh();
+        layers_->Refresh();
+    }
+    setWindowTitle(app_->Caption());
+    ShowLineOutput();
+}
+
+void HostWindow::ShowLineOutput()
+{
+    const QStringList &history = line_->History();
+    for (; historyShown_ < history.size(); ++historyShown_)
+        pane_->Append(history[historyShown_]);
+    const QStringList &errors = line_->Errors();
+    for (; errorsShown_ < errors.size(); ++errorsShown_)
+        pane_->Append(errors[errorsShown_]);
+}
+
+void HostWindow::Typed(const QString &text)
+{
+    if (user_->Waiting()) {
+        user_->AnswerText(text);
+        return;
+    }
+    const auto document = app_->ActiveDocument();
+    if (!document || text.trimmed().isEmpty())
+        return;
+    // Typed text ends with Enter, which the command line reads as a blank.
+    document->SendCommand(text + u' ');
+}
+
+void HostWindow::Escape()
+{
+    if (user_->Waiting()) {
+        user_->Cancel();
+        return;
+    }
+    line_->Escape();
+    pane_->Append(QStringLiteral("*Cancel*"));
+    RefreshAll();
+}
+
+void HostWindow::closeEvent(QCloseEvent *event)
+{
+    // A prompt waiting for an answer must not keep the host alive.
+    user_->Cancel();
+    event->accept();
+}
+
+} // namespace acadhost

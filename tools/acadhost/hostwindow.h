@@ -1,0 +1,73 @@
+#pragma once
+// The host's main window: the picture of model space, the layer list and the command line of
+// the stand-in drawing program, with File open and save of its drawing files. Its title is the
+// application's caption, so programs that look for the drawing program's window find it.
+#include <QHash>
+#include <QMainWindow>
+#include <memory>
+
+namespace acad {
+class Application;
+class CommandLine;
+class Document;
+} // namespace acad
+
+namespace acadhost {
+
+class CommandPane;
+class CommandQueue;
+class DrawingView;
+class InteractiveUser;
+class LayerPanel;
+
+class HostWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Installs its command line and its user on the application.
+    explicit HostWindow(std::shared_ptr<acad::Application> app, QWidget *parent = nullptr);
+    ~HostWindow() override;
+
+    // Opens a drawing file as the active drawing; false (the reason on the command line and in
+    // a message box unless quiet) when it cannot be read.
+    bool OpenDrawing(const QString &path, bool quiet = false);
+    bool SaveDrawing(const QString &path);
+
+    // Shows the drawing as it is now; soon after a change from outside.
+    void RefreshAll();
+    void ScheduleRefresh();
+
+    acad::Application &App() const { return *app_; }
+    acad::CommandLine &Line() const { return *line_; }
+    CommandQueue &Commands() const { return *queue_; }
+    DrawingView *View() const { return view_; }
+    CommandPane *Pane() const { return pane_; }
+    LayerPanel *Layers() const { return layers_; }
+    InteractiveUser *User() const { return user_.get(); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildMenus();
+    bool OpenFailed(const QString &text, bool quiet);
+    void OpenFromMenu();
+    void Save();
+    void SaveAs();
+    void Typed(const QString &text);
+    void Escape();
+    void ShowLineOutput();
+
+    std::shared_ptr<acad::Application> app_;
+    std::shared_ptr<acad::CommandLine> line_;
+    std::shared_ptr<CommandQueue> queue_;
+    std::shared_ptr<InteractiveUser> user_;
+    DrawingView *view_;
+    CommandPane *pane_;
+    LayerPanel *layers_;
+    std::shared_ptr<acad::Document> shown_;
+    QHash<const acad::Document *, QString> files_;
+    int historyShown_ = 0, errorsShown_ = 0;
+    bool refreshPending_ = false;
+};
+
+} // namespace acadhost

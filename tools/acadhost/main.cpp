@@ -1,0 +1,36 @@
+// The stand-in drawing program as its own process: a window with the drawing, and its
+// application object served to programs of the same user under "AutoCAD.Application".
+//
+//   acadhost [drawing.json]
+//
+// Prints "ready <socket>" on standard output once programs can attach.
+#include "acadhost/hostsession.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("acadhost"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The stand-in drawing program"));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("A drawing file to open"));
+    parser.process(qapp);
+
+    acadhost::HostSession session;
+    QString error;
+    if (!session.Start(parser.positionalArguments().value(0), error)) {
+        std::fprintf(stderr, "acadhost: %s\n", qPrintable(error));
+        // Nobody would see a message box on the offscreen platform; it would only wait forever.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QMessageBox::critical(nullptr, QStringLiteral("acadhost"), error);
+        return 1;
+    }
+    std::printf("ready %s\n", qPrintable(session.SocketPath()));
+    std::fflush(stdout);
+    return qapp.exec();
+}

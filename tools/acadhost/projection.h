@@ -1,0 +1,44 @@
+#pragma once
+// The parallel projection of the host's view: plan (from above) or south-east isometric,
+// with a scale and an offset in pixels.
+#include "platform/acad/shape.h"
+
+#include <QPointF>
+#include <QSize>
+
+namespace acadhost {
+
+enum class ViewKind { Plan, Isometric };
+
+class Projection {
+public:
+    Projection();
+    void SetKind(ViewKind kind);
+    ViewKind Kind() const { return kind_; }
+
+    // Fits the world box into a view of `size` pixels with a margin around it.
+    void Fit(const acad::Box3 &box, QSize size);
+    // Zooms by `factor` keeping the world point under `screen` where it is.
+    void ZoomAt(QPointF screen, double factor);
+    void Pan(QPointF pixels) { origin_ += pixels; }
+    double Scale() const { return scale_; }
+
+    QPointF ToScreen(const ax::Point3 &p) const;
+    // Distance along the line of sight; smaller is nearer to the viewer.
+    double Depth(const ax::Point3 &p) const;
+    // The world point under a screen point at a depth.
+    ax::Point3 FromScreen(QPointF screen, double depth) const;
+    // The world point under a screen point on the ground plane (z = 0).
+    ax::Point3 OnGround(QPointF screen) const;
+    ax::Point3 TowardsViewer() const { return toViewer_; }
+
+private:
+    ViewKind kind_ = ViewKind::Plan;
+    ax::Point3 right_{}, up_{}, toViewer_{};
+    double scale_ = 1;
+    QPointF origin_; // where the world origin lies on the screen
+};
+
+double Dot(const ax::Point3 &a, const ax::Point3 &b);
+
+} // namespace acadhost

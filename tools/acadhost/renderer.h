@@ -1,0 +1,75 @@
+#pragma once
+// Draws model space of a drawing with plain QPainter and a small depth buffer: solids shaded by
+// their face colours (or as outlines), 3D faces, regions, lines and curves, texts, multiline
+// texts, multileaders and tables. Keeps what each pixel shows, for picking.
+#include "acadhost/projection.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+#include <limits>
+#include <memory>
+
+namespace acad {
+class Document;
+class Entity;
+class Solid3D;
+} // namespace acad
+
+namespace acadhost {
+
+// What a pixel shows: an entity of the last picture and, for a solid, its face.
+struct Hit {
+    int entity = -1;
+    int face = -1;
+    double depth = std::numeric_limits<double>::infinity();
+    bool IsNone() const { return entity < 0; }
+};
+
+class Renderer {
+public:
+    struct Options {
+        bool shaded = true;
+        QSet<QString> highlighted; // handles drawn as selected
+    };
+
+    Renderer();
+    ~Renderer();
+
+    QImage Render(const acad::Document &document, const Projection &projection, QSize size, const Options &options);
+
+    // From the last picture.
+    Hit HitAt(QPoint pixel) const;
+    const QList<std::shared_ptr<acad::Entity>> &Drawn() const { return drawn_; }
+    // Handles of the drawn entities whose screen box lies inside the rectangle (window) or
+    // meets it (crossing).
+    QStringList InRectangle(const QRectF &rectangle, bool crossing) const;
+
+    // The world box of the visible entities of model space; a unit box when there are none.
+    static acad::Box3 Extents(const acad::Document &document);
+
+    static QColor Background() { return QColor(33, 40, 48); }
+
+private:
+    struct Mesh;
+    struct Raster;
+    const Mesh &MeshOf(const acad::Solid3D &solid);
+
+    QHash<const void *, std::shared_ptr<Mesh>> meshes_;
+    QList<std::shared_ptr<acad::Entity>> drawn_;
+    QVector<QRectF> screenBoxes_;
+    std::unique_ptr<Raster> raster_;
+};
+
+// Whether an entity's layer lets it be seen (on and thawed).
+bool IsVisible(const acad::Document &document, const acad::Entity &entity);
+// The screen colour of a colour index on a layer (by layer and by block resolved).
+QColor ScreenColor(const acad::Document &document, int color, const QString &layer);
+// The lines of a multiline text without its formatting codes.
+QStringList MTextLines(const QString &text);
+
+} // namespace acadhost
