@@ -169,6 +169,8 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrFacesNotConnected, "Failure to connect to the faces database faces.mdb"),
         E(ColumnTitlesCaption, "Setting of the look of table of details"),
         E(AboutVersion, "Version %s"),
+        E(AskQuitWithoutSaving, "The row being edited cannot be saved.\nQuit without saving it?"),
+        E(ErrDetailSizeNotPositive, "Length and width of the detail must stay greater than zero!"),
 
         E(ErrNoArticle, "At first create a new article by pressing the button \"+\""),
 

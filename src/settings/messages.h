@@ -173,6 +173,8 @@ enum Id : int {
     ErrFacesNotConnected,
     ColumnTitlesCaption,
     AboutVersion, // "Version %s": the About box's version line
+    AskQuitWithoutSaving,
+    ErrDetailSizeNotPositive,
 
     // Import commands.
     ErrNoArticle,

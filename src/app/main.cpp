@@ -1,0 +1,16 @@
+// The program entry: the application object, the long-lived windows and modules, the message loop.
+#include "app/program.h"
+#include "platform/vcl/guard.h"
+
+int main(int argc, char **argv)
+{
+    TApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(KORTELO_VERSION));
+    try {
+        TProgram program;
+        return program.Run();
+    } catch (...) {
+        vcl::ShowException(std::current_exception());
+        return 1;
+    }
+}

@@ -1,0 +1,64 @@
+#include "app/program.h"
+
+#include "app/mainwindow.h"
+#include "data/database.h"
+#include "data/facedata.h"
+
+#include "platform/vcl/forms.h"
+#include "platform/vcl/guard.h"
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        vcl::ShowException(std::current_exception());
+        return false;
+    }
+}
+
+template <class T, class... Args>
+void TProgram::Create(T *&global, Args &&...args)
+{
+    global = new T(std::forward<Args>(args)...);
+    destroy_.push_back([&global] {
+        T *object = global;
+        global = nullptr;
+        delete object;
+    });
+}
+
+TProgram::TProgram()
+{
+    DataBase = nullptr;
+    FaceData = nullptr;
+    Create(Form1);
+    vcl::SetMainForm(Form1);
+    Create(FaceData);
+    Create(DataBase, *FaceData);
+    // The catalogue editors, dialogs and the language dialog follow here in this order as their
+    // windows are built: WCADColors, WDSPEdit, WSetPokr, WStat, WLineTypeSel, WLockLayers,
+    // WToDrawing, WSetGroupPokr, WDetTypeEdit, WSetTypePokr, EditFaces, WSelectFace, WNoPokr,
+    // WLanguage.
+}
+
+TProgram::~TProgram()
+{
+    while (!destroy_.empty()) {
+        const std::function<void()> destroy = std::move(destroy_.back());
+        destroy_.pop_back();
+        destroy();
+    }
+}
+
+int TProgram::Run()
+{
+    // The loop ends when the main window closes, not when its last window does: while the main
+    // window is hidden, closing a dialog must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(Form1, &TForm1::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    Form1->show();
+    return QApplication::exec();
+}

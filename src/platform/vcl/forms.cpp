@@ -1,0 +1,47 @@
+#include "platform/vcl/forms.h"
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+namespace vcl {
+
+namespace {
+QPointer<QWidget> &MainFormPointer()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+} // namespace
+
+void SetMainForm(QWidget *window)
+{
+    MainFormPointer() = window;
+}
+
+QWidget *MainForm()
+{
+    return MainFormPointer().data();
+}
+
+void CentreOn(QWidget &window, const QWidget *owner)
+{
+    if (!owner) {
+        CentreOnScreen(window);
+        return;
+    }
+    const QRect frame = owner->frameGeometry();
+    const QSize size = window.frameGeometry().size();
+    window.move(frame.left() + (frame.width() - size.width()) / 2, frame.top() + (frame.height() - size.height()) / 2);
+}
+
+void CentreOnScreen(QWidget &window)
+{
+    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = window.frameGeometry().size();
+    window.move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+}
+
+} // namespace vcl

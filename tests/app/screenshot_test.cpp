@@ -1,0 +1,24 @@
+#include "programfixture.h"
+
+#include <QPixmap>
+
+// A picture of the main window with a sample order, its articles and details, for a person to
+// look at: build folder, mainwindow.png. Run under xvfb-run with QT_QPA_PLATFORM=xcb for the
+// desktop's own look.
+TEST_F(ProgramFixture, MainWindowPicture)
+{
+    Install();
+    AddArticle({{1, 716, 560}, {2, 716, 560}, {3, 568, 560}, {4, 568, 300}, {5, 732, 120}, {6, 1200, 16.5}});
+    Prepare({"update TDetails set FAmount = 2, FPokr0 = 2, FPokr2 = 3, FType = 'Side of shelf unit' where FNum <= 2",
+             "update TDetails set FLayer = 'Carcass', FPokr1 = 1, FPokr3 = 1 where FNum > 4",
+             "insert into TUnits (FZakaz, FName, FAmount, UID) values (2, 'Drawers', 2, 0)",
+             "insert into TUnits (FZakaz, FName, FAmount, UID) values (2, 'Wardrobe', 1, 0)",
+             "insert into TZakaz (FNum, FClient) values ('2', 'Petrov')"});
+    Start();
+    DataBase->TUnits.Locate("FName", "Cabinet");
+    QCoreApplication::processEvents();
+    const QString path = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath("mainwindow.png");
+    ASSERT_TRUE(Form1->grab().save(path)) << path.toStdString();
+    EXPECT_EQ(DataBase->TDetails.RecordCount(), 6);
+    Stop();
+}

@@ -1,0 +1,308 @@
+#include "programfixture.h"
+
+#include "platform/db/error.h"
+#include "platform/win/sysutils.h"
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+using vcl::DialogKind;
+
+QString Value(const QString &file, const char *section, const char *key)
+{
+    return win::IniFile(file).ReadString(QLatin1String(section), QLatin1String(key), QStringLiteral("<missing>"));
+}
+
+using StartUp = ProgramFixture;
+
+// A rule that refuses every post of the orders, as the table rules do: message, then silent abort.
+void RefuseOrderPosts()
+{
+    DataBase->TZakaz.BeforePost = [](db::DataSet &) {
+        vcl::ShowMessage("Refused by the rule");
+        win::Abort();
+    };
+}
+
+} // namespace
+
+TEST_F(StartUp, FirstStartAsksForTheDatabasesAndTheSecondRestoresWhatTheFirstLeft)
+{
+    // A fresh machine: no data folder; the shipped files are somewhere the user points to.
+    const QString shipped = dir.path() + QStringLiteral("/shipped");
+    QDir().mkpath(shipped);
+    const QString faces = testsupport::CopyBuiltDatabase(QStringLiteral("faces.mdb"), shipped);
+    const QString base = testsupport::CopyBuiltDatabase(QStringLiteral("kortelo_base.mdb"), shipped);
+    dialogs->AnswerFile(faces);
+    dialogs->AnswerFile(base);
+    Start();
+
+    EXPECT_TRUE(QDir(dataFolder).exists());
+    EXPECT_EQ(Settings.DataPath, dataFolder);
+    ASSERT_EQ(dialogs->Texts(DialogKind::Message).size(), 2);
+    EXPECT_TRUE(dialogs->Texts(DialogKind::Message)[0].startsWith("Failure to find file " + dataFolder + "faces.mdb"));
+    EXPECT_TRUE(dialogs->Texts(DialogKind::Message)[1].endsWith("set path to the program database kortelo_base.mdb"));
+    EXPECT_TRUE(dialogs->Texts(DialogKind::Error).isEmpty());
+    ASSERT_TRUE(DataBase->ADOConnect.Connected());
+    EXPECT_TRUE(DataBase->TDetails.Active());
+    EXPECT_TRUE(DataBase->TmpDSP.Active());
+    EXPECT_EQ(DataBase->TZakaz.RecordCount(), 1);
+    EXPECT_EQ(Form1->windowTitle(), "Kortelo");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Kortelo");
+
+    // What the user changes during the run.
+    Form1->move(40, 30);
+    Form1->resize(900, 640);
+    Form1->Splitter1->setSizes({300, 590});
+    Form1->Splitter2->setSizes({350, 200});
+    const int paneWidth = Form1->Panel1->width();
+    const int boxHeight = Form1->GroupBox2->height();
+    DataBase->TDetails.FieldByName("Fx").SetDisplayLabel("Len");
+    Settings.Delta.Value = 7;
+    vcl::GridColumn length = Form1->DBGrid3->Column(Form1->DBGrid3->FindColumn("Fx"));
+    length.width = 123;
+    Form1->DBGrid3->SetColumn(Form1->DBGrid3->FindColumn("Fx"), length);
+    vcl::GridColumn layer = Form1->DBGrid3->Column(Form1->DBGrid3->FindColumn("FLayer"));
+    layer.visible = false;
+    Form1->DBGrid3->SetColumn(Form1->DBGrid3->FindColumn("FLayer"), layer);
+    Stop();
+
+    EXPECT_EQ(Value(DataFile("kd.ini"), "delta", "value"), "7");
+    EXPECT_EQ(Value(DataFile("kd.ini"), "inter", "language"), "1033");
+    EXPECT_EQ(Value(DataFile("kd.ini"), "path", "fase_base"), faces);
+    EXPECT_EQ(Value(DataFile("kd.ini"), "path", "kortelo_base"), base);
+    EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1", "Left"), "40");
+    EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1", "Top"), "30");
+    EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1", "Width"), "900");
+    EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1", "Height"), "640");
+    EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1.GroupBox2", "Height"), QString::number(boxHeight));
+    EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1.Panel1", "Width"), QString::number(paneWidth));
+    EXPECT_EQ(Value(DataFile("columns.ini"), "TDetails", "Fx"), "Len");
+    EXPECT_TRUE(QFile::exists(DataFile("maingrid.ini")));
+
+    dialogs->shown.clear();
+    Start();
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_EQ(Form1->pos(), QPoint(40, 30));
+    EXPECT_EQ(Form1->size(), QSize(900, 640));
+    EXPECT_EQ(Form1->Panel1->width(), paneWidth);
+    EXPECT_EQ(Form1->GroupBox2->height(), boxHeight);
+    EXPECT_EQ(DataBase->TDetails.FieldByName("Fx").DisplayLabel(), "Len");
+    EXPECT_EQ(Settings.Delta.Value, 7);
+    EXPECT_EQ(Form1->DBGrid3->ColumnPixelWidth(Form1->DBGrid3->FindColumn("Fx")), 123);
+    EXPECT_FALSE(Form1->DBGrid3->Column(Form1->DBGrid3->FindColumn("FLayer")).visible);
+    EXPECT_EQ(Form1->DBGrid3->ColumnTitleText(Form1->DBGrid3->FindColumn("Fx")), "Len");
+    Stop();
+}
+
+TEST_F(StartUp, DamagedGridLayoutIsIgnoredAndReplacedAtTheNextClose)
+{
+    Install();
+    QFile file(DataFile("maingrid.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"gridColumns\": 1, \"columns\": [ {\"fieldName\": ");
+    file.close();
+    Start();
+    EXPECT_TRUE(dialogs->Texts().isEmpty());
+    // The design columns, and the detail types as the type column's choices.
+    const vcl::DBGrid &grid = *Form1->DBGrid3;
+    QStringList fields;
+    for (int i = 0; i < grid.ColumnCount(); ++i)
+        fields << grid.Column(i).fieldName;
+    EXPECT_EQ(fields, (QStringList{"FNum", "Fx", "Fy", "FAmount", "Fh", "DSPName", "FLayer", "FType", "FGroupName",
+                                   "FPokrLen0", "FPokrLen1", "FPokrLen2", "FPokrLen3", "FPokrLen4", "Pokr0Name",
+                                   "Pokr1Name", "Pokr2Name", "Pokr3Name", "Pokr4Name"}));
+    const vcl::GridColumn &type = grid.Column(grid.FindColumn("FType"));
+    QStringList typeNames;
+    DataBase->GetDetTypeNames(typeNames);
+    EXPECT_EQ(type.pickList, typeNames);
+    EXPECT_TRUE(type.pickList.contains("Shelf"));
+    EXPECT_EQ(type.dropDownRows, 8);
+    EXPECT_TRUE(grid.Column(grid.FindColumn("FNum")).readOnly);
+    EXPECT_EQ(grid.ColumnTitleText(grid.FindColumn("Pokr4Name")), "Cammed shape");
+    Stop();
+
+    // Rewritten whole: it reads back into the same columns.
+    vcl::DBGrid reread;
+    reread.LoadColumnsFromFile(DataFile("maingrid.ini"));
+    EXPECT_EQ(reread.ColumnCount(), 19);
+    EXPECT_EQ(reread.Column(7).pickList.size(), typeNames.size());
+}
+
+TEST_F(StartUp, FacesDatabaseThatCannotBeOpenedEndsTheProgramWithoutOpeningTheOther)
+{
+    Install();
+    Damage(facesPath);
+    program = std::make_unique<TProgram>();
+    QSignalSpy closed(Form1, &TForm1::Closed);
+    EXPECT_EQ(program->Run(), 0);
+
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to open faces database file faces.mdb!"});
+    EXPECT_FALSE(DataBase->ADOConnect.Connected());
+    EXPECT_FALSE(FaceData->FaceConnect.Connected());
+    program.reset();
+    EXPECT_TRUE(QFile::exists(DataFile("kd.ini")));
+}
+
+TEST_F(StartUp, ProgramDatabaseThatCannotBeOpenedLeavesTheWindowWithClosedTables)
+{
+    Install();
+    Damage(basePath);
+    Start();
+
+    EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to connect to database kortelo_base.mdb!"});
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_TRUE(FaceData->FaceConnect.Connected());
+    EXPECT_TRUE(FaceData->TFaces.Active());
+    EXPECT_FALSE(DataBase->TZakaz.Active());
+    EXPECT_FALSE(DataBase->TDetails.Active());
+    for (vcl::DBGrid *grid : {Form1->DBGrid1, Form1->DBGrid2, Form1->DBGrid3})
+        EXPECT_EQ(grid->model()->rowCount(), 0) << grid->objectName().toStdString();
+
+    // The data commands find nothing to work on and say nothing.
+    for (QToolButton *button : {Form1->ToolButton11, Form1->ToolButton13, Form1->ToolButton4, Form1->ToolButton12,
+                                Form1->ToolButton7, Form1->ToolButton6, Form1->ToolButton28})
+        button->click();
+    EXPECT_EQ(dialogs->Texts().size(), 1);
+
+    Stop();
+    for (const char *file : {"maingrid.ini", "forms_properties.ini", "kd.ini"})
+        EXPECT_TRUE(QFile::exists(DataFile(file))) << file;
+}
+
+TEST_F(StartUp, ShowingAgainWithBothDatabasesOpenReloadsNothing)
+{
+    Install();
+    Start();
+    ASSERT_TRUE(dialogs->Texts().isEmpty());
+    win::IniFile columns(DataFile("columns.ini"));
+    columns.WriteString("TDetails", "Fx", "Changed on disk");
+    columns.UpdateFile();
+    DataBase->TZakaz.Edit();
+    DataBase->TZakaz.FieldByName("FClient").SetAsString("Typed");
+    Form1->setWindowTitle("Something else");
+
+    Form1->hide();
+    Form1->show();
+
+    EXPECT_EQ(Form1->windowTitle(), "Kortelo");
+    EXPECT_EQ(DataBase->TDetails.FieldByName("Fx").DisplayLabel(), "Length");
+    // Reconnecting would have dropped the edit.
+    EXPECT_EQ(DataBase->TZakaz.State(), db::DataSetState::Edit);
+    EXPECT_TRUE(dialogs->Texts().isEmpty());
+    Stop();
+}
+
+TEST_F(StartUp, ExitWithARefusedEditAsksAndStaysOpenUnlessTheUserDropsTheRow)
+{
+    Install();
+    Start();
+    RefuseOrderPosts();
+    DataBase->TZakaz.Edit();
+    DataBase->TZakaz.FieldByName("FClient").SetAsString("Typed");
+
+    dialogs->Answer(false);
+    Form1->close();
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(DataBase->TZakaz.State(), db::DataSetState::Edit);
+    EXPECT_EQ(DataBase->TZakaz.FieldByName("FClient").AsString(), "Typed");
+    EXPECT_EQ(dialogs->Texts(),
+              (QStringList{"Refused by the rule", "The row being edited cannot be saved.\nQuit without saving it?"}));
+
+    dialogs->Answer(true);
+    Form1->close();
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_FALSE(DataBase->ADOConnect.Connected());
+    program.reset();
+    EXPECT_TRUE(QFile::exists(DataFile("forms_properties.ini")));
+
+    db::Connection check("check");
+    check.SetDatabaseName(basePath);
+    check.Open();
+    QSqlQuery query(check.Database());
+    ASSERT_TRUE(query.exec("select FClient from TZakaz"));
+    ASSERT_TRUE(query.next());
+    EXPECT_NE(query.value(0).toString(), "Typed");
+}
+
+TEST_F(StartUp, LanguageChangeReconnectsUnlessAPendingEditIsRefused)
+{
+    Install();
+    Start();
+
+    // The language in use: nothing happens.
+    DataBase->TZakaz.Edit();
+    DataBase->TZakaz.FieldByName("FClient").SetAsString("Typed");
+    Form1->ChangeLanguage(1033);
+    EXPECT_EQ(DataBase->TZakaz.State(), db::DataSetState::Edit);
+
+    // A refused edit stops the change with the row still in edit.
+    RefuseOrderPosts();
+    Form1->ChangeLanguage(1049);
+    EXPECT_EQ(dialogs->Texts(), QStringList{"Refused by the rule"});
+    EXPECT_EQ(DataBase->TZakaz.State(), db::DataSetState::Edit);
+    EXPECT_TRUE(DataBase->ADOConnect.Connected());
+    EXPECT_TRUE(Form1->isVisible());
+
+    // Otherwise both databases are closed and opened again by the showing that follows.
+    DataBase->TZakaz.BeforePost = nullptr;
+    Form1->ChangeLanguage(1049);
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_TRUE(FaceData->TFaces.Active());
+    EXPECT_TRUE(DataBase->TZakaz.Active());
+    EXPECT_EQ(DataBase->TZakaz.FieldByName("FClient").AsString(), "Typed");
+    EXPECT_EQ(Value(DataFile("kd.ini"), "inter", "language"), "1033"); // no library: the language stays
+    Stop();
+}
+
+// Counts the requests to end the application's event loop.
+class QuitRequests : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(StartUp, ClosingADialogWhileTheMainWindowIsHiddenDoesNotEndTheProgram)
+{
+    Install();
+    program = std::make_unique<TProgram>();
+    QuitRequests quits;
+    qApp->installEventFilter(&quits);
+    int quitsAfterDialog = -1;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        Form1->hide();
+        {
+            QDialog dialog;
+            dialog.show();
+            dialog.close();
+        }
+        QTimer::singleShot(0, &context, [&] {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            quitsAfterDialog = quits.count;
+            Form1->show();
+            Form1->close();
+        });
+    });
+    program->Run();
+    qApp->removeEventFilter(&quits);
+    EXPECT_EQ(quitsAfterDialog, 0);
+    EXPECT_FALSE(Form1->isVisible());
+}
