@@ -1,11 +1,14 @@
 #include "app/languagewindows.h"
 
+#include "app/mainwindow.h"
 #include "cad/wlocklayers.h"
 #include "data/database.h"
 #include "data/facedata.h"
 #include "settings/language.h"
 #include "settings/messages.h"
+#include "settings/settings.h"
 #include "settings/wlanguage.h"
+#include "ui/about.h"
 
 #include <stdexcept>
 
@@ -14,7 +17,7 @@ namespace {
 template <class T>
 TTranslatedWindow Window(const char *className)
 {
-    return {QString::fromLatin1(className), [] { return std::unique_ptr<QWidget>(new T); }};
+    return {QString::fromLatin1(className), [] { return std::unique_ptr<QWidget>(new T(nullptr)); }};
 }
 
 void AddTexts(TLanguageFile &file, const QString &className, const TLayout &texts)
@@ -29,8 +32,10 @@ const std::vector<TTranslatedWindow> &TranslatedWindows()
 {
     // New windows must carry their texts in both language files (see languagewindows.h).
     static const std::vector<TTranslatedWindow> windows = {
+        Window<TForm1>("TForm1"),
         Window<TWLockLayers>("TWLockLayers"),
         Window<TWLanguage>("TWLanguage"),
+        Window<TWAbout>("TWAbout"),
     };
     return windows;
 }
@@ -39,6 +44,7 @@ TLanguageFile DesignLanguageFile()
 {
     if (CurrentResourceModule())
         throw std::logic_error("the design texts are read while the built-in texts are in use");
+    const tparam savedSettings = Settings;
 
     TLanguageFile file;
     const MessageTable &table = MessageTable::BuiltIn();
@@ -61,6 +67,8 @@ TLanguageFile DesignLanguageFile()
 
         for (const TTranslatedWindow &window : TranslatedWindows()) {
             const std::unique_ptr<QWidget> widget = window.create();
+            if (CurrentResourceModule()) // the main window read kd.ini and switched
+                throw std::logic_error("a language was loaded while the design texts were read");
             TFormTexts texts(*widget);
             if (texts.ClassChain().value(texts.ClassChain().size() - 1) != window.className)
                 throw std::logic_error("window " + window.className.toStdString() + " does not declare its class (Q_OBJECT)");
@@ -69,9 +77,11 @@ TLanguageFile DesignLanguageFile()
     } catch (...) {
         FaceData = savedFaceData;
         DataBase = savedDataBase;
+        Settings = savedSettings;
         throw;
     }
     FaceData = savedFaceData;
     DataBase = savedDataBase;
+    Settings = savedSettings;
     return file;
 }

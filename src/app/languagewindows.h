@@ -21,6 +21,7 @@ struct TTranslatedWindow {
 const std::vector<TTranslatedWindow> &TranslatedWindows();
 
 // The program's own English texts: the built-in message table and the design texts of every
-// window and data module, as the English language file holds them. Made while the built-in
-// texts are in use (throws std::logic_error otherwise).
+// window and data module, as the English language file holds them. Every window and module is
+// made once, as the program makes them, so they read and write the data folder's files: run it
+// with a data folder of its own and the built-in texts in use (throws std::logic_error otherwise).
 TLanguageFile DesignLanguageFile();

@@ -73,6 +73,7 @@ public:
     void N15Click();          // send bug-report
     void N22Click();          // help
     void N23Click();          // about
+    void N53Click();          // change language
     void N5Click();           // exit
 
     // The program's version as the About box shows it (empty when the program has none).

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "data/database.h"
 #include "data/facedata.h"
+#include "settings/wlanguage.h"
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/guard.h"
@@ -38,10 +39,10 @@ TProgram::TProgram()
     vcl::SetMainForm(Form1);
     Create(FaceData);
     Create(DataBase, *FaceData);
-    // The catalogue editors, dialogs and the language dialog follow here in this order as their
-    // windows are built: WCADColors, WDSPEdit, WSetPokr, WStat, WLineTypeSel, WLockLayers,
-    // WToDrawing, WSetGroupPokr, WDetTypeEdit, WSetTypePokr, EditFaces, WSelectFace, WNoPokr,
-    // WLanguage.
+    // The catalogue editors and dialogs follow here in this order as their windows are built:
+    // WCADColors, WDSPEdit, WSetPokr, WStat, WLineTypeSel, WLockLayers, WToDrawing,
+    // WSetGroupPokr, WDetTypeEdit, WSetTypePokr, EditFaces, WSelectFace, WNoPokr.
+    Create(WLanguage);
 }
 
 TProgram::~TProgram()

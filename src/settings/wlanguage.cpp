@@ -1,8 +1,8 @@
 #include "settings/wlanguage.h"
 
+#include "platform/vcl/forms.h"
 #include "settings/language.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -56,11 +56,8 @@ void TWLanguage::FormShow()
         --position;
     ComboBox1->setCurrentIndex(position);
 
-    const QWidget *owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
-    if (owner && owner != this) {
-        adjustSize();
-        move(owner->x() + (owner->width() - width()) / 2, owner->y() + (owner->height() - height()) / 2);
-    }
+    adjustSize();
+    vcl::CentreOn(*this, vcl::MainForm());
 }
 
 int TWLanguage::GetSelectedLCID() const { return IndexToLCID(ComboBox1->currentIndex()); }

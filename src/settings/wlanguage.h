@@ -12,7 +12,7 @@ public:
     explicit TWLanguage(QWidget *parent = nullptr);
 
     // Selects the entry of the language in use ("English" when none matches) and centres the
-    // dialog on the main window (its parent, else the active window).
+    // dialog on the main window.
     void FormShow();
     int GetSelectedLCID() const;
     // Entry 1 stands for Russian, every other one for English.

@@ -1,4 +1,8 @@
+#include "programfixture.h"
+
 #include "app/languagewindows.h"
+#include "settings/wlanguage.h"
+#include "platform/vcl/help.h"
 #include "data/database.h"
 #include "data/facedata.h"
 #include "platform/win/paths.h"
@@ -10,7 +14,12 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QSqlQuery>
+#include <QToolButton>
+#include <QTimer>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -72,9 +81,29 @@ QStringList Differences(const TLanguageFile &design, const TLanguageFile &file)
     return problems;
 }
 
+// A data folder of the test's own, for windows that read and write kd.ini.
+class LanguageFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldDataHome_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        if (oldDataHome_.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldDataHome_);
+    }
+    QTemporaryDir dir;
+    QByteArray oldDataHome_;
+};
+
 } // namespace
 
-TEST(LanguageFiles, EachHasEveryTextOfTheProgramAndNoOther)
+TEST_F(LanguageFiles, EachHasEveryTextOfTheProgramAndNoOther)
 {
     const TLanguageFile design = DesignLanguageFile();
     struct Case {
@@ -185,4 +214,175 @@ TEST_F(RussianStart, WithoutTheFileTheProgramStaysEnglishAndKeepsTheSetting)
     QFile kd(Settings.DataPath + "kd.ini");
     ASSERT_TRUE(kd.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kd.readAll().contains("language=1049"));
+}
+
+// The real main window with a language file beside the program.
+class MainWindowLanguage : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("program")));
+        SetProgramFileName(dir.filePath("program/kortelo"));
+        Russian();
+        ASSERT_TRUE(QFile::copy(BuiltFile("src/app/kortelo.ENU"), dir.filePath("program/kortelo.ENU")));
+    }
+    void TearDown() override
+    {
+        Stop();
+        SetResourceModule(nullptr);
+        SetProgramFileName(QString());
+        ProgramFixture::TearDown();
+    }
+    static QString RussianFile() { return SourceFile("resources/lang/kortelo.RUS"); }
+    // The Russian file beside the program, without the sections and lines that start with any of
+    // leaveOut.
+    void Russian(const QList<QByteArray> &leaveOut = {})
+    {
+        QFile source(RussianFile());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray text;
+        bool skipSection = false;
+        for (const QByteArray &line : source.readAll().split('\n')) {
+            if (line.startsWith('['))
+                skipSection = leaveOut.contains(line);
+            const bool dropped = std::any_of(leaveOut.begin(), leaveOut.end(),
+                                             [&line](const QByteArray &l) { return !l.startsWith('[') && line.startsWith(l); });
+            if (!skipSection && !dropped)
+                text += line + '\n';
+        }
+        QFile target(dir.filePath("program/kortelo.RUS"));
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        target.write(text);
+    }
+    QString DetailsHeading(const char *field) const { return Form1->DBGrid3->ColumnTitleText(Form1->DBGrid3->FindColumn(field)); }
+    QByteArray KdIni() const
+    {
+        QFile kd(DataFile("kd.ini"));
+        return kd.open(QIODevice::ReadOnly) ? kd.readAll() : QByteArray();
+    }
+};
+
+// Records what had happened by the time the main window was hidden and shown again.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(QString kdIni) : kdIni_(std::move(kdIni)) {}
+    QStringList events;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const auto state = [this] {
+            QFile kd(kdIni_);
+            const bool saved = kd.open(QIODevice::ReadOnly) && kd.readAll().contains("language=1049");
+            return QString("base %1, faces %2, kd.ini %3")
+                .arg(DataBase->ADOConnect.Connected() ? "open" : "closed")
+                .arg(FaceData->FaceConnect.Connected() ? "open" : "closed")
+                .arg(saved ? "Russian" : "not Russian");
+        };
+        if (event->type() == QEvent::Hide)
+            events << "hide: " + state();
+        else if (event->type() == QEvent::Show)
+            events << "show: " + state();
+        return false;
+    }
+
+private:
+    QString kdIni_;
+};
+
+TEST_F(MainWindowLanguage, ChangeLanguageToRussianAndBack)
+{
+    Install();
+    AddArticle({{1, 716, 560}});
+    Start();
+    ASSERT_TRUE(DataBase->ADOConnect.Connected());
+    // A pending edit is posted before the connections close.
+    DataBase->TUnits.Edit();
+    DataBase->TUnits.FieldByName("FNote").SetAsString("edited");
+
+    ShowWatcher watcher(DataFile("kd.ini"));
+    Form1->installEventFilter(&watcher);
+    QTimer::singleShot(0, [] {
+        WLanguage->ComboBox1->setCurrentIndex(1);
+        WLanguage->accept();
+    });
+    Form1->N53->trigger();
+    Form1->removeEventFilter(&watcher);
+
+    EXPECT_EQ(watcher.events, QStringList({"hide: base closed, faces closed, kd.ini not Russian",
+                                             "show: base closed, faces closed, kd.ini Russian"}));
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_TRUE(DataBase->ADOConnect.Connected() && FaceData->FaceConnect.Connected());
+    EXPECT_TRUE(KdIni().contains("language=1049")) << KdIni().toStdString();
+    EXPECT_EQ(DataBase->TUnits.FieldByName("FNote").AsString(), "edited");
+    EXPECT_EQ(Form1->N53->text(), "Сменить язык");
+    EXPECT_EQ(Form1->GroupBox1->title(), "Заказы:");
+    EXPECT_EQ(Form1->ToolButton11->toolTip(), "Добавить заказ");
+    EXPECT_EQ(DetailsHeading("Fx"), "Длина");
+    EXPECT_EQ(LoadStr(msg::ErrAcadAccess), "Ошибка доступа к AutoCAD!!!");
+    EXPECT_EQ(vcl::ApplicationHelpFile(), win::ProgramFolder() + "kortelo_help_rus.chm");
+
+    // The language in use again: nothing is reloaded and the window is not hidden.
+    Form1->N53->setText("set at run time");
+    Form1->installEventFilter(&watcher);
+    watcher.events.clear();
+    Form1->ChangeLanguage(1049);
+    Form1->removeEventFilter(&watcher);
+    EXPECT_TRUE(watcher.events.isEmpty());
+    EXPECT_EQ(Form1->N53->text(), "set at run time");
+
+    Form1->ChangeLanguage(1033);
+    EXPECT_EQ(Settings.Inter.Language, 1033);
+    EXPECT_EQ(Form1->N53->text(), "Change language");
+    EXPECT_EQ(Form1->GroupBox1->title(), "Orders:");
+    EXPECT_EQ(DetailsHeading("Fx"), "Length");
+    EXPECT_EQ(LoadStr(msg::ErrAcadAccess), "Errors than access to AutoCAD!!!");
+    EXPECT_TRUE(DataBase->ADOConnect.Connected());
+}
+
+TEST_F(MainWindowLanguage, MissingTextsOfTheFile)
+{
+    struct Case {
+        const char *name;
+        QList<QByteArray> leaveOut;
+        QString menuItem;   // N53 after the switch
+        QString message;    // ErrConnectBaseDb after the switch
+        QString heading;    // the details' length column
+    };
+    const QList<Case> cases = {
+        {"complete", {}, "Сменить язык", "Не удалось подключиться к базе данных kortelo_base.mdb!", "Длина"},
+        {"no entry", {"ErrConnectBaseDb="}, "Сменить язык", "", "Длина"},
+        {"no layout of the main window", {"[TForm1]"}, "Change language", "Не удалось подключиться к базе данных kortelo_base.mdb!", "Длина"},
+        {"no layout of the program database", {"[TDataBase]"}, "Сменить язык", "Не удалось подключиться к базе данных kortelo_base.mdb!", "Length"},
+    };
+    Install();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Russian(c.leaveOut);
+        Start();
+        Form1->ChangeLanguage(1049);
+        EXPECT_EQ(Form1->N53->text(), c.menuItem);
+        EXPECT_EQ(LoadStr(msg::ErrConnectBaseDb), c.message);
+        EXPECT_EQ(DetailsHeading("Fx"), c.heading);
+        Stop();
+        SetResourceModule(nullptr);
+        QFile::remove(DataFile("kd.ini"));
+        Install();
+    }
+}
+
+// A picture of the main window in Russian for a person to look at: build folder,
+// mainwindow_ru.png (under xvfb-run with QT_QPA_PLATFORM=xcb for the desktop's own look).
+TEST_F(MainWindowLanguage, RussianMainWindowPicture)
+{
+    Install();
+    AddArticle({{1, 716, 560}, {2, 716, 560}, {3, 568, 560}, {4, 568, 300}});
+    win::IniFile ini(DataFile("kd.ini"));
+    ini.WriteInteger("inter", "language", 1049);
+    ini.UpdateFile();
+    Start();
+    EXPECT_EQ(Form1->N53->text(), "Сменить язык");
+    DataBase->TUnits.Locate("FName", "Cabinet");
+    QCoreApplication::processEvents();
+    const QString path = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath("mainwindow_ru.png");
+    ASSERT_TRUE(Form1->grab().save(path)) << path.toStdString();
 }
