@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "cad/wlocklayers.h"
+#include "platform/win/paths.h"
 #include "data/database.h"
 #include "data/facedata.h"
 #include "settings/language.h"
@@ -40,31 +41,23 @@ const std::vector<TTranslatedWindow> &TranslatedWindows()
     return windows;
 }
 
-TLanguageFile DesignLanguageFile()
+// The texts of the modules and windows, each made once while the two modules exist.
+static void AddDesignTexts(TLanguageFile &file)
 {
-    if (CurrentResourceModule())
-        throw std::logic_error("the design texts are read while the built-in texts are in use");
-    const tparam savedSettings = Settings;
-
-    TLanguageFile file;
-    const MessageTable &table = MessageTable::BuiltIn();
-    for (int id = 0; id < msg::Count; ++id)
-        file.SetMessage(msg::Key(msg::Id(id)), table.Text(msg::Id(id)));
-
-    // The data modules, made for this only (the windows may look for them).
     const size_t modulesBefore = DataModuleTexts().size();
     TFaceData faceData;
     TDataBase dataBase(faceData);
+    const std::vector<TDataModuleTexts *> modules(DataModuleTexts().begin() + qsizetype(modulesBefore),
+                                                  DataModuleTexts().end());
+    for (TDataModuleTexts *module : modules)
+        AddTexts(file, module->ClassChain().constLast(), module->Texts());
+
+    // The windows may look for the modules.
     TFaceData *const savedFaceData = FaceData;
     TDataBase *const savedDataBase = DataBase;
     FaceData = &faceData;
     DataBase = &dataBase;
     try {
-        const std::vector<TDataModuleTexts *> modules(DataModuleTexts().begin() + qsizetype(modulesBefore),
-                                                      DataModuleTexts().end());
-        for (TDataModuleTexts *module : modules)
-            AddTexts(file, module->ClassChain().constLast(), module->Texts());
-
         for (const TTranslatedWindow &window : TranslatedWindows()) {
             const std::unique_ptr<QWidget> widget = window.create();
             if (CurrentResourceModule()) // the main window read kd.ini and switched
@@ -77,11 +70,31 @@ TLanguageFile DesignLanguageFile()
     } catch (...) {
         FaceData = savedFaceData;
         DataBase = savedDataBase;
-        Settings = savedSettings;
         throw;
     }
     FaceData = savedFaceData;
     DataBase = savedDataBase;
+}
+
+TLanguageFile DesignLanguageFile()
+{
+    if (CurrentResourceModule())
+        throw std::logic_error("the design texts are read while the built-in texts are in use");
+
+    TLanguageFile file;
+    const MessageTable &table = MessageTable::BuiltIn();
+    for (int id = 0; id < msg::Count; ++id)
+        file.SetMessage(msg::Key(msg::Id(id)), table.Text(msg::Id(id)));
+
+    // The modules and windows read and write their files in the data folder.
+    const tparam savedSettings = Settings;
+    Settings.DataPath = win::DataFolder();
+    try {
+        AddDesignTexts(file);
+    } catch (...) {
+        Settings = savedSettings;
+        throw;
+    }
     Settings = savedSettings;
     return file;
 }
