@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/mainwindow.h"
+#include "cad/wlocklayers.h"
 #include "data/database.h"
 #include "data/facedata.h"
 #include "settings/wlanguage.h"
@@ -39,9 +40,19 @@ TProgram::TProgram()
     vcl::SetMainForm(Form1);
     Create(FaceData);
     Create(DataBase, *FaceData);
-    // The catalogue editors and dialogs follow here in this order as their windows are built:
-    // WCADColors, WDSPEdit, WSetPokr, WStat, WLineTypeSel, WLockLayers, WToDrawing,
-    // WSetGroupPokr, WDetTypeEdit, WSetTypePokr, EditFaces, WSelectFace, WNoPokr.
+    // WCADColors, the colour picker
+    // WDSPEdit, the sheet materials editor
+    // WSetPokr, the "Set bands" dialog
+    // WStat, the statistics window
+    // WLineTypeSel, the line-type picker
+    Create(WLockLayers);
+    // WToDrawing, the drawing wizard dialog
+    // WSetGroupPokr, the group bands dialog
+    // WDetTypeEdit, the detail types editor
+    // WSetTypePokr, the band substitution dialog
+    // EditFaces, the bands editor
+    // WSelectFace, the band picker
+    // WNoPokr, the "No band" form
     Create(WLanguage);
 }
 

@@ -1,5 +1,7 @@
 #include "programfixture.h"
 
+#include "platform/vcl/help.h"
+#include "platform/win/paths.h"
 #include "ui/about.h"
 
 #include <QAction>
@@ -83,6 +85,27 @@ TEST_F(AboutBox, ShowsLogoVersionAndLinksCentredOverTheMainWindow)
     EXPECT_EQ(urls.opened[3].toString(), LoadStr(msg::MakerMail2));
     EXPECT_TRUE(dialogs->Texts().isEmpty());
     QCoreApplication::setApplicationVersion(QString());
+    Stop();
+}
+
+TEST_F(AboutBox, HelpOpensTheTopicOfTheFocusedPlaceAndBugReportItsPage)
+{
+    Install();
+    Start();
+    UrlCatcher urls;
+    vcl::SetHelpViewer([](const vcl::HelpRequest &) {});
+    vcl::ClearLastHelpRequest();
+    Form1->activateWindow();
+    Form1->DBGrid3->setFocus();
+    Form1->N22->trigger();
+    const auto request = vcl::LastHelpRequest();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->helpFile, win::ProgramFolder() + "kortelo_help_eng.chm");
+    EXPECT_EQ(request->context, 2);
+    vcl::SetHelpViewer({});
+
+    Form1->N15->trigger();
+    EXPECT_EQ(urls.opened, QList<QUrl>{QUrl(LoadStr(msg::BugReportPage))});
     Stop();
 }
 

@@ -1,9 +1,13 @@
 #include "programfixture.h"
 
-#include <QPixmap>
+#include "ui/about.h"
 
-// A picture of the main window with a sample order, its articles and details, for a person to
-// look at: build folder, mainwindow.png. Run under xvfb-run with QT_QPA_PLATFORM=xcb for the
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+
+// Pictures of the main window with a sample order, its articles and details, and of the About
+// box, for a person to look at: build folder, mainwindow.png and about.png. Run under xvfb-run with QT_QPA_PLATFORM=xcb for the
 // desktop's own look.
 TEST_F(ProgramFixture, MainWindowPicture)
 {
@@ -20,5 +24,14 @@ TEST_F(ProgramFixture, MainWindowPicture)
     const QString path = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath("mainwindow.png");
     ASSERT_TRUE(Form1->grab().save(path)) << path.toStdString();
     EXPECT_EQ(DataBase->TDetails.RecordCount(), 6);
+
+    QTimer::singleShot(0, [] {
+        auto *box = qobject_cast<TWAbout *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        const QString path = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath("about.png");
+        EXPECT_TRUE(box->grab().save(path)) << path.toStdString();
+        box->accept();
+    });
+    Form1->N23->trigger();
     Stop();
 }

@@ -234,6 +234,18 @@ TEST_F(StartUp, ExitWithARefusedEditAsksAndStaysOpenUnlessTheUserDropsTheRow)
     EXPECT_NE(query.value(0).toString(), "Typed");
 }
 
+TEST_F(StartUp, ExitDropsANewDetailNothingWasTypedIntoWithoutAsking)
+{
+    Install();
+    AddArticle({{1, 600, 400}});
+    Start();
+    Form1->ToolButton4->click();
+    ASSERT_EQ(DataBase->TDetails.State(), db::DataSetState::Insert);
+    Form1->close();
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_TRUE(dialogs->Texts().isEmpty());
+}
+
 TEST_F(StartUp, LanguageChangeReconnectsUnlessAPendingEditIsRefused)
 {
     Install();
