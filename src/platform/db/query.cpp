@@ -66,4 +66,84 @@ int Query::ExecSQL()
     return GetConnection().Execute(sql_, params_);
 }
 
+void Query::SetUpdateTable(const QString &tableName, const QString &keyField)
+{
+    updateTable_ = tableName;
+    keyField_ = keyField;
+}
+
+namespace {
+QVariant SqlValue(const Field &field, const QVariant &value)
+{
+    if (value.isNull())
+        return QVariant();
+    if (field.DataType() == FieldType::Boolean)
+        return value.toBool() ? 1 : 0;
+    return value;
+}
+} // namespace
+
+void Query::WriteInsert(Row &row)
+{
+    CheckCanModify();
+    const Field &key = FieldByName(keyField_);
+    QStringList names;
+    QVariantList values;
+    for (Field *field : Fields()) {
+        const QVariant &value = row.values[field->Index()];
+        if (field->Kind() != FieldKind::Data || value.isNull())
+            continue; // the table's defaults fill what the row leaves empty
+        names << detail::QuoteName(field->FieldName());
+        values << SqlValue(*field, value);
+    }
+    const QString table = detail::QuoteName(updateTable_);
+    const QString sql = names.isEmpty()
+        ? QStringLiteral("insert into %1 default values").arg(table)
+        : QStringLiteral("insert into %1 (%2) values (%3)")
+              .arg(table, names.join(QLatin1Char(',')), QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    QSqlQuery &query = Statement(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    detail::Exec(query);
+    if (row.values[key.Index()].isNull())
+        row.values[key.Index()] = key.Convert(query.lastInsertId());
+}
+
+void Query::WriteUpdate(Row &row, const std::vector<char> &changed)
+{
+    CheckCanModify();
+    const Field &key = FieldByName(keyField_);
+    if (changed[key.Index()])
+        throw Error(QStringLiteral("%1: the key field '%2' cannot be changed").arg(Name(), keyField_));
+    QStringList sets;
+    QVariantList values;
+    for (Field *field : Fields()) {
+        if (field->Kind() != FieldKind::Data || !changed[field->Index()])
+            continue;
+        sets << detail::QuoteName(field->FieldName()) + QStringLiteral(" = ?");
+        values << SqlValue(*field, row.values[field->Index()]);
+    }
+    if (sets.isEmpty())
+        return;
+    QSqlQuery &query = Statement(QStringLiteral("update %1 set %2 where %3 = ?")
+                                     .arg(detail::QuoteName(updateTable_), sets.join(QLatin1Char(',')),
+                                          detail::QuoteName(keyField_)));
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    query.bindValue(int(values.size()), row.values[key.Index()]);
+    detail::Exec(query);
+    if (query.numRowsAffected() == 0)
+        throw Error(QStringLiteral("The row to update is no longer in table %1").arg(updateTable_));
+}
+
+void Query::WriteDelete(const Row &row)
+{
+    CheckCanModify();
+    const Field &key = FieldByName(keyField_);
+    QSqlQuery &query = Statement(QStringLiteral("delete from %1 where %2 = ?")
+                                     .arg(detail::QuoteName(updateTable_), detail::QuoteName(keyField_)));
+    query.bindValue(0, row.values[key.Index()]);
+    detail::Exec(query);
+}
+
 } // namespace db

@@ -1,6 +1,6 @@
 #pragma once
-// A query as a data set: rows of an SQL select with named parameters (":name"), read-only;
-// ExecSQL runs a statement that returns no rows.
+// A query as a data set: rows of an SQL select with named parameters (":name"), read-only unless
+// given a table to write to; ExecSQL runs a statement that returns no rows.
 #include "platform/db/dataset.h"
 #include <QStringList>
 #include <QVariantMap>
@@ -23,8 +23,17 @@ public:
     // Runs the text as a statement; returns the rows it changed.
     int ExecSQL();
 
+    // Makes the rows editable, as a query on one table is: posts and deletes go into that table,
+    // each row found by the key field (a column of the select); a new row without a key takes the
+    // one the table gives it. The data fields' names are the table's column names.
+    void SetUpdateTable(const QString &tableName, const QString &keyField);
+    bool CanModify() const override { return !updateTable_.isEmpty(); }
+
 protected:
     bool SelectStatement(QString &sql, QVariantList &params) const override;
+    void WriteInsert(Row &row) override;
+    void WriteUpdate(Row &row, const std::vector<char> &changed) override;
+    void WriteDelete(const Row &row) override;
 
 private:
     QString CheckedName(const QString &name) const;
@@ -32,6 +41,8 @@ private:
     QString sql_;
     QStringList paramNames_;
     QVariantMap params_;
+    QString updateTable_;
+    QString keyField_;
 };
 
 } // namespace db

@@ -37,7 +37,12 @@ void DBEdit::SetDataSource(db::DataSource *source)
                                     if (!field || field == Field())
                                         ShowValue();
                                 })
-                     << connect(source_, &db::DataSource::updateRecord, this, [this] { UpdateData(); });
+                     << connect(source_, &db::DataSource::updateRecord, this, [this] { UpdateData(); })
+                     << connect(source_, &QObject::destroyed, this, [this] {
+                            source_ = nullptr;
+                            connections_.clear();
+                            ShowValue();
+                        });
     }
     ShowValue();
 }

@@ -798,7 +798,9 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
     if (state() != QAbstractItemView::EditingState) {
         const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
         const db::DataSet *dataSet = DataSet();
-        if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        // Escape cancels a row in edit; on a row at rest it goes on to the window (which closes).
+        if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && dataSet
+            && (dataSet->State() == db::DataSetState::Edit || dataSet->State() == db::DataSetState::Insert)) {
             CancelRow();
             return;
         }

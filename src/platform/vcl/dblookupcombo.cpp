@@ -30,7 +30,15 @@ void DBLookupComboBox::Connect(db::DataSource *source, QList<QMetaObject::Connec
                 << connect(source, &db::DataSource::dataSetChanged, this, run)
                 << connect(source, &db::DataSource::scrolled, this, run)
                 << connect(source, &db::DataSource::recordChanged, this, run)
-                << connect(source, &db::DataSource::stateChanged, this, run);
+                << connect(source, &db::DataSource::stateChanged, this, run)
+                << connect(source, &QObject::destroyed, this, [this, source, &connections, update] {
+                       if (source_ == source)
+                           source_ = nullptr;
+                       if (listSource_ == source)
+                           listSource_ = nullptr;
+                       connections.clear();
+                       (this->*update)();
+                   });
 }
 
 void DBLookupComboBox::SetDataSource(db::DataSource *source)

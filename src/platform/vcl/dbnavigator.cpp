@@ -50,7 +50,12 @@ void DBNavigator::SetDataSource(db::DataSource *source)
         connections_ << connect(source_, &db::DataSource::dataSetReplaced, this, update)
                      << connect(source_, &db::DataSource::activeChanged, this, update)
                      << connect(source_, &db::DataSource::dataSetChanged, this, update)
-                     << connect(source_, &db::DataSource::stateChanged, this, update);
+                     << connect(source_, &db::DataSource::stateChanged, this, update)
+                     << connect(source_, &QObject::destroyed, this, [this] {
+                            source_ = nullptr;
+                            connections_.clear();
+                            UpdateButtons();
+                        });
     }
     UpdateButtons();
 }

@@ -92,7 +92,12 @@ void DBRadioGroup::SetDataSource(db::DataSource *source)
                      << connect(source_, &db::DataSource::dataSetChanged, this, show)
                      << connect(source_, &db::DataSource::scrolled, this, show)
                      << connect(source_, &db::DataSource::stateChanged, this, show)
-                     << connect(source_, &db::DataSource::recordChanged, this, show);
+                     << connect(source_, &db::DataSource::recordChanged, this, show)
+                     << connect(source_, &QObject::destroyed, this, [this] {
+                            source_ = nullptr;
+                            connections_.clear();
+                            ShowValue();
+                        });
     }
     ShowValue();
 }

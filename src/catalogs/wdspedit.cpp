@@ -1,0 +1,86 @@
+#include "catalogs/wdspedit.h"
+#include "data/facedata.h"
+#include "platform/vcl/dbgrid.h"
+#include "platform/vcl/dbnavigator.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/guard.h"
+#include "platform/vcl/help.h"
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TWDSPEdit *WDSPEdit = nullptr;
+
+TWDSPEdit &DSPEditForm()
+{
+    if (!WDSPEdit)
+        WDSPEdit = new TWDSPEdit;
+    return *WDSPEdit;
+}
+
+TWDSPEdit::TWDSPEdit(QWidget *parent) : THtmlForm(parent)
+{
+    setObjectName(QStringLiteral("WDSPEdit"));
+    setWindowTitle(tr("Sheet materials editor"));
+    vcl::SetHelpContext(this, 5);
+
+    DBGrid1 = new vcl::DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    DBNavigator1 = new vcl::DBNavigator(Panel1);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->SetConfirmDelete(false);
+    Button1 = new QPushButton(tr("Ok"), Panel1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    if (FaceData) {
+        DBGrid1->SetDataSource(&FaceData->SDSP);
+        DBNavigator1->SetDataSource(&FaceData->SDSP);
+    }
+
+    auto *panel = new QHBoxLayout(Panel1);
+    panel->setContentsMargins(4, 4, 4, 4);
+    panel->addWidget(DBNavigator1);
+    panel->addStretch();
+    panel->addWidget(Button1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(Panel1);
+    setFixedSize(760, 320);
+}
+
+void TWDSPEdit::FormShow()
+{
+    vcl::CentreOn(*this, vcl::MainForm());
+    if (!FaceData)
+        throw db::Error(QStringLiteral("The bands and sheets module does not exist"));
+    if (DBGrid1->DataSource() != &FaceData->SDSP) {
+        DBGrid1->SetDataSource(&FaceData->SDSP);
+        DBNavigator1->SetDataSource(&FaceData->SDSP);
+    }
+    FaceData->TCutting3Names.Open();
+}
+
+void TWDSPEdit::FormClose()
+{
+    if (!FaceData)
+        return;
+    if (FaceData->TDSP.Active())
+        FaceData->TDSP.CheckBrowseMode();
+    FaceData->TCutting3Names.Close();
+}
+
+void TWDSPEdit::showEvent(QShowEvent *event)
+{
+    vcl::Guarded([this] { FormShow(); });
+    THtmlForm::showEvent(event);
+}
+
+void TWDSPEdit::done(int result)
+{
+    if (vcl::Guarded([this] { FormClose(); }))
+        THtmlForm::done(result);
+}

@@ -1,0 +1,50 @@
+#include "catalogs/wlinetypesel.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/radiogroup.h"
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TWLineTypeSel *WLineTypeSel = nullptr;
+
+TWLineTypeSel &LineTypeSelForm()
+{
+    if (!WLineTypeSel)
+        WLineTypeSel = new TWLineTypeSel;
+    return *WLineTypeSel;
+}
+
+TWLineTypeSel::TWLineTypeSel(QWidget *parent) : THtmlForm(parent)
+{
+    setObjectName(QStringLiteral("WLineTypeSel"));
+    setWindowTitle(tr("Choose line type"));
+
+    RadioGroup1 = new vcl::RadioGroup(tr("Line types:"), this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->SetItems({tr("without line"), QStringLiteral("______________"), QStringLiteral("_ _ _ _ _ _ _ _"),
+                           QStringLiteral("..............................."), QStringLiteral("_._._._._._._."),
+                           QStringLiteral("\\/\\/\\/\\/\\/\\/\\/")});
+    Button1 = new QPushButton(tr("Ok"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(tr("Cancel"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(RadioGroup1);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(220, 0)));
+}
+
+void TWLineTypeSel::showEvent(QShowEvent *event)
+{
+    if (!testAttribute(Qt::WA_Moved))
+        vcl::CentreOnScreen(*this);
+    THtmlForm::showEvent(event);
+}
