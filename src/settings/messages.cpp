@@ -109,6 +109,8 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrReadDetailSize, "Failure to read dimensions of detail number %d!!!"),
         E(ErrReadData, "Failure to read data!"),
         E(ErrModifyDetails, "Failure to modify details table!"),
+        E(AskStorePartialImport, "The import was broken off by an AutoCAD error and read only part of the drawing.\n"
+                                 "Replace the stored details of the article with the %d details read?"),
 
         E(GrainAlongZ, "Along Z axis"),
         E(GrainAlongY, "Along Y axis"),

@@ -110,6 +110,7 @@ enum Id : int {
     ErrReadDetailSize,
     ErrReadData,
     ErrModifyDetails,
+    AskStorePartialImport,
 
     // Detail properties dialog.
     GrainAlongZ,
