@@ -1,4 +1,6 @@
 #include "catalogs/wdettypeedit.h"
+
+#include "settings/language.h"
 #include "data/database.h"
 #include "platform/vcl/dbgrid.h"
 #include "platform/vcl/dblookupcombo.h"
@@ -171,6 +173,8 @@ TWDetTypeEdit::TWDetTypeEdit(QWidget *parent) : THtmlForm(parent)
     layout->addWidget(Panel1);
     Bind();
     setFixedSize(sizeHint().expandedTo(QSize(640, 420)));
+
+    LoadLanguageLayout(*this);
 }
 
 void TWDetTypeEdit::Bind()

@@ -1,4 +1,6 @@
 #include "catalogs/wlinetypesel.h"
+
+#include "settings/language.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/radiogroup.h"
 #include <QHBoxLayout>
@@ -40,6 +42,8 @@ TWLineTypeSel::TWLineTypeSel(QWidget *parent) : THtmlForm(parent)
     layout->addWidget(RadioGroup1);
     layout->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(220, 0)));
+
+    LoadLanguageLayout(*this);
 }
 
 void TWLineTypeSel::showEvent(QShowEvent *event)

@@ -1,4 +1,6 @@
 #include "catalogs/wselectface.h"
+
+#include "settings/language.h"
 #include "catalogs/editfaces.h"
 #include "data/facedata.h"
 #include "platform/vcl/dbgrid.h"
@@ -62,6 +64,8 @@ TWSelectFace::TWSelectFace(QWidget *parent) : THtmlForm(parent)
     layout->addLayout(buttons);
     setFixedSize(640, 300);
     FormCreate();
+
+    LoadLanguageLayout(*this);
 }
 
 void TWSelectFace::FormCreate()

@@ -2,6 +2,8 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
+#include "platform/vcl/dblookupcombo.h"
+#include "platform/vcl/radiogroup.h"
 #include "settings/language.h"
 
 #include <QAbstractButton>
@@ -51,7 +53,9 @@ QTabWidget *TabsOfPage(const QWidget *page)
 QStringList ListItems(const QObject *object)
 {
     QStringList items;
-    if (const auto *combo = qobject_cast<const QComboBox *>(object)) {
+    if (const auto *radios = qobject_cast<const vcl::RadioGroup *>(object)) {
+        items = radios->Items();
+    } else if (const auto *combo = qobject_cast<const QComboBox *>(object)) {
         for (int i = 0; i < combo->count(); ++i)
             items.append(combo->itemText(i));
     } else if (const auto *list = qobject_cast<const QListWidget *>(object)) {
@@ -61,10 +65,21 @@ QStringList ListItems(const QObject *object)
     return items;
 }
 
+// A list whose entries are the window's own: not one filled from data (a lookup list, or a combo
+// box one may type into, whose entries are choices found at run time).
+bool HasDesignItems(const QWidget *widget)
+{
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return !combo->isEditable() && !qobject_cast<const vcl::DBLookupComboBox *>(widget);
+    return qobject_cast<const QListWidget *>(widget) != nullptr;
+}
+
 // Same number of entries: only their texts change (what is selected or checked stays).
 void SetListItems(QObject *object, const QStringList &items)
 {
-    if (auto *combo = qobject_cast<QComboBox *>(object)) {
+    if (auto *radios = qobject_cast<vcl::RadioGroup *>(object)) {
+        radios->SetItems(items); // keeps the chosen position
+    } else if (auto *combo = qobject_cast<QComboBox *>(object)) {
         if (combo->count() == items.size()) {
             for (int i = 0; i < items.size(); ++i)
                 combo->setItemText(i, items[i]);
@@ -112,9 +127,11 @@ QList<std::pair<QString, QString>> PropertiesOf(const QObject *object, bool isFo
         props.append({kCaption, label->text()});
     else if (const auto *box = qobject_cast<const QGroupBox *>(widget))
         props.append({kCaption, box->title()});
+    if (qobject_cast<const vcl::RadioGroup *>(widget))
+        props.append({kItems, ListItems(widget).join(QLatin1Char('\n'))});
     else if (const QTabWidget *tabs = TabsOfPage(widget))
         props.append({kCaption, tabs->tabText(tabs->indexOf(const_cast<QWidget *>(widget)))});
-    else if (qobject_cast<const QComboBox *>(widget) || qobject_cast<const QListWidget *>(widget))
+    else if (HasDesignItems(widget))
         props.append({kItems, ListItems(widget).join(QLatin1Char('\n'))});
     else if (const auto *memo = qobject_cast<const QPlainTextEdit *>(widget))
         props.append({kLines, memo->toPlainText()});
@@ -161,6 +178,18 @@ bool SetPropertyOf(QObject *object, bool isForm, const QString &property, const 
         tabs->setTabText(tabs->indexOf(widget), text);
     }
     return true;
+}
+
+// Every object below the window that belongs to it (not to another window it owns).
+void CollectObjects(const QObject *parent, QList<QObject *> &out)
+{
+    for (QObject *child : parent->children()) {
+        const auto *widget = qobject_cast<const QWidget *>(child);
+        if (widget && widget->isWindow() && !qobject_cast<const QMenu *>(widget))
+            continue;
+        out.append(child);
+        CollectObjects(child, out);
+    }
 }
 
 void CollectComponents(const QObject *parent, QList<QObject *> &out)
@@ -226,6 +255,29 @@ QObject *TFormTexts::FindComponent(const QString &name) const
         if (component->objectName() == name)
             return component;
     return nullptr;
+}
+
+QStringList TFormTexts::UnnamedTexts() const
+{
+    QStringList unnamed;
+    if (!form_)
+        return unnamed;
+    QList<QObject *> objects;
+    CollectObjects(form_, objects);
+    for (const QObject *object : objects) {
+        if (!object->objectName().isEmpty())
+            continue;
+        // A menu's own item shows the menu's title; a separator has no text.
+        if (const auto *action = qobject_cast<const QAction *>(object); action && (action->menu() || action->isSeparator()))
+            continue;
+        // The entries of a radio group belong to the group.
+        if (qobject_cast<const vcl::RadioGroup *>(object->parent()))
+            continue;
+        for (const auto &[property, text] : PropertiesOf(object, false))
+            if (!text.isEmpty())
+                unnamed.append(QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(object->metaObject()->className()), text));
+    }
+    return unnamed;
 }
 
 TLayout TFormTexts::Texts() const

@@ -34,9 +34,11 @@ void ApplyLayout(TLayoutTarget &target, const TLayout &layout, TLayout *unknown 
 // with an object name (menus and actions included, other windows not). Per component:
 //   the window: Caption (title);
 //   label, button, check box, radio button: Caption, Hint;
-//   group box: Caption (title), Hint;  a tab page: Caption (its tab), Hint;
+//   group box: Caption (title), Hint;  radio group: Caption, Items, Hint;
+//   a tab page: Caption (its tab), Hint;
 //   menu: Caption (title);  menu item: Caption, Hint (when it has one of its own);
 //   combo box, list box: Items (one per line), Hint;  memo: Lines, Hint;
+//     (not a lookup combo box or one the user types into: their entries come from data);
 //   any other widget: Hint.
 // A tool button that shows a menu item's action takes its texts from the item.
 class TFormTexts : public TLayoutTarget {
@@ -46,6 +48,9 @@ public:
     QStringList ClassChain() const override;
     TLayout Texts() const override;
     bool SetText(const TLayoutText &text) override;
+
+    // Texts shown by objects without a name, which no layout can reach ("QLabel \"Type:\"").
+    QStringList UnnamedTexts() const;
 
     // The named objects of the window (names starting with "qt_" are Qt's own and left out).
     QList<QObject *> Components() const;

@@ -1,5 +1,7 @@
 #include "ui/wsetpokr.h"
 
+#include "settings/language.h"
+
 #include "data/database.h"
 #include "data/facedata.h"
 #include "details/bandimages.h"
@@ -23,6 +25,14 @@
 TWSetPokr *WSetPokr = nullptr;
 
 namespace {
+
+// A label with its component name, so that the language files reach its text.
+QLabel *NamedLabel(const char *name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
 
 QString KeyField(int edge) { return QStringLiteral("FPokr%1").arg(edge); }
 
@@ -48,9 +58,9 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
     edges->setObjectName(QStringLiteral("GroupBox1"));
     auto *grid = new QGridLayout(edges);
     grid->setHorizontalSpacing(3);
-    grid->addWidget(new QLabel(QStringLiteral("Color:"), edges), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Size:"), edges), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Band:"), edges), 0, 2);
+    grid->addWidget(NamedLabel("Label1", QStringLiteral("Color:"), edges), 0, 0);
+    grid->addWidget(NamedLabel("Label2", QStringLiteral("Size:"), edges), 0, 1);
+    grid->addWidget(NamedLabel("Label3", QStringLiteral("Band:"), edges), 0, 2);
     static const char *panelNames[4] = {"TorPanel0", "TorPanel1", "TorPanel2", "TorPanel4"};
     static const int comboNumbers[5] = {2, 1, 3, 4, 5};
     for (int edge = 0; edge < 5; ++edge) {
@@ -67,7 +77,7 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
             TorPanel[std::size_t(edge)] = panel;
             grid->addWidget(panel, row, 0);
         } else {
-            grid->addWidget(new QLabel(QStringLiteral("Cammed shape:"), edges), row, 0);
+            grid->addWidget(NamedLabel("Label4", QStringLiteral("Cammed shape:"), edges), row, 0);
         }
         auto *length = new vcl::DBEdit(edges);
         length->setObjectName(QStringLiteral("DBEdit%1").arg(edge + 1));
@@ -134,6 +144,8 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
     // A fixed size in pixels, whatever the screen's resolution.
     setFixedSize(268, 445);
     vcl::CentreOn(*this, vcl::MainForm());
+
+    LoadLanguageLayout(*this);
 }
 
 int TWSetPokr::RowKey(int edge) const

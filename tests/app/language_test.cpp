@@ -105,7 +105,10 @@ protected:
 
 TEST_F(LanguageFiles, EachHasEveryTextOfTheProgramAndNoOther)
 {
-    const TLanguageFile design = DesignLanguageFile();
+    QStringList unnamed;
+    const TLanguageFile design = DesignLanguageFile(BuiltFile("src/app"), &unnamed);
+    // Every text of a window is on a named component, or no language file can carry it.
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join("\n").toStdString();
     struct Case {
         QString file;
         QString languageId;

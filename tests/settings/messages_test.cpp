@@ -228,14 +228,16 @@ const std::vector<Expected> &DocumentedEntries()
     return list;
 }
 
-// Entries whose text is ours to choose: the maker's addresses, the About box's version line, and
-// the main window's own messages for a row that cannot be saved and a size that would not stay
-// positive.
+// Entries whose text is ours to choose: the maker's addresses, the About box's version line, the
+// question about storing a partial import, and the main window's own messages for a row that
+// cannot be saved and a size that would not stay positive.
 const QSet<msg::Id> &OwnEntries()
 {
-    static const QSet<msg::Id> own = {msg::MakerWebPage,       msg::MakerWebPage2,           msg::MakerMail,
-                                      msg::MakerMail2,         msg::BugReportPage,           msg::AboutVersion,
-                                      msg::AskQuitWithoutSaving, msg::ErrDetailSizeNotPositive};
+    static const QSet<msg::Id> own = {msg::MakerWebPage,         msg::MakerWebPage2,
+                                      msg::MakerMail,            msg::MakerMail2,
+                                      msg::BugReportPage,        msg::AboutVersion,
+                                      msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
+                                      msg::ErrDetailSizeNotPositive};
     return own;
 }
 
