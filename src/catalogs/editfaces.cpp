@@ -93,7 +93,7 @@ TEditFaces::TEditFaces(QWidget *parent) : THtmlForm(parent)
     layout->setSpacing(0);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(Panel1);
-    setFixedSize(640, 320);
+    setFixedSize(640, 330); // FormShow fits the width to the columns
 
     LoadLanguageLayout(*this);
 }
@@ -108,6 +108,7 @@ void TEditFaces::FormShow()
         DBNavigator1->SetDataSource(&FaceData->SFaces);
     }
     faces.Open();
+    setFixedWidth(std::clamp(DBGrid1->FittingWidth(), 480, vcl::ScreenWidth(*this)));
     for (const char *name : {"FLineType", "FCadColor"}) {
         const int index = DBGrid1->FindColumn(QLatin1String(name));
         if (index < 0)
@@ -129,9 +130,9 @@ void TEditFaces::FormClose()
 
 void TEditFaces::showEvent(QShowEvent *event)
 {
+    vcl::Guarded([this] { FormShow(); });
     if (!testAttribute(Qt::WA_Moved))
         vcl::CentreOnScreen(*this);
-    vcl::Guarded([this] { FormShow(); });
     THtmlForm::showEvent(event);
 }
 

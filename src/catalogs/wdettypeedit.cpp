@@ -172,7 +172,7 @@ TWDetTypeEdit::TWDetTypeEdit(QWidget *parent) : THtmlForm(parent)
     layout->addLayout(body, 1);
     layout->addWidget(Panel1);
     Bind();
-    setFixedSize(sizeHint().expandedTo(QSize(640, 420)));
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border, sized to its contents
 
     LoadLanguageLayout(*this);
 }

@@ -51,20 +51,21 @@ TWDSPEdit::TWDSPEdit(QWidget *parent) : THtmlForm(parent)
     layout->setSpacing(0);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(Panel1);
-    setFixedSize(760, 320);
+    setFixedSize(640, 320); // FormShow fits the width to the columns
 
     LoadLanguageLayout(*this);
 }
 
 void TWDSPEdit::FormShow()
 {
-    vcl::CentreOn(*this, vcl::MainForm());
-    if (!FaceData)
-        throw db::Error(QStringLiteral("The bands and sheets module does not exist"));
-    if (DBGrid1->DataSource() != &FaceData->SDSP) {
+    if (FaceData && DBGrid1->DataSource() != &FaceData->SDSP) {
         DBGrid1->SetDataSource(&FaceData->SDSP);
         DBNavigator1->SetDataSource(&FaceData->SDSP);
     }
+    setFixedWidth(std::clamp(DBGrid1->FittingWidth(), 480, vcl::ScreenWidth(*this)));
+    vcl::CentreOn(*this, vcl::MainForm());
+    if (!FaceData)
+        throw db::Error(QStringLiteral("The bands and sheets module does not exist"));
     FaceData->TCutting3Names.Open();
 }
 

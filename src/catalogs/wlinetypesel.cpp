@@ -41,7 +41,8 @@ TWLineTypeSel::TWLineTypeSel(QWidget *parent) : THtmlForm(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(RadioGroup1);
     layout->addLayout(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(220, 0)));
+    RadioGroup1->setMinimumWidth(200);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border, sized to its contents
 
     LoadLanguageLayout(*this);
 }

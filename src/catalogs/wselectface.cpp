@@ -7,6 +7,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/guard.h"
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -62,7 +63,7 @@ TWSelectFace::TWSelectFace(QWidget *parent) : THtmlForm(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
-    setFixedSize(640, 300);
+    setFixedSize(640, 300); // FormShow fits the width to the columns
     FormCreate();
 
     LoadLanguageLayout(*this);
@@ -93,6 +94,8 @@ void TWSelectFace::FormShow()
     queryWasOpen_ = faces.QFaces.Active();
     if (!queryWasOpen_)
         faces.QFaces.Open();
+    const QMargins margins = layout()->contentsMargins();
+    setFixedWidth(std::clamp(DBGrid1->FittingWidth() + margins.left() + margins.right(), 480, vcl::ScreenWidth(*this)));
     // The drawing program has the focus when the picker appears.
     ForceForegroundWindow(this);
 }
@@ -133,9 +136,9 @@ void TWSelectFace::DBGrid1DrawDataCell(const vcl::DrawCellArgs &cell)
 
 void TWSelectFace::showEvent(QShowEvent *event)
 {
+    vcl::Guarded([this] { FormShow(); });
     if (!testAttribute(Qt::WA_Moved))
         vcl::CentreOnScreen(*this);
-    vcl::Guarded([this] { FormShow(); });
     THtmlForm::showEvent(event);
 }
 

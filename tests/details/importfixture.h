@@ -26,6 +26,13 @@
 #include <optional>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &texts, std::ostream *out)
+{
+    *out << "{\n";
+    for (const QString &text : texts)
+        *out << "  \"" << text.toStdString() << "\"\n";
+    *out << "}";
+}
 
 // What the user does in the detail properties dialog for one solid. Controls left unset show
 // the detail as the dialog would fill them.

@@ -132,4 +132,330 @@ TEST_F(ReadSolid, WritesTheWholeListBackAndMeasuresTurnedPanelsOnACopy)
     EXPECT_EQ(XData(*turned, "Qarix_group", 1000), QVariant("Doors"));
 }
 
+// Answers the locked-layers dialog once it is open: clears the check marks of some layers, Ok.
+class LockDialogDriver {
+public:
+    explicit LockDialogDriver(QStringList keepLocked)
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [keepLocked] {
+            TWLockLayers &form = LockLayersForm();
+            for (int i = 0; i < form.CheckListBox1->count(); ++i)
+                if (keepLocked.contains(form.CheckListBox1->item(i)->text()))
+                    form.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+            form.Button1->click();
+        });
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
+
+TEST_F(ReadSolid, LayersThatAreNotReadKeepNumberMinusOne)
+{
+    Layer("Frozen").SetFreeze(true);
+    Layer("Off").SetLayerOn(false);
+    const auto onFrozen = AddPanel(600, 400, 16, {0, 0, 0}, "Frozen");
+    const auto onOff = AddPanel(600, 400, 16, {0, 1000, 0}, "Off");
+    const auto onLocked = AddPanel(600, 400, 16, {0, 2000, 0}, "Locked");
+    const auto onUnlocked = AddPanel(500, 400, 16, {0, 3000, 0}, "Unlocked");
+    const auto readable = AddPanel(700, 400, 16, {0, 4000, 0});
+    for (const auto &solid : {onFrozen, onOff, onLocked, onUnlocked, readable})
+        SetXData(*solid, "Qarix", {{1071, 9}});
+    Layer("Locked").SetLock(true);
+    Layer("Unlocked").SetLock(true);
+
+    std::unique_ptr<tDan> list;
+    {
+        LockDialogDriver driver({"Locked"});
+        list = Import();
+    }
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->Det(0).Fx, 700);
+    EXPECT_EQ(list->Det(1).Fx, 500);
+    EXPECT_EQ(XData(*readable, "Qarix", 1071), QVariant(1));
+    EXPECT_EQ(XData(*onUnlocked, "Qarix", 1071), QVariant(2));
+    for (const auto &solid : {onFrozen, onOff, onLocked})
+        EXPECT_EQ(XData(*solid, "Qarix", 1071), QVariant(-1)) << solid->LayerName().toStdString();
+    // Every layer has its states back.
+    EXPECT_TRUE(Layer("Locked").Lock());
+    EXPECT_TRUE(Layer("Unlocked").Lock());
+    EXPECT_TRUE(Layer("Frozen").Freeze());
+    EXPECT_FALSE(Layer("Off").LayerOn());
+}
+
+TEST_F(ReadSolid, CommandTextsSent)
+{
+    const QString load = QStringLiteral("(load \"solidan18.fas\")  [wait]");
+    const QString colours = QStringLiteral("(qx_check_colors \"%1\")  [wait]");
+    struct Case {
+        bool dialog, byColour;
+        QStringList sent;
+    };
+    const Case cases[] = {
+        {false, false, {load}},
+        {false, true, {load, colours}},
+        {true, true, {"_ucs _w ", load, colours}},
+    };
+    for (const Case &c : cases) {
+        ClearDrawing();
+        const auto solid = AddPanel(600, 400, 16);
+        Doc().ClearSentCommands();
+        Settings.Napr.Dlg = c.dialog;
+        Settings.Pok.Ispokrbycolor = c.byColour;
+        if (c.dialog)
+            windows.answers = {DialogAnswer{}};
+        const auto list = Import();
+        EXPECT_EQ(list->Count(), 1);
+        QStringList expected = c.sent;
+        EXPECT_EQ(SentTexts(), expected.replaceInStrings("%1", solid->Handle()));
+        EXPECT_TRUE(commandLine->Pending().isEmpty());
+        EXPECT_TRUE(commandLine->Errors().isEmpty()) << commandLine->Errors().join("\n").toStdString();
+    }
+}
+
+TEST_F(ReadSolid, BandsFromFaceColours)
+{
+    // A flat panel: edge 0 is the low Y side, 1 high Y, 2 low X, 3 high X.
+    auto paint = [](acad::Solid3D &solid) {
+        PaintSide(solid, acad::kLowY, 1);  // band 2
+        PaintSide(solid, acad::kHighY, 3); // band 3
+        PaintSide(solid, acad::kLowX, 5);  // band 4
+        PaintSide(solid, acad::kHighX, 30); // band 5
+    };
+    struct Case {
+        const char *what;
+        int priority;
+        const char *stored; // band string of the solid, nullptr for none
+        Keys keys;
+        bool routineCalled;
+    };
+    const Case cases[] = {
+        {"priority 0 keeps stored bands", 0, "3;3;3;3;3;Side;Kitchen;", {3, 3, 3, 3, 3}, false},
+        {"priority 1 takes the colours", 1, "3;3;3;3;3;Side;Kitchen;", {2, 3, 4, 5, 1}, true},
+        {"no stored bands: colours", 0, nullptr, {2, 3, 4, 5, 1}, true},
+    };
+    Settings.Pok.Ispokrbycolor = true;
+    for (const Case &c : cases) {
+        ClearDrawing();
+        Doc().ClearSentCommands();
+        Settings.Pkr.Priority = c.priority;
+        const auto solid = AddPanel(600, 400, 16);
+        paint(*solid);
+        if (c.stored)
+            SetXData(*solid, "Qarix", {{1000, c.stored}});
+        const auto list = Import();
+        ASSERT_EQ(list->Count(), 1) << c.what;
+        EXPECT_EQ(list->Det(0).FPokr, c.keys) << c.what;
+        EXPECT_EQ(SentTexts().size(), c.routineCalled ? 2 : 1) << c.what;
+    }
+    EXPECT_TRUE(windows.noBandColours.empty());
+    EXPECT_EQ(windows.bandPickerShown, 0);
+}
+
+TEST_F(ReadSolid, AColourWithoutBandIsAskedOnceAndSeveralBandsGiveAChoice)
+{
+    faceData->FaceConnect.Execute(
+        "insert into TFaces (FName, FLineType, FCadColor, FHight, FPrice) values ('PVC red', 1, 1, 1, 10)");
+    Settings.Pok.Ispokrbycolor = true;
+    const auto first = AddPanel(600, 400, 16);
+    const auto second = AddPanel(600, 400, 16, {0, 1000, 0});
+    for (const auto &solid : {first, second}) {
+        PaintSide(*solid, acad::kLowY, 40); // no band has it
+        PaintSide(*solid, acad::kHighY, 1); // two bands have it
+    }
+    windows.bandPicks = {4, 6};
+    const auto list = Import();
+    ASSERT_EQ(list->Count(), 1) << "both solids are equal";
+    EXPECT_EQ(list->Det(0).FAmount, 2);
+    EXPECT_EQ(list->Det(0).FPokr, (Keys{4, 6, 1, 1, 1}));
+    EXPECT_EQ(windows.noBandColours, std::vector<int>{40});
+    EXPECT_EQ(windows.bandPickerShown, 2);
+    EXPECT_EQ(clock.NowMs() % 200, 0) << "two waits of 100 ms besides the polls";
+}
+
+TEST_F(ReadSolid, OldColoursDoNotStandInForAMissingRoutine)
+{
+    // The routine file was never loaded: the call fails in AutoCAD's command line.
+    Settings.Pok.Ispokrbycolor = true;
+    Settings.Pkr.Priority = 1;
+    const auto solid = AddPanel(600, 400, 16);
+    SetXData(*solid, "Qarix2", {{1000, "1;1;1;1;1;1;"}});
+    TAbstrAcadObj acad;
+    tDan list;
+    int step = 1;
+    EXPECT_TRUE(list.ReadSolid(ax::Object(solid->Ref()), acad, step));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Det(0).FPokr, (Keys{1, 1, 1, 1, 1}));
+    EXPECT_FALSE(commandLine->Errors().isEmpty());
+    EXPECT_FALSE(XData(*solid, "Qarix2", 1000).isValid());
+}
+
+DialogAnswer Next() { return {}; }
+DialogAnswer Back()
+{
+    DialogAnswer a;
+    a.step = -1;
+    return a;
+}
+DialogAnswer Skip()
+{
+    DialogAnswer a;
+    a.skip = true;
+    return a;
+}
+DialogAnswer Interrupt()
+{
+    DialogAnswer a;
+    a.result = TDetailDialog::Interrupt;
+    return a;
+}
+
+TEST_F(ReadSolid, TheDialogStepsForwardAndBack)
+{
+    struct Entry {
+        double fx;
+        int num, amount;
+    };
+    struct Case {
+        const char *what;
+        std::deque<DialogAnswer> answers;
+        std::vector<double> shown;       // Fx of each detail the dialog showed
+        std::vector<Entry> entries;
+        std::array<int, 3> numbers;      // code 1071 of the three solids afterwards (9: untouched)
+    };
+    const Case cases[] = {
+        {"all forward", {Next(), Next(), Next()}, {800, 700, 600}, {{800, 1, 1}, {700, 2, 1}, {600, 3, 1}}, {1, 2, 3}},
+        {"back on the third reads the second again", {Next(), Next(), Back(), Next(), Next()},
+         {800, 700, 600, 700, 600}, {{800, 1, 1}, {700, 2, 1}, {600, 3, 1}}, {1, 2, 3}},
+        {"back on the first ends the walk", {Back()}, {800}, {}, {-1, 9, 9}},
+        {"interrupt still places the detail", {Interrupt()}, {800}, {{800, 1, 1}}, {1, 9, 9}},
+        {"interrupt with back places nothing", {[] { auto a = Interrupt(); a.step = -1; return a; }()}, {800}, {},
+         {-1, 9, 9}},
+        {"skip", {Skip(), Next(), Next()}, {800, 700, 600}, {{700, 1, 1}, {600, 2, 1}}, {-1, 1, 2}},
+    };
+    Settings.Napr.Dlg = true;
+    for (const Case &c : cases) {
+        ClearDrawing();
+        std::vector<std::shared_ptr<acad::Solid3D>> solids;
+        for (double length : {800.0, 700.0, 600.0}) {
+            solids.push_back(AddPanel(length, 400, 16, {0, length * 2, 0}));
+            SetXData(*solids.back(), "Qarix", {{1071, 9}});
+        }
+        windows.answers = c.answers;
+        windows.shownDetails.clear();
+        const auto list = Import();
+        std::vector<double> shown;
+        for (const tDet &d : windows.shownDetails)
+            shown.push_back(d.Fx);
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_TRUE(windows.answers.empty()) << c.what;
+        ASSERT_EQ(list->Count(), int(c.entries.size())) << c.what;
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            EXPECT_EQ(list->Det(int(i)).Fx, c.entries[i].fx) << c.what << " entry " << i;
+            EXPECT_EQ(list->Det(int(i)).FNum, c.entries[i].num) << c.what << " entry " << i;
+            EXPECT_EQ(list->Det(int(i)).FAmount, c.entries[i].amount) << c.what << " entry " << i;
+        }
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(XData(*solids[i], "Qarix", 1071), QVariant(c.numbers[i])) << c.what << " solid " << i;
+    }
+    EXPECT_EQ(windows.dialogsCreated, int(std::size(cases)));
+    EXPECT_EQ(windows.bandCombosFilled, int(std::size(cases)));
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+TEST_F(ReadSolid, TheDialogsChoicesAndWhatTheDrawingShowsMeanwhile)
+{
+    Settings.Napr.Dlg = true;
+    Settings.Cad.Selcolor = 2;
+    dataBase->TmpDSP.Edit();
+    dataBase->TmpDSP.FieldByName("FDSP").SetAsInteger(2);
+    dataBase->TmpDSP.Post();
+    const auto solid = AddPanel(800, 400, 16);
+    solid->SetColor(4);
+    const int before = Model().Count();
+    DialogAnswer answer;
+    answer.result = TDetailDialog::GrainAlongWidth;
+    answer.bands = std::array<int, 5>{2, 3, 4, 5, 1};
+    answer.lengths = std::array<QString, 5>{"10", "20", "30", "40", "0"};
+    answer.type = "Shelf";
+    windows.answers = {answer};
+    QList<int> faceColours;
+    int solidColour = -1;
+    windows.whileShown = [&] {
+        for (const auto &e : Model().Entities())
+            if (e->EntityType() == acad::kFace3D) {
+                faceColours << e->Color();
+                // 5 x 16 mm outside the panel's box.
+                const auto box = e->Bounds();
+                EXPECT_TRUE(box.min[1] == -80 || box.max[1] == 480 || box.min[0] == -80 || box.max[0] == 880);
+            }
+        solidColour = solid->Color();
+    };
+    const auto list = Import();
+    EXPECT_EQ(faceColours, (QList<int>{1, 6, 3, 5}));
+    EXPECT_EQ(solidColour, 2);
+    EXPECT_EQ(solid->Color(), 4);
+    EXPECT_EQ(Model().Count(), before);
+
+    ASSERT_EQ(list->Count(), 1);
+    const tDet &d = list->Det(0);
+    EXPECT_EQ(d.FPovorot, 1);
+    EXPECT_EQ(d.Fx, 400);
+    EXPECT_EQ(d.Fy, 800);
+    EXPECT_EQ(d.FPokr, (Keys{2, 3, 4, 5, 1}));
+    EXPECT_EQ(d.FPokrLen, (Lengths{10, 20, 30, 40, 0}));
+    EXPECT_EQ(d.FType, "Shelf");
+    EXPECT_EQ(d.FDSP, 2);
+    EXPECT_EQ(XData(*solid, "Qarix", 1000), QVariant("2;3;4;5;1;Shelf;Kitchen;"));
+    EXPECT_EQ(XData(*solid, "Qarix", 1040), QVariant(2.0));
+}
+
+TEST_F(ReadSolid, AFailureLeavesNothingBehind)
+{
+    struct Case {
+        const char *member;
+        int nth;
+        bool dialog;
+        int entries;        // placed before the failure
+        int number;         // code 1071 of the solid afterwards
+        int reported = 1;   // the number the message names: the entries plus one
+    };
+    const Case cases[] = {
+        {"Copy", 1, false, 0, -1},
+        {"TransformBy", 2, false, 0, -1},
+        {"SectionSolid", 1, false, 0, -1},
+        {"Explode", 1, false, 0, -1},
+        {"Line.EntityType", 2, false, 0, -1},
+        {"Add3DFace", 3, true, 0, -1},
+        {"ShowModal", 0, true, 0, -1}, // the dialog itself fails
+        {"SetXData", 2, false, 1, -1, 2}, // the write-back, after the placement
+    };
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    for (const Case &cs : cases) {
+        ClearDrawing();
+        dialogs->shown.clear();
+        Settings.Napr.Dlg = cs.dialog;
+        // A turned panel with a rounded corner: an aligned copy, a section with lines and an arc.
+        const auto solid = AddSolid(TurnedAboutZ(RoundedPanel(600, 400, 16, 20, kLowXLowY), 30));
+        SetXData(*solid, "Qarix", {{1010, QVariant::fromValue(ax::DoubleArray{c, s, 0})},
+                                   {1013, QVariant::fromValue(ax::DoubleArray{-s, c, 0})}});
+        const int before = Model().Count();
+        if (cs.nth > 0)
+            running->InjectFailure(cs.member, cs.nth, "Injected");
+        else
+            windows.answers.clear(); // the scripted dialog throws when it has no answer
+        const auto list = Import();
+        running->ClearInjectedFailures();
+        EXPECT_EQ(Model().Count(), before) << cs.member;
+        EXPECT_EQ(list->Count(), cs.entries) << cs.member;
+        EXPECT_EQ(XData(*solid, "Qarix", 1071), QVariant(cs.number)) << cs.member;
+        EXPECT_EQ(dialogs->Texts(),
+                  QStringList{QStringLiteral("Failure to read dimensions of detail number %1!!!").arg(cs.reported)})
+            << cs.member;
+        EXPECT_EQ(solid->Color(), acad::kColorByLayer) << cs.member;
+    }
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -187,13 +188,18 @@ public:
         return flags;
     }
 
-    void Reset()
+    // The header's own resizing while the model resets is no user's choice of widths.
+    void BeginReset()
     {
+        wasSyncing_ = grid_.syncing_;
+        grid_.syncing_ = true;
         beginResetModel();
-        endResetModel();
     }
-    void BeginReset() { beginResetModel(); }
-    void EndReset() { endResetModel(); }
+    void EndReset()
+    {
+        endResetModel();
+        grid_.syncing_ = wasSyncing_;
+    }
 
     void RowChanged(int row)
     {
@@ -211,6 +217,7 @@ public:
 
 private:
     DBGrid &grid_;
+    bool wasSyncing_ = false;
 };
 
 // ---- the delegate: the cell editors and the drawing hook ----
@@ -339,6 +346,8 @@ public:
 private:
     void MakeCurrent(const QModelIndex &index)
     {
+        if (index.isValid())
+            grid_.selectedColumn_ = index.column();
         QItemSelectionModel::setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         QItemSelectionModel::select(QItemSelection(index, index), QItemSelectionModel::ClearAndSelect);
     }
@@ -512,6 +521,17 @@ int DBGrid::ColumnPixelWidth(int index) const
     return column.width >= 0 ? column.width : DefaultWidth(column);
 }
 
+int DBGrid::FittingWidth() const
+{
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    if (verticalHeader()->isVisible())
+        width += verticalHeader()->width();
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (columns_[i].visible)
+            width += ColumnPixelWidth(i);
+    return width;
+}
+
 void DBGrid::RebuildColumns()
 {
     if (!custom_) {
@@ -561,10 +581,8 @@ void DBGrid::ActiveChanged()
 void DBGrid::DataSetChanged()
 {
     const int column = SelectedIndex();
-    const bool wasSyncing = syncing_;
-    syncing_ = true;
-    model_->Reset();
-    syncing_ = wasSyncing;
+    model_->BeginReset();
+    model_->EndReset();
     ApplyColumnLayout();
     if (column >= 0 && column < ColumnCount())
         SetSelectedIndex(column);

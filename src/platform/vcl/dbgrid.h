@@ -100,6 +100,8 @@ public:
     QString ColumnTitleText(int index) const;
     // Width in pixels as shown.
     int ColumnPixelWidth(int index) const;
+    // The width that shows every visible column without scrolling sideways.
+    int FittingWidth() const;
 
     // The column layout as one stream (the maingrid.ini file). Loading reads the whole stream
     // first and throws win::FileError for one it cannot read, keeping the columns it had.

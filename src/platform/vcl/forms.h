@@ -13,5 +13,7 @@ QWidget *MainForm();
 // middle of the screen.
 void CentreOn(QWidget &window, const QWidget *owner);
 void CentreOnScreen(QWidget &window);
+// The width of the screen the window is on (its available part).
+int ScreenWidth(const QWidget &window);
 
 } // namespace vcl

@@ -9,6 +9,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/win/sysutils.h"
 #include <QBuffer>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QPainter>
 #include <QRadioButton>
@@ -296,6 +297,22 @@ TEST_F(GridTest, ColumnsComeFromTheFieldsAndTheEllipsisButtonCallsTheHandler)
     EXPECT_EQ(seen, "FColor");
     EXPECT_EQ(items.FieldByName("FColor").AsInteger(), 3);
     EXPECT_EQ(items.State(), db::DataSetState::Edit);
+
+    // A pick list offers its texts in a drop-down of its rows; typed text is taken as well.
+    vcl::GridColumn name = grid->Column(grid->FindColumn("FName"));
+    name.pickList = QStringList{"Oak", "Pine"};
+    name.dropDownRows = 8;
+    grid->SetColumn(grid->FindColumn("FName"), name);
+    Click(2, "FName");
+    Key(Qt::Key_F2);
+    auto *pick = qobject_cast<QComboBox *>(grid->indexWidget(grid->currentIndex()));
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->count(), 2);
+    EXPECT_EQ(pick->maxVisibleItems(), 8);
+    EXPECT_EQ(pick->currentText(), "Cherry");
+    pick->setCurrentIndex(1);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Name(), "Pine");
 }
 
 TEST_F(GridTest, TheDrawingHookSeesEachRowsOwnValueAfterTheGridDrewTheCell)

@@ -1,0 +1,124 @@
+// An import of a drawing of panels without the per-detail dialog and without colours, in solids
+// per second, next to what the drawing stand-in itself spends on the operations reading one
+// solid needs (copy, box, mid-thickness section, explode, deleting the pieces), in the same run.
+// The idle polls the import must make after each waited command are counted, not slept, and
+// printed on their own line.
+//   bench_import [panels=500] [rounds=3]
+#include "details/detlist.h"
+#include "platform/acad/application.h"
+#include "platform/acad/commandline.h"
+#include "platform/acad/document.h"
+#include "platform/acad/entities.h"
+#include "platform/acad/fixtures.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/win/clock.h"
+#include "settings/settings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace acad::fixtures;
+
+namespace {
+
+void AddPanels(acad::Block &model, int count)
+{
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    for (int i = 0; i < count; ++i) {
+        acad::Shape shape;
+        switch (i % 5) {
+        case 0: shape = Box(600, 400, 16); break;
+        case 1: shape = RoundedPanel(600, 400, 16, 20, kLowXLowY); break;
+        case 2: shape = LPanel(720, 560, 18, 200, 150); break;
+        case 3: shape = ChamferedPanel(500, 300, 16, 30, kHighXHighY); break;
+        default: shape = TurnedAboutZ(Box(600, 400, 16), 30); break;
+        }
+        auto solid = model.AddSolid(shape.Moved({double(i % 20) * 800, double(i / 20) * 800, 0}));
+        if (i % 5 == 4) // its own axes: the import measures an aligned copy
+            solid->SetXData({{1001, QStringLiteral("Qarix")},
+                             {1010, QVariant::fromValue(ax::DoubleArray{c, s, 0})},
+                             {1013, QVariant::fromValue(ax::DoubleArray{-s, c, 0})}});
+    }
+}
+
+// The stand-in's own work for one solid, through the automation layer as the import reaches it.
+void Operations(const QList<ax::Object> &solids)
+{
+    for (const ax::Object &solid : solids) {
+        const ax::Object copy = solid.CallObject("Copy");
+        QVariant lo, hi;
+        copy.Call("GetBoundingBox", {ax::Out(lo), ax::Out(hi)});
+        const ax::Point3 a = ax::ToPoint(lo), b = ax::ToPoint(hi);
+        const double mid = (a[2] + b[2]) / 2;
+        const ax::Object section = copy.CallObject(
+            "SectionSolid", {ax::FromPoint(b[0], a[1], mid), ax::FromPoint(a[0], a[1], mid), ax::FromPoint(b[0], b[1], mid)});
+        for (const QVariant &v : section.Call("Explode").toList())
+            ax::ToObject(v).Call("Delete");
+        section.Call("Delete");
+        copy.Call("Delete");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 500;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    Settings.DataPath = dir.path() + "/";
+    LoadKdIniSettings();
+    Settings.Napr.Dlg = false;
+    Settings.Pok.Ispokrbycolor = false;
+    vcl::ScriptedDialogs messages;
+    vcl::SetDialogs(&messages);
+    win::ManualClock clock;
+    win::SetClock(&clock);
+
+    acad::RunningApplication running;
+    running->SetCallLogging(false);
+    acad::InstallCommandLine(*running.app);
+    running->SetSupportPath(dir.path());
+    acad::Block &model = running->ActiveDocument()->ModelSpace();
+    AddPanels(model, count);
+    QList<ax::Object> solids;
+    for (const auto &entity : model.Entities())
+        solids.append(entity->Ref());
+
+    double bestImport = 1e300, bestOperations = 1e300;
+    int entries = 0, polls = 0;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        Operations(solids);
+        bestOperations = std::min(bestOperations, t.nsecsElapsed() / 1e3 / count);
+
+        tDan list;
+        list.FUid = 1; // an article that has its id: the import needs no database
+        const int sleepsBefore = clock.sleeps;
+        t.restart();
+        list.ImportFromDrawing();
+        bestImport = std::min(bestImport, t.nsecsElapsed() / 1e3 / count);
+        polls = clock.sleeps - sleepsBefore;
+        entries = list.Count();
+    }
+    if (!messages.shown.isEmpty())
+        std::printf("messages: %s\n", messages.Texts().join(" | ").toUtf8().constData());
+    std::printf("panels: %d, rounds: %d (best round shown), entries: %d\n", count, rounds, entries);
+    std::printf("stand-in operations: %8.1f us per solid (copy, box, section, explode, delete)\n", bestOperations);
+    std::printf("import:              %8.1f us per solid, %.0f solids per second\n", bestImport, 1e6 / bestImport);
+    std::printf("import / operations: %8.2f (goal: within 2)\n", bestImport / bestOperations);
+    std::printf("mandated idle polls: %d per import, %d ms of waiting not included above\n", polls,
+                polls * 200);
+    vcl::SetDialogs(nullptr);
+    win::SetClock(nullptr);
+    return 0;
+}
