@@ -434,6 +434,10 @@ void TForm1::ConnectCommands()
     OnClick(ToolButton10, &TForm1::ToolButton10Click);
     OnClick(N11, &TForm1::ToolButton10Click);
     OnClick(ToolButton28, &TForm1::ToolButton28Click);
+
+    OnClick(N3, &TForm1::N3Click);
+    OnClick(N14, &TForm1::N3Click);
+    OnClick(N17, &TForm1::N17Click);
 }
 
 void TForm1::SetPaneSizes(int leftPaneWidth, int articlesBoxHeight)

@@ -76,6 +76,10 @@ public:
     void N53Click();          // change language
     void N5Click();           // exit
 
+    // ---- the import commands (importcommands.cpp) ----
+    void N3Click();  // "Import from AutoCAD" (also N14)
+    void N17Click(); // "Import more"
+
     // The program's version as the About box shows it (empty when the program has none).
     static QString GetFileVersionString();
 

@@ -4,7 +4,11 @@
 #include "cad/wlocklayers.h"
 #include "data/database.h"
 #include "data/facedata.h"
+#include "details/importdialogs.h"
+#include "details/wnopokr.h"
 #include "settings/wlanguage.h"
+#include "ui/wsetpokr.h"
+#include "ui/wsettypepokr.h"
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/guard.h"
@@ -42,17 +46,20 @@ TProgram::TProgram()
     Create(DataBase, *FaceData);
     // WCADColors, the colour picker
     // WDSPEdit, the sheet materials editor
-    // WSetPokr, the "Set bands" dialog
+    Create(WSetPokr);
     // WStat, the statistics window
     // WLineTypeSel, the line-type picker
     Create(WLockLayers);
     // WToDrawing, the drawing wizard dialog
     // WSetGroupPokr, the group bands dialog
     // WDetTypeEdit, the detail types editor
-    // WSetTypePokr, the band substitution dialog
+    Create(WSetTypePokr);
     // EditFaces, the bands editor
     // WSelectFace, the band picker
-    // WNoPokr, the "No band" form
+    Create(WNoPokr);
+    // The windows an import shows are the program's own from here on.
+    SetImportWindows(&ImportDialogs());
+    destroy_.push_back([] { SetImportWindows(nullptr); });
     Create(WLanguage);
 }
 

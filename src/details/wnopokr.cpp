@@ -14,6 +14,13 @@
 
 TWNoPokr *WNoPokr = nullptr;
 
+TWNoPokr &NoBandForm()
+{
+    if (!WNoPokr)
+        WNoPokr = new TWNoPokr;
+    return *WNoPokr;
+}
+
 QColor NoBandPanelColor(int colorIndex)
 {
     if (colorIndex >= CadColorCount && colorIndex <= 255) {

@@ -29,3 +29,5 @@ protected:
 QColor NoBandPanelColor(int colorIndex);
 
 extern TWNoPokr *WNoPokr;
+// The form, created when the program has not made it yet.
+TWNoPokr &NoBandForm();

@@ -24,6 +24,13 @@
 
 TWSetPokr *WSetPokr = nullptr;
 
+TWSetPokr &SetPokrForm()
+{
+    if (!WSetPokr)
+        WSetPokr = new TWSetPokr;
+    return *WSetPokr;
+}
+
 namespace {
 
 // A label with its component name, so that the language files reach its text.
@@ -42,6 +49,7 @@ QToolButton *ImageButton(QWidget *parent, int number, int image, const QString &
     button->setObjectName(QStringLiteral("ToolButton%1").arg(number));
     button->setIcon(BandImage(image));
     button->setToolTip(hint);
+    button->setFixedSize(22, 22);
     return button;
 }
 
@@ -57,7 +65,9 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
     auto *edges = new QGroupBox(QStringLiteral("Edges:"), this);
     edges->setObjectName(QStringLiteral("GroupBox1"));
     auto *grid = new QGridLayout(edges);
-    grid->setHorizontalSpacing(3);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(3);
     grid->addWidget(NamedLabel("Label1", QStringLiteral("Color:"), edges), 0, 0);
     grid->addWidget(NamedLabel("Label2", QStringLiteral("Size:"), edges), 0, 1);
     grid->addWidget(NamedLabel("Label3", QStringLiteral("Band:"), edges), 0, 2);
@@ -69,7 +79,7 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
             auto *panel = new QFrame(edges);
             panel->setObjectName(QLatin1String(panelNames[edge]));
             panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            panel->setFixedSize(33, 21);
+            panel->setFixedSize(44, 21);
             panel->setAutoFillBackground(true);
             QPalette palette = panel->palette();
             palette.setColor(QPalette::Window, EdgeColor(edge));
@@ -77,13 +87,15 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
             TorPanel[std::size_t(edge)] = panel;
             grid->addWidget(panel, row, 0);
         } else {
-            grid->addWidget(NamedLabel("Label4", QStringLiteral("Cammed shape:"), edges), row, 0);
+            auto *label = NamedLabel("Label4", QStringLiteral("Cammed shape:"), edges);
+            label->setWordWrap(true);
+            grid->addWidget(label, row, 0);
         }
         auto *length = new vcl::DBEdit(edges);
         length->setObjectName(QStringLiteral("DBEdit%1").arg(edge + 1));
         length->SetDataSource(&DataBase->SDetails);
         length->SetDataField(QStringLiteral("FPokrLen%1").arg(edge));
-        length->setFixedWidth(45);
+        length->setFixedWidth(40);
         DBEdit[std::size_t(edge)] = length;
         grid->addWidget(length, row, 1);
 

@@ -49,3 +49,5 @@ private:
 };
 
 extern TWSetPokr *WSetPokr;
+// The dialog, created when the program has not made it yet.
+TWSetPokr &SetPokrForm();

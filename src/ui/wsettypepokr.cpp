@@ -15,6 +15,13 @@
 
 TWSetTypePokr *WSetTypePokr = nullptr;
 
+TWSetTypePokr &SetTypePokrForm()
+{
+    if (!WSetTypePokr)
+        WSetTypePokr = new TWSetTypePokr;
+    return *WSetTypePokr;
+}
+
 namespace {
 
 // A label with its component name, so that the language files reach its text.

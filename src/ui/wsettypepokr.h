@@ -27,3 +27,5 @@ public:
 };
 
 extern TWSetTypePokr *WSetTypePokr;
+// The dialog, created when the program has not made it yet.
+TWSetTypePokr &SetTypePokrForm();

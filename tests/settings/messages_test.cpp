@@ -233,11 +233,9 @@ const std::vector<Expected> &DocumentedEntries()
 // cannot be saved and a size that would not stay positive.
 const QSet<msg::Id> &OwnEntries()
 {
-    static const QSet<msg::Id> own = {msg::MakerWebPage,         msg::MakerWebPage2,
-                                      msg::MakerMail,            msg::MakerMail2,
-                                      msg::BugReportPage,        msg::AboutVersion,
-                                      msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
-                                      msg::ErrDetailSizeNotPositive};
+    static const QSet<msg::Id> own = {msg::MakerWebPage,         msg::MakerWebPage2,           msg::MakerMail,
+                                      msg::MakerMail2,           msg::BugReportPage,           msg::AboutVersion,
+                                      msg::AskQuitWithoutSaving, msg::ErrDetailSizeNotPositive, msg::AskStorePartialImport};
     return own;
 }
 

@@ -8,6 +8,7 @@
 #include "uifixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -225,6 +226,23 @@ TEST_F(SubstituteBandsTest, StoresTheTwoBands)
         EXPECT_EQ(dataBase->TmpDSP.RecordCount(), 1) << c.what;
         EXPECT_EQ(Stored(), std::make_pair(QVariant(1), QVariant(1))) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of the two dialogs for a person to look at: build folder, setbands.png and
+// substitutebands.png (under xvfb-run with QT_QPA_PLATFORM=xcb for the desktop's own look).
+TEST_F(SetBandsTest, Pictures)
+{
+    const QDir build(qEnvironmentVariable("KORTELO_BUILD_DIR"));
+    form->show();
+    EXPECT_TRUE(form->grab().save(build.filePath("setbands.png")));
+    form->hide();
+    TWSetTypePokr substitute;
+    substitute.show();
+    EXPECT_TRUE(substitute.grab().save(build.filePath("substitutebands.png")));
 }
 
 } // namespace

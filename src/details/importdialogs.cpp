@@ -1,0 +1,28 @@
+#include "details/importdialogs.h"
+
+#include "catalogs/wselectface.h"
+#include "details/form2.h"
+#include "details/wnopokr.h"
+
+std::unique_ptr<TDetailDialog> TImportDialogs::CreateDetailDialog()
+{
+    return std::make_unique<TForm2>();
+}
+
+void TImportDialogs::ShowNoBand(int colorIndex)
+{
+    TWNoPokr &form = NoBandForm();
+    form.ColorIndex = colorIndex;
+    form.exec();
+}
+
+void TImportDialogs::SelectBand()
+{
+    SelectFaceForm().exec();
+}
+
+TImportDialogs &ImportDialogs()
+{
+    static TImportDialogs dialogs;
+    return dialogs;
+}
