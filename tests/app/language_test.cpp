@@ -384,8 +384,24 @@ TEST_F(MainWindowLanguage, RussianMainWindowPicture)
     ini.UpdateFile();
     Start();
     EXPECT_EQ(Form1->N53->text(), "Сменить язык");
+    // Windows made after the main window switched come up in Russian.
+    EXPECT_EQ(WLanguage->windowTitle(), "Язык");
     DataBase->TUnits.Locate("FName", "Cabinet");
     QCoreApplication::processEvents();
     const QString path = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath("mainwindow_ru.png");
     ASSERT_TRUE(Form1->grab().save(path)) << path.toStdString();
+}
+
+TEST_F(MainWindowLanguage, EveryWindowTheProgramMakesIsInTheLanguageList)
+{
+    Install();
+    Start();
+    QStringList listed;
+    for (const TTranslatedWindow &window : TranslatedWindows())
+        listed << window.className;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        const QStringList chain = TFormTexts(*window).ClassChain();
+        if (!chain.isEmpty())
+            EXPECT_TRUE(listed.contains(chain.last())) << chain.last().toStdString();
+    }
 }
