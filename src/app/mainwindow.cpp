@@ -7,8 +7,10 @@
 #include "platform/win/inifile.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
+#include "settings/language.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
+#include "settings/wlanguage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -417,6 +419,7 @@ void TForm1::ConnectCommands()
     OnClick(N15, &TForm1::N15Click);
     OnClick(N22, &TForm1::N22Click);
     OnClick(N23, &TForm1::N23Click);
+    OnClick(N53, &TForm1::N53Click);
 
     OnClick(ToolButton11, &TForm1::ToolButton11Click);
     OnClick(ToolButton12, &TForm1::ToolButton12Click);
@@ -491,11 +494,9 @@ void TForm1::FormCreate()
     LoadFormProperties(*this);
 }
 
-void TForm1::SetLanguage(int /*locale*/)
+void TForm1::SetLanguage(int locale)
 {
-    // Loading another language's texts belongs to the language switching; what follows is done
-    // for every language, the one in use included.
-    SetHelpFileAndTitle();
+    SwitchLanguage(locale);
 }
 
 void TForm1::SetHelpFileAndTitle()
@@ -649,6 +650,12 @@ bool TForm1::FormClose()
 void TForm1::FormDestroy()
 {
     vcl::Guarded([] { SaveKdIniSettings(); });
+}
+
+void TForm1::N53Click()
+{
+    if (WLanguage->exec() == QDialog::Accepted)
+        ChangeLanguage(WLanguage->GetSelectedLCID());
 }
 
 void TForm1::ChangeLanguage(int locale)

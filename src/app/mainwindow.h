@@ -75,6 +75,7 @@ public:
     void N15Click();          // send bug-report
     void N22Click();          // help
     void N23Click();          // about
+    void N53Click();          // change language
     void N5Click();           // exit
 
     // ---- the import commands (importcommands.cpp) ----

@@ -12,6 +12,7 @@
 #include "data/facedata.h"
 #include "details/importdialogs.h"
 #include "details/wnopokr.h"
+#include "settings/wlanguage.h"
 #include "ui/wsetpokr.h"
 #include "ui/wsettypepokr.h"
 
@@ -65,7 +66,7 @@ TProgram::TProgram()
     // The windows an import shows are the program's own from here on.
     SetImportWindows(&ImportDialogs());
     destroy_.push_back([] { SetImportWindows(nullptr); });
-    // WLanguage, the language dialog
+    Create(WLanguage);
 }
 
 TProgram::~TProgram()

@@ -1,5 +1,7 @@
 #include "cad/wlocklayers.h"
 
+#include "settings/language.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -47,6 +49,8 @@ TWLockLayers::TWLockLayers(QWidget *parent) : THtmlForm(parent)
     layout->addWidget(Memo1);
     layout->addWidget(GroupBox1, 1);
     layout->addWidget(Panel1);
+
+    LoadLanguageLayout(*this);
 }
 
 void TWLockLayers::showEvent(QShowEvent *event)

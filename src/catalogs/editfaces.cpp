@@ -1,4 +1,6 @@
 #include "catalogs/editfaces.h"
+
+#include "settings/language.h"
 #include "catalogs/wcadcolors.h"
 #include "catalogs/wlinetypesel.h"
 #include "data/cadcolors.h"
@@ -92,6 +94,8 @@ TEditFaces::TEditFaces(QWidget *parent) : THtmlForm(parent)
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(Panel1);
     setFixedSize(640, 330); // FormShow fits the width to the columns
+
+    LoadLanguageLayout(*this);
 }
 
 // ---- opening and closing ----

@@ -1,4 +1,6 @@
 #include "catalogs/wcadcolors.h"
+
+#include "settings/language.h"
 #include "data/cadcolors.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
@@ -44,6 +46,8 @@ TWCADColors::TWCADColors(QWidget *parent) : QDialog(parent)
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     Edit1->OnChange = [this] { Edit1Change(); };
+
+    LoadLanguageLayout(*this);
 }
 
 // ---- palette geometry ----

@@ -1,4 +1,6 @@
 #include "catalogs/wdettypeedit.h"
+
+#include "settings/language.h"
 #include "data/database.h"
 #include "platform/vcl/dbgrid.h"
 #include "platform/vcl/dblookupcombo.h"
@@ -171,6 +173,8 @@ TWDetTypeEdit::TWDetTypeEdit(QWidget *parent) : THtmlForm(parent)
     layout->addWidget(Panel1);
     Bind();
     layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border, sized to its contents
+
+    LoadLanguageLayout(*this);
 }
 
 void TWDetTypeEdit::Bind()

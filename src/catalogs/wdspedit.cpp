@@ -1,4 +1,6 @@
 #include "catalogs/wdspedit.h"
+
+#include "settings/language.h"
 #include "data/facedata.h"
 #include "platform/vcl/dbgrid.h"
 #include "platform/vcl/dbnavigator.h"
@@ -50,6 +52,8 @@ TWDSPEdit::TWDSPEdit(QWidget *parent) : THtmlForm(parent)
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(Panel1);
     setFixedSize(640, 320); // FormShow fits the width to the columns
+
+    LoadLanguageLayout(*this);
 }
 
 void TWDSPEdit::FormShow()

@@ -1,4 +1,6 @@
 #include "catalogs/wlinetypesel.h"
+
+#include "settings/language.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/radiogroup.h"
 #include <QHBoxLayout>
@@ -41,6 +43,8 @@ TWLineTypeSel::TWLineTypeSel(QWidget *parent) : THtmlForm(parent)
     layout->addLayout(buttons);
     RadioGroup1->setMinimumWidth(200);
     layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border, sized to its contents
+
+    LoadLanguageLayout(*this);
 }
 
 void TWLineTypeSel::showEvent(QShowEvent *event)

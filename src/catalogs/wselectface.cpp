@@ -1,4 +1,6 @@
 #include "catalogs/wselectface.h"
+
+#include "settings/language.h"
 #include "catalogs/editfaces.h"
 #include "data/facedata.h"
 #include "platform/vcl/dbgrid.h"
@@ -63,6 +65,8 @@ TWSelectFace::TWSelectFace(QWidget *parent) : THtmlForm(parent)
     layout->addLayout(buttons);
     setFixedSize(640, 300); // FormShow fits the width to the columns
     FormCreate();
+
+    LoadLanguageLayout(*this);
 }
 
 void TWSelectFace::FormCreate()

@@ -45,6 +45,13 @@ TDataBase::TDataBase(TFaceData &faceData)
     AttachRules();
     RememberDefaultLabels(TDetails);
     ADOConnect.AfterConnect = [this](db::Connection &) { ADOConnectAfterConnect(); };
+
+    // The field labels follow the interface language; both language files carry them.
+    languageTexts_ = std::make_unique<TDataModuleTexts>(
+        QStringLiteral("TDataBase"),
+        std::vector<db::DataSet *>{&TZakaz, &TUnits, &TDetails, &TmpDSP, &TUID, &TDetTypes, &TVersion, &VUKromka,
+                                   &VZKromka, &VUDSP, &VZDSP, &CheckKromka, &CheckDSP, &TDetTypePokr, &ExecSQL},
+        [this] { RememberDefaultLabels(TDetails); });
 }
 
 TDataBase::~TDataBase()

@@ -9,9 +9,11 @@
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "platform/vcl/dialogs.h"
+#include "settings/layouts.h"
 #include <QDomDocument>
 #include <QHash>
 #include <QStringList>
+#include <memory>
 
 class TDataBase {
 public:
@@ -119,6 +121,7 @@ private:
     void AddColumn(const QString &table, const QString &column, const QString &alterStatement);
 
     QHash<const db::Field *, QString> defaultLabels_;
+    std::unique_ptr<TDataModuleTexts> languageTexts_; // last: gone before the data sets
 };
 
 extern TDataBase *DataBase;

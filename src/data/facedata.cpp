@@ -18,6 +18,11 @@ TFaceData::TFaceData()
     CreateFields();
     AttachRules();
     FaceConnect.AfterConnect = [this](db::Connection &) { FaceConnectAfterConnect(); };
+
+    // The field labels follow the interface language; both language files carry them.
+    languageTexts_ = std::make_unique<TDataModuleTexts>(
+        QStringLiteral("TFaceData"),
+        std::vector<db::DataSet *>{&TFaces, &TDSP, &TCutting3Names, &TVersion, &QFaces, &ExecSQL});
 }
 
 void TFaceData::CreateFields()

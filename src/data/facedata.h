@@ -7,6 +7,8 @@
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "platform/vcl/dialogs.h"
+#include "settings/layouts.h"
+#include <memory>
 
 class TPokrList;
 
@@ -69,6 +71,8 @@ private:
     void CreateFields();
     void AttachRules();
     int RunStatement(const QString &sql, const QVariantMap &params = {});
+
+    std::unique_ptr<TDataModuleTexts> languageTexts_; // last: gone before the data sets
 };
 
 extern TFaceData *FaceData;

@@ -1,5 +1,7 @@
 #include "details/form2.h"
 
+#include "settings/language.h"
+
 #include "data/database.h"
 #include "data/pokrlist.h"
 #include "details/bandimages.h"
@@ -26,6 +28,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// A label with its component name, so that the language files reach its text.
+QLabel *NamedLabel(const char *name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+} // namespace
+
 TForm2::TForm2(QWidget *parent) : THtmlForm(parent)
 {
     setObjectName(QStringLiteral("Form2"));
@@ -40,6 +54,8 @@ TForm2::TForm2(QWidget *parent) : THtmlForm(parent)
     FPrevDetail = std::make_unique<tDet>();
     FStep = 1;
     FDetailIndex = 0;
+
+    LoadLanguageLayout(*this);
 }
 
 TForm2::~TForm2() = default;
@@ -108,9 +124,9 @@ void TForm2::CreateControls()
     auto *edges = new QGroupBox(QStringLiteral("Edges:"), this);
     edges->setObjectName(QStringLiteral("GroupBox2"));
     auto *grid = new QGridLayout(edges);
-    grid->addWidget(new QLabel(QStringLiteral("Color:"), edges), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Size:"), edges), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Band:"), edges), 0, 3);
+    grid->addWidget(NamedLabel("Label1", QStringLiteral("Color:"), edges), 0, 1);
+    grid->addWidget(NamedLabel("Label2", QStringLiteral("Size:"), edges), 0, 2);
+    grid->addWidget(NamedLabel("Label3", QStringLiteral("Band:"), edges), 0, 3);
     static const char *panelNames[5] = {"TorPanel0", "TorPanel1", "TorPanel2", "TorPanel4", "TorPanel5"};
     for (int edge = 0; edge < 5; ++edge) {
         auto *panel = new QFrame(edges);
@@ -138,7 +154,7 @@ void TForm2::CreateControls()
 
         const int row = edge + 1;
         if (edge == 4)
-            grid->addWidget(new QLabel(QStringLiteral("Cammed shape:"), edges), row, 0);
+            grid->addWidget(NamedLabel("Label4", QStringLiteral("Cammed shape:"), edges), row, 0);
         grid->addWidget(panel, row, 1);
         grid->addWidget(length, row, 2);
         grid->addWidget(band, row, 3);
@@ -147,7 +163,7 @@ void TForm2::CreateControls()
     layout->addWidget(edges);
 
     auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("Mat-l:"), this), 0, 0);
+    fields->addWidget(NamedLabel("Label5", QStringLiteral("Mat-l:"), this), 0, 0);
     DBLookupComboBox1 = new vcl::DBLookupComboBox(this);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     DBLookupComboBox1->SetDataSource(&DataBase->STempDSP);
@@ -156,7 +172,7 @@ void TForm2::CreateControls()
     DBLookupComboBox1->SetKeyField(QStringLiteral("FKey"));
     DBLookupComboBox1->SetListField(QStringLiteral("FName"));
     fields->addWidget(DBLookupComboBox1, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Type:"), this), 1, 0);
+    fields->addWidget(NamedLabel("Label6", QStringLiteral("Type:"), this), 1, 0);
     TypeComboBox = new QComboBox(this);
     TypeComboBox->setObjectName(QStringLiteral("TypeComboBox"));
     TypeComboBox->setEditable(true);
@@ -180,7 +196,7 @@ void TForm2::CreateControls()
     layout->addWidget(GroupBox1);
 
     auto *layer = new QHBoxLayout;
-    layer->addWidget(new QLabel(QStringLiteral("Layer:"), this));
+    layer->addWidget(NamedLabel("Label7", QStringLiteral("Layer:"), this));
     LayerLabel = new QLabel(this);
     LayerLabel->setObjectName(QStringLiteral("LayerLabel"));
     layer->addWidget(LayerLabel, 1);

@@ -1,5 +1,7 @@
 #include "details/wnopokr.h"
 
+#include "settings/language.h"
+
 #include "data/cadcolors.h"
 #include "platform/vcl/forms.h"
 #include "settings/htmlform.h"
@@ -55,6 +57,8 @@ TWNoPokr::TWNoPokr(QWidget *parent) : QDialog(parent)
     layout->addWidget(Button1, 0, Qt::AlignHCenter);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    LoadLanguageLayout(*this);
 }
 
 void TWNoPokr::showEvent(QShowEvent *event)

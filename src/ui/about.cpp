@@ -1,5 +1,7 @@
 #include "ui/about.h"
 
+#include "settings/language.h"
+
 #include "platform/vcl/forms.h"
 #include "platform/vcl/jpegimage.h"
 #include "settings/messages.h"
@@ -132,6 +134,8 @@ TWAbout::TWAbout(QWidget *owner) : THtmlForm(owner)
     // A dialog border: the box keeps its size, at least the designed 261 x 219.
     const QSize size = sizeHint().expandedTo(QSize(261, 219));
     setFixedSize(size);
+
+    LoadLanguageLayout(*this);
 }
 
 void TWAbout::showEvent(QShowEvent *event)

@@ -1,5 +1,7 @@
 #include "ui/wsetpokr.h"
 
+#include "settings/language.h"
+
 #include "data/database.h"
 #include "data/facedata.h"
 #include "details/bandimages.h"
@@ -31,6 +33,14 @@ TWSetPokr &SetPokrForm()
 
 namespace {
 
+// A label with its component name, so that the language files reach its text.
+QLabel *NamedLabel(const char *name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
 QString KeyField(int edge) { return QStringLiteral("FPokr%1").arg(edge); }
 
 QToolButton *ImageButton(QWidget *parent, int number, int image, const QString &hint)
@@ -58,9 +68,9 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(3);
-    grid->addWidget(new QLabel(QStringLiteral("Color:"), edges), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Size:"), edges), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Band:"), edges), 0, 2);
+    grid->addWidget(NamedLabel("Label1", QStringLiteral("Color:"), edges), 0, 0);
+    grid->addWidget(NamedLabel("Label2", QStringLiteral("Size:"), edges), 0, 1);
+    grid->addWidget(NamedLabel("Label3", QStringLiteral("Band:"), edges), 0, 2);
     static const char *panelNames[4] = {"TorPanel0", "TorPanel1", "TorPanel2", "TorPanel4"};
     static const int comboNumbers[5] = {2, 1, 3, 4, 5};
     for (int edge = 0; edge < 5; ++edge) {
@@ -77,7 +87,7 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
             TorPanel[std::size_t(edge)] = panel;
             grid->addWidget(panel, row, 0);
         } else {
-            auto *label = new QLabel(QStringLiteral("Cammed shape:"), edges);
+            auto *label = NamedLabel("Label4", QStringLiteral("Cammed shape:"), edges);
             label->setWordWrap(true);
             grid->addWidget(label, row, 0);
         }
@@ -146,6 +156,8 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
     // A fixed size in pixels, whatever the screen's resolution.
     setFixedSize(268, 445);
     vcl::CentreOn(*this, vcl::MainForm());
+
+    LoadLanguageLayout(*this);
 }
 
 int TWSetPokr::RowKey(int edge) const

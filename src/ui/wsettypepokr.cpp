@@ -1,5 +1,7 @@
 #include "ui/wsettypepokr.h"
 
+#include "settings/language.h"
+
 #include "data/database.h"
 #include "data/facedata.h"
 #include "platform/vcl/dblookupcombo.h"
@@ -22,6 +24,14 @@ TWSetTypePokr &SetTypePokrForm()
 
 namespace {
 
+// A label with its component name, so that the language files reach its text.
+QLabel *NamedLabel(const char *name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
 vcl::DBLookupComboBox *BandCombo(QWidget *parent, const QString &name, const QString &field)
 {
     auto *combo = new vcl::DBLookupComboBox(parent);
@@ -42,10 +52,10 @@ TWSetTypePokr::TWSetTypePokr(QWidget *parent) : THtmlForm(parent)
     setWindowTitle(QStringLiteral("Substitute different bands"));
     vcl::SetHelpContext(this, 3);
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Main band:"), this), 0, 0);
+    grid->addWidget(NamedLabel("Label1", QStringLiteral("Main band:"), this), 0, 0);
     DBLookupComboBox1 = BandCombo(this, QStringLiteral("DBLookupComboBox1"), QStringLiteral("FPokr1"));
     grid->addWidget(DBLookupComboBox1, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Secondary band:"), this), 1, 0);
+    grid->addWidget(NamedLabel("Label2", QStringLiteral("Secondary band:"), this), 1, 0);
     DBLookupComboBox2 = BandCombo(this, QStringLiteral("DBLookupComboBox2"), QStringLiteral("FPokr2"));
     grid->addWidget(DBLookupComboBox2, 1, 1);
     Button1 = new QPushButton(QStringLiteral("Ok"), this);
@@ -56,6 +66,8 @@ TWSetTypePokr::TWSetTypePokr(QWidget *parent) : THtmlForm(parent)
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     setFixedSize(291, 112);
     vcl::CentreOn(*this, vcl::MainForm());
+
+    LoadLanguageLayout(*this);
 }
 
 void TWSetTypePokr::FormClose()

@@ -1,0 +1,407 @@
+#include "programfixture.h"
+
+#include "app/languagewindows.h"
+#include "settings/wlanguage.h"
+#include "platform/vcl/help.h"
+#include "data/database.h"
+#include "data/facedata.h"
+#include "platform/win/paths.h"
+#include "settings/language.h"
+#include "settings/messages.h"
+#include "settings/settings.h"
+#include "support/databases.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QTimer>
+#include <algorithm>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString SourceFile(const QString &path) { return qEnvironmentVariable("KORTELO_SOURCE_DIR") + "/" + path; }
+QString BuiltFile(const QString &path) { return qEnvironmentVariable("KORTELO_BUILD_DIR") + "/" + path; }
+
+// The placeholders of a message and the literal "#13", in their order.
+QStringList Placeholders(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("%[sdm]|#13"), QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        found.append(it.next().captured().toLower());
+    return found;
+}
+
+QSet<QString> Keys(const TLayout &layout)
+{
+    QSet<QString> keys;
+    for (const TLayoutText &text : layout)
+        keys.insert(text.Key());
+    return keys;
+}
+
+// What a language file lacks or has beyond the program's own texts.
+QStringList Differences(const TLanguageFile &design, const TLanguageFile &file)
+{
+    QStringList problems;
+    QStringList unknown;
+    const MessageTable table = MessageTable::FromKeys(file.messages, &unknown);
+    for (const QString &key : unknown)
+        problems.append("message " + key + " is no entry of the table");
+    for (int id = 0; id < msg::Count; ++id) {
+        const QString key = msg::Key(msg::Id(id));
+        const QString english = MessageTable::BuiltIn().Text(msg::Id(id));
+        if (!table.Has(msg::Id(id)))
+            problems.append("message " + key + " is missing");
+        else if (table.Text(msg::Id(id)).isEmpty() != english.isEmpty())
+            problems.append("message " + key + " is empty");
+        else if (Placeholders(table.Text(msg::Id(id))) != Placeholders(english))
+            problems.append("message " + key + " has other placeholders");
+    }
+    for (const QString &className : file.layoutOrder)
+        if (!design.layouts.contains(className))
+            problems.append("[" + className + "] names no window or data module");
+    for (const QString &className : design.layoutOrder) {
+        const QSet<QString> wanted = Keys(design.layouts.value(className));
+        const QSet<QString> given = Keys(file.layouts.value(className));
+        for (const QString &key : wanted - given)
+            problems.append("[" + className + "] " + key + " is missing");
+        for (const QString &key : given - wanted)
+            problems.append("[" + className + "] " + key + " names no component text");
+        for (const TLayoutText &text : file.layouts.value(className))
+            if (text.text.isEmpty())
+                problems.append("[" + className + "] " + text.Key() + " is empty");
+    }
+    return problems;
+}
+
+// A data folder of the test's own, for windows that read and write kd.ini.
+class LanguageFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldDataHome_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        if (oldDataHome_.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldDataHome_);
+    }
+    QTemporaryDir dir;
+    QByteArray oldDataHome_;
+};
+
+} // namespace
+
+TEST_F(LanguageFiles, EachHasEveryTextOfTheProgramAndNoOther)
+{
+    QStringList unnamed;
+    const TLanguageFile design = DesignLanguageFile(BuiltFile("src/app"), &unnamed);
+    // Every text of a window is on a named component, or no language file can carry it.
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join("\n").toStdString();
+    struct Case {
+        QString file;
+        QString languageId;
+    };
+    const QList<Case> cases = {
+        {SourceFile("resources/lang/kortelo.RUS"), "$419"},
+        {BuiltFile("src/app/kortelo.RUS"), "$419"},
+        {BuiltFile("src/app/kortelo.ENU"), "$409"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QStringList problems;
+        const std::optional<TLanguageFile> file = TLanguageFile::Read(c.file, &problems);
+        ASSERT_TRUE(file.has_value());
+        problems += Differences(design, *file);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+        EXPECT_EQ(file->messages.value("LanguageId"), c.languageId);
+    }
+    // The English file is the program's own texts, word for word.
+    const auto english = TLanguageFile::Read(BuiltFile("src/app/kortelo.ENU"));
+    ASSERT_TRUE(english.has_value());
+    EXPECT_EQ(english->messages, design.messages);
+    EXPECT_EQ(english->layouts, design.layouts);
+}
+
+// Start-up with [inter] language 1049: the language is switched before the rest of kd.ini is read
+// and before the data modules exist.
+class RussianStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldDataHome_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir.filePath("home").toUtf8());
+        Settings = tparam{};
+        Settings.DataPath = win::DataFolder();
+        QFile kd(Settings.DataPath + "kd.ini");
+        ASSERT_TRUE(kd.open(QIODevice::WriteOnly));
+        kd.write("[inter]\nlanguage=1049\n");
+        kd.close();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("program")));
+        SetProgramFileName(dir.filePath("program/kortelo"));
+    }
+    void TearDown() override
+    {
+        DataBase = nullptr;
+        FaceData = nullptr;
+        SetResourceModule(nullptr);
+        SetProgramFileName(QString());
+        Settings = tparam{};
+        if (oldDataHome_.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldDataHome_);
+    }
+    void Start()
+    {
+        LoadLanguageSetting();
+        SwitchLanguage(Settings.Inter.Language);
+        LoadKdIniSettings();
+    }
+    QTemporaryDir dir;
+    QByteArray oldDataHome_;
+};
+
+TEST_F(RussianStart, DefaultsAndDatabaseNamesComeFromTheRussianFile)
+{
+    ASSERT_TRUE(QFile::copy(SourceFile("resources/lang/kortelo.RUS"), dir.filePath("program/kortelo.RUS")));
+    Start();
+    EXPECT_EQ(Settings.Inter.Language, 1049);
+    const QStringList headings = {Settings.AcTable.Columns[0].Caption, Settings.AcTable.Columns[1].Caption,
+                                  Settings.AcTable.Columns[2].Caption, Settings.AcTable.Columns[3].Caption};
+    EXPECT_EQ(headings, QStringList({"Деталь", "Длина", "Ширина", "Количество"}));
+    EXPECT_TRUE(Settings.Template.Vivspis.endsWith("шт.")) << Settings.Template.Vivspis.toStdString();
+
+    // The modules are made after the switch and take its labels; their first connect writes the
+    // default names in Russian.
+    TFaceData faceData;
+    TDataBase dataBase(faceData);
+    FaceData = &faceData;
+    DataBase = &dataBase;
+    EXPECT_EQ(dataBase.TDetails.FieldByName("Fx").DisplayLabel(), "Длина");
+    EXPECT_EQ(faceData.TFaces.FieldByName("FName").DisplayLabel(), "Наименование");
+
+    faceData.FaceConnect.SetDatabaseName(testsupport::CopyBuiltDatabase("faces.mdb", dir.path()));
+    faceData.FaceConnect.Open();
+    dataBase.ADOConnect.SetDatabaseName(testsupport::CopyBuiltDatabase("kortelo_base.mdb", dir.path()));
+    dataBase.ADOConnect.Open();
+    const auto read = [](db::Connection &connection, const QString &sql) {
+        QSqlQuery query(connection.Database());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+        return query.next() ? query.value(0).toString() : QString();
+    };
+    EXPECT_EQ(read(faceData.FaceConnect, "select FName from TFaces where FKey=1"), "Без кромки");
+    EXPECT_EQ(read(faceData.FaceConnect, "select FName from TDSP where FKey=1"), "Ольха");
+    EXPECT_EQ(read(dataBase.ADOConnect, "select FName from TDetTypes where FKey=6"), "Полка");
+}
+
+TEST_F(RussianStart, WithoutTheFileTheProgramStaysEnglishAndKeepsTheSetting)
+{
+    Start();
+    EXPECT_EQ(Settings.Inter.Language, 1049);
+    EXPECT_EQ(Settings.AcTable.Columns[0].Caption, "Detail");
+    EXPECT_EQ(LoadStr(msg::ErrAcadAccess), "Errors than access to AutoCAD!!!");
+    SaveKdIniSettings();
+    QFile kd(Settings.DataPath + "kd.ini");
+    ASSERT_TRUE(kd.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kd.readAll().contains("language=1049"));
+}
+
+// The real main window with a language file beside the program.
+class MainWindowLanguage : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("program")));
+        SetProgramFileName(dir.filePath("program/kortelo"));
+        Russian();
+        ASSERT_TRUE(QFile::copy(BuiltFile("src/app/kortelo.ENU"), dir.filePath("program/kortelo.ENU")));
+    }
+    void TearDown() override
+    {
+        Stop();
+        SetResourceModule(nullptr);
+        SetProgramFileName(QString());
+        ProgramFixture::TearDown();
+    }
+    static QString RussianFile() { return SourceFile("resources/lang/kortelo.RUS"); }
+    // The Russian file beside the program, without the sections and lines that start with any of
+    // leaveOut.
+    void Russian(const QList<QByteArray> &leaveOut = {})
+    {
+        QFile source(RussianFile());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray text;
+        bool skipSection = false;
+        for (const QByteArray &line : source.readAll().split('\n')) {
+            if (line.startsWith('['))
+                skipSection = leaveOut.contains(line);
+            const bool dropped = std::any_of(leaveOut.begin(), leaveOut.end(),
+                                             [&line](const QByteArray &l) { return !l.startsWith('[') && line.startsWith(l); });
+            if (!skipSection && !dropped)
+                text += line + '\n';
+        }
+        QFile target(dir.filePath("program/kortelo.RUS"));
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        target.write(text);
+    }
+    QString DetailsHeading(const char *field) const { return Form1->DBGrid3->ColumnTitleText(Form1->DBGrid3->FindColumn(field)); }
+    QByteArray KdIni() const
+    {
+        QFile kd(DataFile("kd.ini"));
+        return kd.open(QIODevice::ReadOnly) ? kd.readAll() : QByteArray();
+    }
+};
+
+// Records what had happened by the time the main window was hidden and shown again.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(QString kdIni) : kdIni_(std::move(kdIni)) {}
+    QStringList events;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const auto state = [this] {
+            QFile kd(kdIni_);
+            const bool saved = kd.open(QIODevice::ReadOnly) && kd.readAll().contains("language=1049");
+            return QString("base %1, faces %2, kd.ini %3")
+                .arg(DataBase->ADOConnect.Connected() ? "open" : "closed")
+                .arg(FaceData->FaceConnect.Connected() ? "open" : "closed")
+                .arg(saved ? "Russian" : "not Russian");
+        };
+        if (event->type() == QEvent::Hide)
+            events << "hide: " + state();
+        else if (event->type() == QEvent::Show)
+            events << "show: " + state();
+        return false;
+    }
+
+private:
+    QString kdIni_;
+};
+
+TEST_F(MainWindowLanguage, ChangeLanguageToRussianAndBack)
+{
+    Install();
+    AddArticle({{1, 716, 560}});
+    Start();
+    ASSERT_TRUE(DataBase->ADOConnect.Connected());
+    // A pending edit is posted before the connections close.
+    DataBase->TUnits.Edit();
+    DataBase->TUnits.FieldByName("FNote").SetAsString("edited");
+
+    ShowWatcher watcher(DataFile("kd.ini"));
+    Form1->installEventFilter(&watcher);
+    QTimer::singleShot(0, [] {
+        WLanguage->ComboBox1->setCurrentIndex(1);
+        WLanguage->accept();
+    });
+    Form1->N53->trigger();
+    Form1->removeEventFilter(&watcher);
+
+    EXPECT_EQ(watcher.events, QStringList({"hide: base closed, faces closed, kd.ini not Russian",
+                                             "show: base closed, faces closed, kd.ini Russian"}));
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_TRUE(DataBase->ADOConnect.Connected() && FaceData->FaceConnect.Connected());
+    EXPECT_TRUE(KdIni().contains("language=1049")) << KdIni().toStdString();
+    EXPECT_EQ(DataBase->TUnits.FieldByName("FNote").AsString(), "edited");
+    EXPECT_EQ(Form1->N53->text(), "Сменить язык");
+    EXPECT_EQ(Form1->GroupBox1->title(), "Заказы:");
+    EXPECT_EQ(Form1->ToolButton11->toolTip(), "Добавить заказ");
+    EXPECT_EQ(DetailsHeading("Fx"), "Длина");
+    EXPECT_EQ(LoadStr(msg::ErrAcadAccess), "Ошибка доступа к AutoCAD!!!");
+    EXPECT_EQ(vcl::ApplicationHelpFile(), win::ProgramFolder() + "kortelo_help_rus.chm");
+
+    // The language in use again: nothing is reloaded and the window is not hidden.
+    Form1->N53->setText("set at run time");
+    Form1->installEventFilter(&watcher);
+    watcher.events.clear();
+    Form1->ChangeLanguage(1049);
+    Form1->removeEventFilter(&watcher);
+    EXPECT_TRUE(watcher.events.isEmpty());
+    EXPECT_EQ(Form1->N53->text(), "set at run time");
+
+    Form1->ChangeLanguage(1033);
+    EXPECT_EQ(Settings.Inter.Language, 1033);
+    EXPECT_EQ(Form1->N53->text(), "Change language");
+    EXPECT_EQ(Form1->GroupBox1->title(), "Orders:");
+    EXPECT_EQ(DetailsHeading("Fx"), "Length");
+    EXPECT_EQ(LoadStr(msg::ErrAcadAccess), "Errors than access to AutoCAD!!!");
+    EXPECT_TRUE(DataBase->ADOConnect.Connected());
+}
+
+TEST_F(MainWindowLanguage, MissingTextsOfTheFile)
+{
+    struct Case {
+        const char *name;
+        QList<QByteArray> leaveOut;
+        QString menuItem;   // N53 after the switch
+        QString message;    // ErrConnectBaseDb after the switch
+        QString heading;    // the details' length column
+    };
+    const QList<Case> cases = {
+        {"complete", {}, "Сменить язык", "Не удалось подключиться к базе данных kortelo_base.mdb!", "Длина"},
+        {"no entry", {"ErrConnectBaseDb="}, "Сменить язык", "", "Длина"},
+        {"no layout of the main window", {"[TForm1]"}, "Change language", "Не удалось подключиться к базе данных kortelo_base.mdb!", "Длина"},
+        {"no layout of the program database", {"[TDataBase]"}, "Сменить язык", "Не удалось подключиться к базе данных kortelo_base.mdb!", "Length"},
+    };
+    Install();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Russian(c.leaveOut);
+        Start();
+        Form1->ChangeLanguage(1049);
+        EXPECT_EQ(Form1->N53->text(), c.menuItem);
+        EXPECT_EQ(LoadStr(msg::ErrConnectBaseDb), c.message);
+        EXPECT_EQ(DetailsHeading("Fx"), c.heading);
+        Stop();
+        SetResourceModule(nullptr);
+        QFile::remove(DataFile("kd.ini"));
+        Install();
+    }
+}
+
+// A picture of the main window in Russian for a person to look at: build folder,
+// mainwindow_ru.png (under xvfb-run with QT_QPA_PLATFORM=xcb for the desktop's own look).
+TEST_F(MainWindowLanguage, RussianMainWindowPicture)
+{
+    Install();
+    AddArticle({{1, 716, 560}, {2, 716, 560}, {3, 568, 560}, {4, 568, 300}});
+    win::IniFile ini(DataFile("kd.ini"));
+    ini.WriteInteger("inter", "language", 1049);
+    ini.UpdateFile();
+    Start();
+    EXPECT_EQ(Form1->N53->text(), "Сменить язык");
+    // Windows made after the main window switched come up in Russian.
+    EXPECT_EQ(WLanguage->windowTitle(), "Язык");
+    DataBase->TUnits.Locate("FName", "Cabinet");
+    QCoreApplication::processEvents();
+    const QString path = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath("mainwindow_ru.png");
+    ASSERT_TRUE(Form1->grab().save(path)) << path.toStdString();
+}
+
+TEST_F(MainWindowLanguage, EveryWindowTheProgramMakesIsInTheLanguageList)
+{
+    Install();
+    Start();
+    QStringList listed;
+    for (const TTranslatedWindow &window : TranslatedWindows())
+        listed << window.className;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        const QStringList chain = TFormTexts(*window).ClassChain();
+        if (!chain.isEmpty())
+            EXPECT_TRUE(listed.contains(chain.last())) << chain.last().toStdString();
+    }
+}
