@@ -1,27 +1,13 @@
 // The rules of the program database's tables, unique article ids, the deletion checks of bands and
 // materials, and the calculated fields of the statistics.
 #include "data/database.h"
+#include "data/rulehelpers.h"
 #include "platform/win/sysutils.h"
 #include "settings/messages.h"
 
+using namespace rules;
+
 namespace {
-
-[[noreturn]] void Refuse(const QString &message)
-{
-    vcl::ShowMessage(message);
-    win::Abort();
-}
-
-db::Field &F(db::DataSet &dataSet, const char *name)
-{
-    return dataSet.FieldByName(QString::fromLatin1(name));
-}
-
-void DefaultTo(db::Field &field, const QVariant &value)
-{
-    if (field.IsNull())
-        field.SetValue(value);
-}
 
 // Posts a pending insert or edit of a master table (an unchanged one is cancelled).
 void PostPending(db::DataSet &master)
@@ -98,11 +84,11 @@ void TDataBase::TDetailsBeforePost(db::DataSet &dataSet)
     db::Field &length = F(dataSet, "Fx");
     db::Field &width = F(dataSet, "Fy");
     if (length.IsNull())
-        Refuse(LoadStr(msg::ErrEnterDetailLength));
+        Refuse(msg::ErrEnterDetailLength);
     if (width.IsNull())
-        Refuse(LoadStr(msg::ErrEnterDetailWidth));
+        Refuse(msg::ErrEnterDetailWidth);
     if (F(dataSet, "FAmount").IsNull())
-        Refuse(LoadStr(msg::ErrEnterDetailQuantity));
+        Refuse(msg::ErrEnterDetailQuantity);
 
     DefaultTo(F(dataSet, "Fh"), 16);
     DefaultTo(F(dataSet, "Ftip"), 1);
@@ -132,7 +118,7 @@ void TDataBase::TUnitsBeforeInsert(db::DataSet &)
 {
     PostPending(TZakaz);
     if (!TZakaz.Active() || TZakaz.IsEmpty())
-        Refuse(LoadStr(msg::ErrNoOrderForArticle));
+        Refuse(msg::ErrNoOrderForArticle);
 }
 
 void TDataBase::TUnitsAfterInsert(db::DataSet &dataSet)
@@ -143,7 +129,7 @@ void TDataBase::TUnitsAfterInsert(db::DataSet &dataSet)
 void TDataBase::TUnitsBeforePost(db::DataSet &dataSet)
 {
     if (F(dataSet, "FName").IsNull())
-        Refuse(LoadStr(msg::ErrEnterArticleCode));
+        Refuse(msg::ErrEnterArticleCode);
     DefaultTo(F(dataSet, "UID"), 0);
 }
 
@@ -164,7 +150,7 @@ void TDataBase::TZakazBeforeDelete(db::DataSet &dataSet)
 void TDataBase::TDetTypesBeforePost(db::DataSet &dataSet)
 {
     if (F(dataSet, "FName").IsNull())
-        Refuse(LoadStr(msg::ErrEnterDetailType));
+        Refuse(msg::ErrEnterDetailType);
     for (const char *code : {"FPlane", "FNapr", "FPokr0", "FPokr1", "FPokr2", "FPokr3", "FPokr4"})
         DefaultTo(F(dataSet, code), -1);
 }
@@ -193,15 +179,15 @@ void TDataBase::TFasesBeforeDelete(db::DataSet &dataSet)
 {
     const int key = F(dataSet, "FKey").AsInteger();
     if (key == 1)
-        Refuse(LoadStr(msg::ErrBandNotRemovable));
+        Refuse(msg::ErrBandNotRemovable);
     if (OpenCount(CheckKromka, key) > 0)
-        Refuse(LoadStr(msg::ErrBandInUse));
+        Refuse(msg::ErrBandInUse);
 }
 
 void TDataBase::TDSPBeforeDelete(db::DataSet &dataSet)
 {
     if (OpenCount(CheckDSP, F(dataSet, "FKey").AsInteger()) > 0)
-        Refuse(LoadStr(msg::ErrMaterialInUse));
+        Refuse(msg::ErrMaterialInUse);
 }
 
 void InstallBandsDeletionRule(TDataBase &dataBase, TFaceData &faceData)

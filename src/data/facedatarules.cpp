@@ -2,29 +2,11 @@
 #include "data/database.h"
 #include "data/facedata.h"
 #include "data/pokrlist.h"
+#include "data/rulehelpers.h"
 #include "platform/win/sysutils.h"
 #include "settings/messages.h"
 
-namespace {
-
-[[noreturn]] void Refuse(msg::Id message)
-{
-    vcl::ShowMessage(LoadStr(message));
-    win::Abort();
-}
-
-db::Field &F(db::DataSet &dataSet, const char *name)
-{
-    return dataSet.FieldByName(QString::fromLatin1(name));
-}
-
-void DefaultTo(db::Field &field, const QVariant &value)
-{
-    if (field.IsNull())
-        field.SetValue(value);
-}
-
-} // namespace
+using namespace rules;
 
 void TFaceData::AttachRules()
 {
