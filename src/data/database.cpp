@@ -243,10 +243,7 @@ void TDataBase::ADOConnectAfterConnect()
 
 int TDataBase::RunStatement(const QString &sql, const QVariantMap &params)
 {
-    ExecSQL.SetSQL(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        ExecSQL.SetParam(it.key(), it.value());
-    return ExecSQL.ExecSQL();
+    return ExecSQL.ExecSQL(sql, params);
 }
 
 void TDataBase::RaiseLevel(const QString &sql)

@@ -119,10 +119,7 @@ void TFaceData::FaceConnectAfterConnect()
 
 int TFaceData::RunStatement(const QString &sql, const QVariantMap &params)
 {
-    ExecSQL.SetSQL(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        ExecSQL.SetParam(it.key(), it.value());
-    return ExecSQL.ExecSQL();
+    return ExecSQL.ExecSQL(sql, params);
 }
 
 void TFaceData::UpdateDefaultNames()

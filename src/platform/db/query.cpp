@@ -66,22 +66,19 @@ int Query::ExecSQL()
     return GetConnection().Execute(sql_, params_);
 }
 
+int Query::ExecSQL(const QString &sql, const QVariantMap &params)
+{
+    SetSQL(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        SetParam(it.key(), it.value());
+    return ExecSQL();
+}
+
 void Query::SetUpdateTable(const QString &tableName, const QString &keyField)
 {
     updateTable_ = tableName;
     keyField_ = keyField;
 }
-
-namespace {
-QVariant SqlValue(const Field &field, const QVariant &value)
-{
-    if (value.isNull())
-        return QVariant();
-    if (field.DataType() == FieldType::Boolean)
-        return value.toBool() ? 1 : 0;
-    return value;
-}
-} // namespace
 
 void Query::WriteInsert(Row &row)
 {
@@ -94,14 +91,9 @@ void Query::WriteInsert(Row &row)
         if (field->Kind() != FieldKind::Data || value.isNull())
             continue; // the table's defaults fill what the row leaves empty
         names << detail::QuoteName(field->FieldName());
-        values << SqlValue(*field, value);
+        values << detail::SqlValue(*field, value);
     }
-    const QString table = detail::QuoteName(updateTable_);
-    const QString sql = names.isEmpty()
-        ? QStringLiteral("insert into %1 default values").arg(table)
-        : QStringLiteral("insert into %1 (%2) values (%3)")
-              .arg(table, names.join(QLatin1Char(',')), QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-    QSqlQuery &query = Statement(sql);
+    QSqlQuery &query = Statement(detail::InsertStatement(detail::QuoteName(updateTable_), names));
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     detail::Exec(query);
@@ -121,7 +113,7 @@ void Query::WriteUpdate(Row &row, const std::vector<char> &changed)
         if (field->Kind() != FieldKind::Data || !changed[field->Index()])
             continue;
         sets << detail::QuoteName(field->FieldName()) + QStringLiteral(" = ?");
-        values << SqlValue(*field, row.values[field->Index()]);
+        values << detail::SqlValue(*field, row.values[field->Index()]);
     }
     if (sets.isEmpty())
         return;

@@ -22,6 +22,8 @@ public:
 
     // Runs the text as a statement; returns the rows it changed.
     int ExecSQL();
+    // Takes the text and these parameter values (each name must be in the text) and runs it.
+    int ExecSQL(const QString &sql, const QVariantMap &params);
 
     // Makes the rows editable, as a query on one table is: posts and deletes go into that table,
     // each row found by the key field (a column of the select); a new row without a key takes the

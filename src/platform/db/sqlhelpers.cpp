@@ -1,4 +1,5 @@
 #include "platform/db/sqlhelpers.h"
+#include "platform/db/field.h"
 
 namespace db::detail {
 
@@ -7,6 +8,24 @@ QString QuoteName(const QString &name)
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString InsertStatement(const QString &quotedTable, const QStringList &quotedNames)
+{
+    if (quotedNames.isEmpty())
+        return QStringLiteral("insert into %1 default values").arg(quotedTable);
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(quotedTable, quotedNames.join(QLatin1Char(',')),
+             QStringList(quotedNames.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+}
+
+QVariant SqlValue(const Field &field, const QVariant &value)
+{
+    if (value.isNull())
+        return QVariant();
+    if (field.DataType() == FieldType::Boolean)
+        return value.toBool() ? 1 : 0;
+    return value;
 }
 
 QString ErrorText(const QSqlError &error)

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+namespace db {
+class Field;
+}
+
 namespace db::detail {
 
 // "name" with embedded quotes doubled, so any table or column name is taken literally.
@@ -14,6 +18,12 @@ QString QuoteName(const QString &name);
 
 // The text of a failed statement: the database's own message.
 QString ErrorText(const QSqlError &error);
+
+// "insert into table (names) values (?, ...)" for the quoted table and column names; with no
+// names, a row of the table's defaults.
+QString InsertStatement(const QString &quotedTable, const QStringList &quotedNames);
+// A field's value as the file stores it: Null stays Null, a boolean is 1 or 0.
+QVariant SqlValue(const Field &field, const QVariant &value);
 
 // Prepares the statement or throws with the database's message.
 void Prepare(QSqlQuery &query, const QString &sql);

@@ -43,15 +43,6 @@ bool LiteralDefault(QString text, QVariant &value)
     return false;
 }
 
-QVariant SqlValue(const Field &field, const QVariant &value)
-{
-    if (value.isNull())
-        return QVariant();
-    if (field.DataType() == FieldType::Boolean)
-        return value.toBool() ? 1 : 0;
-    return value;
-}
-
 } // namespace
 
 Table::Table(Connection &connection, const QString &tableName) : Table(connection, tableName, tableName) {}
@@ -190,18 +181,13 @@ void Table::WriteInsert(Row &row)
         for (const Field *field : fields)
             if (written[field->Index()] == '1')
                 names << detail::QuoteName(field->FieldName());
-        const QString text = names.isEmpty()
-            ? QStringLiteral("insert into %1 default values").arg(table)
-            : QStringLiteral("insert into %1 (%2) values (%3)")
-                  .arg(table, names.join(QLatin1Char(',')),
-                       QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-        sql = insertStatements_.insert(written, text);
+        sql = insertStatements_.insert(written, detail::InsertStatement(table, names));
     }
     QSqlQuery &query = Statement(*sql);
     int position = 0;
     for (const Field *field : fields)
         if (written[field->Index()] == '1')
-            query.bindValue(position++, SqlValue(*field, row.values[field->Index()]));
+            query.bindValue(position++, detail::SqlValue(*field, row.values[field->Index()]));
     detail::Exec(query);
     row.id = query.lastInsertId().toLongLong();
 
@@ -233,7 +219,7 @@ void Table::WriteUpdate(Row &row, const std::vector<char> &changed)
         if (field->Kind() != FieldKind::Data || field->DataType() == FieldType::AutoInc || !changed[field->Index()])
             continue;
         sets << detail::QuoteName(field->FieldName()) + QStringLiteral(" = ?");
-        values << SqlValue(*field, row.values[field->Index()]);
+        values << detail::SqlValue(*field, row.values[field->Index()]);
     }
     if (sets.isEmpty())
         return;
