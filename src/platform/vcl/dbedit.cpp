@@ -6,57 +6,35 @@
 
 namespace vcl {
 
-DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
+DBEdit::DBEdit(QWidget *parent)
+    : QLineEdit(parent), link_(this, [this](db::Field *changed) {
+          if (!changed || changed == Field())
+              ShowValue();
+      })
 {
     connect(this, &QLineEdit::textEdited, this, [this] { Typed(); });
     connect(this, &QLineEdit::returnPressed, this, [this] { WriteGuarded(); });
 }
 
-DBEdit::~DBEdit()
-{
-    for (const auto &connection : connections_)
-        disconnect(connection);
-}
-
 void DBEdit::SetDataSource(db::DataSource *source)
 {
-    for (const auto &connection : connections_)
-        disconnect(connection);
-    connections_.clear();
-    source_ = source;
-    if (source_) {
-        const auto show = [this] { ShowValue(); };
-        connections_ << connect(source_, &db::DataSource::dataSetReplaced, this, show)
-                     << connect(source_, &db::DataSource::activeChanged, this, show)
-                     << connect(source_, &db::DataSource::dataSetChanged, this, show)
-                     << connect(source_, &db::DataSource::scrolled, this, show)
-                     << connect(source_, &db::DataSource::stateChanged, this, show)
-                     << connect(source_, &db::DataSource::layoutChanged, this, show)
-                     << connect(source_, &db::DataSource::recordChanged, this,
-                                [this](db::Field *field) {
-                                    if (!field || field == Field())
-                                        ShowValue();
-                                })
-                     << connect(source_, &db::DataSource::updateRecord, this, [this] { UpdateData(); })
-                     << connect(source_, &QObject::destroyed, this, [this] {
-                            source_ = nullptr;
-                            connections_.clear();
-                            ShowValue();
-                        });
+    link_.SetDataSource(source);
+    if (source) {
+        link_.Add(connect(source, &db::DataSource::layoutChanged, this, [this] { ShowValue(); }));
+        link_.Add(connect(source, &db::DataSource::updateRecord, this, [this] { UpdateData(); }));
     }
     ShowValue();
 }
 
 void DBEdit::SetDataField(const QString &fieldName)
 {
-    dataField_ = fieldName;
+    link_.SetFieldName(fieldName);
     ShowValue();
 }
 
 db::Field *DBEdit::Field() const
 {
-    const db::DataSet *dataSet = source_ ? source_->GetDataSet() : nullptr;
-    return dataSet && dataSet->Active() ? dataSet->FindField(dataField_) : nullptr;
+    return link_.Field();
 }
 
 void DBEdit::ShowValue()

@@ -3,7 +3,7 @@
 // while focused), puts the row into edit at the first typed character and writes the text into
 // the field when the edit is left, Return is pressed or the data set asks for pending edits.
 // Escape gives back the field's text.
-#include "platform/db/datasource.h"
+#include "platform/vcl/fielddatalink.h"
 #include <QLineEdit>
 
 namespace vcl {
@@ -12,7 +12,6 @@ class DBEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit DBEdit(QWidget *parent = nullptr);
-    ~DBEdit() override;
 
     void SetDataSource(db::DataSource *source);
     void SetDataField(const QString &fieldName);
@@ -31,11 +30,9 @@ private:
     void Typed();
     void WriteGuarded();
 
-    db::DataSource *source_ = nullptr;
-    QList<QMetaObject::Connection> connections_;
-    QString dataField_;
     bool modified_ = false;
     bool writing_ = false;
+    FieldDataLink link_; // last: its connections go first
 };
 
 } // namespace vcl

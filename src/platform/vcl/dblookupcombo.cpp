@@ -4,60 +4,29 @@
 
 namespace vcl {
 
-DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent)
+DBLookupComboBox::DBLookupComboBox(QWidget *parent)
+    : QComboBox(parent), link_(this, [this](db::Field *) { ShowValue(); }),
+      listLink_(this, [this](db::Field *) { RefillList(); })
 {
     setEditable(false);
     connect(this, &QComboBox::activated, this, [this](int index) { Choose(index); });
 }
 
-DBLookupComboBox::~DBLookupComboBox()
-{
-    for (const auto &connection : sourceConnections_ + listConnections_)
-        disconnect(connection);
-}
-
-void DBLookupComboBox::Connect(db::DataSource *source, QList<QMetaObject::Connection> &connections,
-                               void (DBLookupComboBox::*update)())
-{
-    for (const auto &connection : connections)
-        disconnect(connection);
-    connections.clear();
-    if (!source)
-        return;
-    const auto run = [this, update] { (this->*update)(); };
-    connections << connect(source, &db::DataSource::dataSetReplaced, this, run)
-                << connect(source, &db::DataSource::activeChanged, this, run)
-                << connect(source, &db::DataSource::dataSetChanged, this, run)
-                << connect(source, &db::DataSource::scrolled, this, run)
-                << connect(source, &db::DataSource::recordChanged, this, run)
-                << connect(source, &db::DataSource::stateChanged, this, run)
-                << connect(source, &QObject::destroyed, this, [this, source, &connections, update] {
-                       if (source_ == source)
-                           source_ = nullptr;
-                       if (listSource_ == source)
-                           listSource_ = nullptr;
-                       connections.clear();
-                       (this->*update)();
-                   });
-}
-
 void DBLookupComboBox::SetDataSource(db::DataSource *source)
 {
-    source_ = source;
-    Connect(source, sourceConnections_, &DBLookupComboBox::ShowValue);
+    link_.SetDataSource(source);
     ShowValue();
 }
 
 void DBLookupComboBox::SetDataField(const QString &fieldName)
 {
-    dataField_ = fieldName;
+    link_.SetFieldName(fieldName);
     ShowValue();
 }
 
 void DBLookupComboBox::SetListSource(db::DataSource *source)
 {
-    listSource_ = source;
-    Connect(source, listConnections_, &DBLookupComboBox::RefillList);
+    listLink_.SetDataSource(source);
     RefillList();
 }
 
@@ -75,8 +44,7 @@ void DBLookupComboBox::SetListField(const QString &fieldName)
 
 db::Field *DBLookupComboBox::Field() const
 {
-    const db::DataSet *dataSet = source_ ? source_->GetDataSet() : nullptr;
-    return dataSet && dataSet->Active() ? dataSet->FindField(dataField_) : nullptr;
+    return link_.Field();
 }
 
 QVariant DBLookupComboBox::KeyValue() const
@@ -88,7 +56,7 @@ void DBLookupComboBox::RefillList()
 {
     showing_ = true;
     clear();
-    const db::DataSet *list = listSource_ ? listSource_->GetDataSet() : nullptr;
+    const db::DataSet *list = listLink_.DataSource() ? listLink_.DataSource()->GetDataSet() : nullptr;
     const db::Field *key = list && list->Active() ? list->FindField(keyField_) : nullptr;
     const db::Field *shown = list && list->Active() ? list->FindField(listField_) : nullptr;
     if (key && shown)
@@ -108,7 +76,7 @@ void DBLookupComboBox::ShowValue()
         if (itemData(i) == value)
             found = i;
     setCurrentIndex(found);
-    const db::DataSet *dataSet = source_ ? source_->GetDataSet() : nullptr;
+    const db::DataSet *dataSet = DataSource() ? DataSource()->GetDataSet() : nullptr;
     setEnabled(dataSet && dataSet->Active());
     showing_ = false;
 }

@@ -71,40 +71,20 @@ void RadioGroup::Clicked(int index)
 
 // ---- data-aware ----
 
-DBRadioGroup::DBRadioGroup(const QString &caption, QWidget *parent) : RadioGroup(caption, parent) {}
-
-DBRadioGroup::~DBRadioGroup()
+DBRadioGroup::DBRadioGroup(const QString &caption, QWidget *parent)
+    : RadioGroup(caption, parent), link_(this, [this](db::Field *) { ShowValue(); })
 {
-    for (const auto &connection : connections_)
-        disconnect(connection);
 }
 
 void DBRadioGroup::SetDataSource(db::DataSource *source)
 {
-    for (const auto &connection : connections_)
-        disconnect(connection);
-    connections_.clear();
-    source_ = source;
-    if (source_) {
-        const auto show = [this] { ShowValue(); };
-        connections_ << connect(source_, &db::DataSource::dataSetReplaced, this, show)
-                     << connect(source_, &db::DataSource::activeChanged, this, show)
-                     << connect(source_, &db::DataSource::dataSetChanged, this, show)
-                     << connect(source_, &db::DataSource::scrolled, this, show)
-                     << connect(source_, &db::DataSource::stateChanged, this, show)
-                     << connect(source_, &db::DataSource::recordChanged, this, show)
-                     << connect(source_, &QObject::destroyed, this, [this] {
-                            source_ = nullptr;
-                            connections_.clear();
-                            ShowValue();
-                        });
-    }
+    link_.SetDataSource(source);
     ShowValue();
 }
 
 void DBRadioGroup::SetDataField(const QString &fieldName)
 {
-    dataField_ = fieldName;
+    link_.SetFieldName(fieldName);
     ShowValue();
 }
 
@@ -116,8 +96,7 @@ void DBRadioGroup::SetValues(const QStringList &values)
 
 db::Field *DBRadioGroup::Field() const
 {
-    const db::DataSet *dataSet = source_ ? source_->GetDataSet() : nullptr;
-    return dataSet && dataSet->Active() ? dataSet->FindField(dataField_) : nullptr;
+    return link_.Field();
 }
 
 QString DBRadioGroup::ValueOf(int index) const

@@ -2,7 +2,7 @@
 // A group box of radio buttons chosen by position (-1: none), and its data-aware form, which
 // shows the button whose value string equals the field's text and writes the value of the
 // button the user clicks.
-#include "platform/db/datasource.h"
+#include "platform/vcl/fielddatalink.h"
 #include <QGroupBox>
 #include <QStringList>
 #include <functional>
@@ -47,7 +47,6 @@ class DBRadioGroup : public RadioGroup {
     Q_OBJECT
 public:
     explicit DBRadioGroup(const QString &caption = {}, QWidget *parent = nullptr);
-    ~DBRadioGroup() override;
 
     void SetDataSource(db::DataSource *source);
     void SetDataField(const QString &fieldName);
@@ -62,10 +61,8 @@ private:
     QString ValueOf(int index) const;
     void ShowValue();
 
-    db::DataSource *source_ = nullptr;
-    QList<QMetaObject::Connection> connections_;
-    QString dataField_;
     QStringList values_;
+    FieldDataLink link_; // last: its connections go first
 };
 
 } // namespace vcl

@@ -471,3 +471,43 @@ TEST_F(GridTest, EditRadioGroupAndNavigatorWorkOnTheCurrentRow)
     EXPECT_EQ(edit.text(), "");
     EXPECT_EQ(dialogs->Texts().size(), 1); // no question before deleting
 }
+
+TEST_F(GridTest, DataAwareControlsForgetASourceThatGoesAway)
+{
+    auto *source = new db::DataSource(&items);
+    auto *listSource = new db::DataSource(&colors);
+    vcl::DBEdit edit(&window);
+    edit.SetDataSource(source);
+    edit.SetDataField("FName");
+    vcl::DBRadioGroup colour("Colour:", &window);
+    colour.SetItems({"Red", "Green", "Blue"});
+    colour.SetValues({"1", "2", "3"});
+    colour.SetDataSource(source);
+    colour.SetDataField("FColor");
+    vcl::DBLookupComboBox combo(&window);
+    combo.SetDataSource(source);
+    combo.SetDataField("FColor");
+    combo.SetListSource(listSource);
+    combo.SetKeyField("FKey");
+    combo.SetListField("FName");
+    EXPECT_EQ(edit.text(), "Ash");
+    EXPECT_EQ(colour.ItemIndex(), 0);
+    EXPECT_EQ(combo.currentText(), "Red");
+
+    delete listSource;
+    EXPECT_EQ(combo.count(), 0);
+    delete source;
+    EXPECT_EQ(edit.text(), "");
+    EXPECT_FALSE(edit.isEnabled());
+    EXPECT_EQ(colour.ItemIndex(), -1);
+    EXPECT_FALSE(colour.isEnabled());
+    EXPECT_EQ(combo.DataSource(), nullptr);
+    EXPECT_FALSE(combo.isEnabled());
+
+    // The data set goes on without them.
+    items.Next();
+    items.Edit();
+    items.FieldByName("FColor").SetAsInteger(3);
+    items.Post();
+    EXPECT_EQ(edit.Field(), nullptr);
+}
