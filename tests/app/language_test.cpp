@@ -9,19 +9,20 @@
 #include "settings/language.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
-#include "support/databases.h"
+#include "support/datamodules.h"
+#include "support/environment.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QSqlQuery>
 #include <QToolButton>
 #include <QTimer>
 #include <algorithm>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -87,18 +88,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        oldDataHome_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        dataHome_.emplace("XDG_DATA_HOME", dir.path().toUtf8());
     }
-    void TearDown() override
-    {
-        if (oldDataHome_.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldDataHome_);
-    }
+    void TearDown() override { dataHome_.reset(); }
     QTemporaryDir dir;
-    QByteArray oldDataHome_;
+    std::optional<testsupport::ScopedEnv> dataHome_;
 };
 
 } // namespace
@@ -141,8 +135,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        oldDataHome_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", dir.filePath("home").toUtf8());
+        dataHome_.emplace("XDG_DATA_HOME", dir.filePath("home").toUtf8());
         Settings = tparam{};
         Settings.DataPath = win::DataFolder();
         QFile kd(Settings.DataPath + "kd.ini");
@@ -159,10 +152,7 @@ protected:
         SetResourceModule(nullptr);
         SetProgramFileName(QString());
         Settings = tparam{};
-        if (oldDataHome_.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldDataHome_);
+        dataHome_.reset();
     }
     void Start()
     {
@@ -171,7 +161,7 @@ protected:
         LoadKdIniSettings();
     }
     QTemporaryDir dir;
-    QByteArray oldDataHome_;
+    std::optional<testsupport::ScopedEnv> dataHome_;
 };
 
 TEST_F(RussianStart, DefaultsAndDatabaseNamesComeFromTheRussianFile)
@@ -193,14 +183,9 @@ TEST_F(RussianStart, DefaultsAndDatabaseNamesComeFromTheRussianFile)
     EXPECT_EQ(dataBase.TDetails.FieldByName("Fx").DisplayLabel(), "Длина");
     EXPECT_EQ(faceData.TFaces.FieldByName("FName").DisplayLabel(), "Наименование");
 
-    faceData.FaceConnect.SetDatabaseName(testsupport::CopyBuiltDatabase("faces.mdb", dir.path()));
-    faceData.FaceConnect.Open();
-    dataBase.ADOConnect.SetDatabaseName(testsupport::CopyBuiltDatabase("kortelo_base.mdb", dir.path()));
-    dataBase.ADOConnect.Open();
+    testsupport::ConnectToFreshCopies(faceData, dataBase, dir.path());
     const auto read = [](db::Connection &connection, const QString &sql) {
-        QSqlQuery query(connection.Database());
-        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-        return query.next() ? query.value(0).toString() : QString();
+        return testsupport::QueryValue(connection, sql).toString();
     };
     EXPECT_EQ(read(faceData.FaceConnect, "select FName from TFaces where FKey=1"), "Без кромки");
     EXPECT_EQ(read(faceData.FaceConnect, "select FName from TDSP where FKey=1"), "Ольха");

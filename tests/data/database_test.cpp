@@ -7,6 +7,8 @@
 #include "settings/messages.h"
 #include "settings/settings.h"
 #include "support/databases.h"
+#include "support/datamodules.h"
+#include "support/environment.h"
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -19,12 +21,7 @@
 
 namespace {
 
-QVariant Read(db::Connection &connection, const QString &sql)
-{
-    QSqlQuery query(connection.Database());
-    EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-    return query.next() ? query.value(0) : QVariant();
-}
+using testsupport::QueryValue;
 
 // Changes a database file before the modules see it.
 void Prepare(const QString &path, const QStringList &statements)
@@ -47,30 +44,20 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        oldDataHome_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        dataHome_.emplace("XDG_DATA_HOME", dir.path().toUtf8());
         Settings.DataPath = win::DataFolder();
         Settings.Unit.Precision = 0;
         facesPath = testsupport::CopyBuiltDatabase(QStringLiteral("faces.mdb"), Settings.DataPath);
         basePath = testsupport::CopyBuiltDatabase(QStringLiteral("kortelo_base.mdb"), dir.path());
-        faceData = std::make_unique<TFaceData>();
-        dataBase = std::make_unique<TDataBase>(*faceData);
-        FaceData = faceData.get();
-        DataBase = dataBase.get();
+        testsupport::MakeDataModules(faceData, dataBase);
     }
 
     void TearDown() override
     {
-        dataBase.reset();
-        faceData.reset();
-        DataBase = nullptr;
-        FaceData = nullptr;
+        testsupport::DropDataModules(faceData, dataBase);
         InstallBuiltInMessages();
         Settings.Unit.Precision = 0;
-        if (oldDataHome_.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldDataHome_);
+        dataHome_.reset();
     }
 
     void ConnectBase(db::Connection::Mode mode = db::Connection::Mode::ReadWrite)
@@ -93,7 +80,7 @@ protected:
     std::unique_ptr<TDataBase> dataBase;
 
 private:
-    QByteArray oldDataHome_;
+    std::optional<testsupport::ScopedEnv> dataHome_;
 };
 
 } // namespace
@@ -139,17 +126,17 @@ TEST_F(DataModulesTest, UpgradeBringsEveryFileUpToDateOnceAndKeepsTheLevelOfAFai
         ConnectBase(c.mode);
         EXPECT_EQ(dialogs->Texts(), QStringList(c.messages, oldVersion));
         db::Connection &base = dataBase->ADOConnect;
-        EXPECT_EQ(Read(base, QStringLiteral("select FVersion from TVersion")).toInt(), c.version);
-        EXPECT_EQ(Read(base, QStringLiteral("select FLanguage from TVersion")).toInt(), c.language);
-        EXPECT_EQ(Read(base, QStringLiteral("select FName from TDetTypes where Fkey = 1")).toString(), c.typeName);
-        EXPECT_EQ(Read(base, QStringLiteral("select FClient from TZakaz where FKey = 2")).toString(), c.client);
-        EXPECT_EQ(Read(base, QStringLiteral("select count(*) from TDetails")).toInt(), 1);
+        EXPECT_EQ(QueryValue(base, QStringLiteral("select FVersion from TVersion")).toInt(), c.version);
+        EXPECT_EQ(QueryValue(base, QStringLiteral("select FLanguage from TVersion")).toInt(), c.language);
+        EXPECT_EQ(QueryValue(base, QStringLiteral("select FName from TDetTypes where Fkey = 1")).toString(), c.typeName);
+        EXPECT_EQ(QueryValue(base, QStringLiteral("select FClient from TZakaz where FKey = 2")).toString(), c.client);
+        EXPECT_EQ(QueryValue(base, QStringLiteral("select count(*) from TDetails")).toInt(), 1);
         const bool upgraded = c.version == 1;
         EXPECT_EQ(base.GetFieldNames(QStringLiteral("TDetails")).contains(QStringLiteral("FGroupName")), upgraded);
         EXPECT_EQ(base.GetFieldNames(QStringLiteral("TZakaz")).contains(QStringLiteral("FNote")), upgraded);
         EXPECT_EQ(base.GetFieldNames(QStringLiteral("TUnits")).contains(QStringLiteral("FNote")), upgraded);
         if (upgraded)
-            EXPECT_EQ(Read(base, QStringLiteral("select FCadNum from TDetails")), c.cadNum);
+            EXPECT_EQ(QueryValue(base, QStringLiteral("select FCadNum from TDetails")), c.cadNum);
         else
             EXPECT_FALSE(base.GetFieldNames(QStringLiteral("TDetails")).contains(QStringLiteral("FCadNum")));
         EXPECT_FALSE(dataBase->TVersion.Active());
@@ -159,7 +146,7 @@ TEST_F(DataModulesTest, UpgradeBringsEveryFileUpToDateOnceAndKeepsTheLevelOfAFai
             base.Execute(QStringLiteral("update TDetTypes set FName = 'Mine' where Fkey = 1"));
             base.Close();
             base.Open();
-            EXPECT_EQ(Read(base, QStringLiteral("select FName from TDetTypes where Fkey = 1")).toString(),
+            EXPECT_EQ(QueryValue(base, QStringLiteral("select FName from TDetTypes where Fkey = 1")).toString(),
                       QStringLiteral("Mine"));
             EXPECT_EQ(dialogs->Texts().size(), c.messages);
         }
@@ -185,15 +172,15 @@ TEST_F(DataModulesTest, SampleNamesAreWrittenInTheLanguageOfTheLoadedTable)
     faceData->FaceConnect.Open();
     db::Connection &base = dataBase->ADOConnect;
     db::Connection &faces = faceData->FaceConnect;
-    EXPECT_EQ(Read(base, QStringLiteral("select FName from TDetTypes where Fkey = 1")).toString(), QStringLiteral("Фасад"));
-    EXPECT_EQ(Read(base, QStringLiteral("select FName from TDetTypes where Fkey = 14")).toString(),
+    EXPECT_EQ(QueryValue(base, QStringLiteral("select FName from TDetTypes where Fkey = 1")).toString(), QStringLiteral("Фасад"));
+    EXPECT_EQ(QueryValue(base, QStringLiteral("select FName from TDetTypes where Fkey = 14")).toString(),
               QStringLiteral("Задняя стенка"));
-    EXPECT_EQ(Read(base, QStringLiteral("select FName from TDetTypes where Fkey = 3")).toString(), QStringLiteral("Top"));
-    EXPECT_EQ(Read(base, QStringLiteral("select FClient from TZakaz where FKey = 2")).toString(), QStringLiteral("Образец"));
-    EXPECT_EQ(Read(faces, QStringLiteral("select FName from TDSP where FKey = 3")).toString(), QStringLiteral("Бук"));
-    EXPECT_EQ(Read(faces, QStringLiteral("select FName from TFaces where FKey = 1")).toString(), QStringLiteral("Без кромки"));
-    EXPECT_EQ(Read(faces, QStringLiteral("select FName from TFaces where FKey = 5")).toString(), QStringLiteral("ПВХ Ольха"));
-    EXPECT_EQ(Read(faces, QStringLiteral("select FLanguage from TVersion")).toInt(), 1);
+    EXPECT_EQ(QueryValue(base, QStringLiteral("select FName from TDetTypes where Fkey = 3")).toString(), QStringLiteral("Top"));
+    EXPECT_EQ(QueryValue(base, QStringLiteral("select FClient from TZakaz where FKey = 2")).toString(), QStringLiteral("Образец"));
+    EXPECT_EQ(QueryValue(faces, QStringLiteral("select FName from TDSP where FKey = 3")).toString(), QStringLiteral("Бук"));
+    EXPECT_EQ(QueryValue(faces, QStringLiteral("select FName from TFaces where FKey = 1")).toString(), QStringLiteral("Без кромки"));
+    EXPECT_EQ(QueryValue(faces, QStringLiteral("select FName from TFaces where FKey = 5")).toString(), QStringLiteral("ПВХ Ольха"));
+    EXPECT_EQ(QueryValue(faces, QStringLiteral("select FLanguage from TVersion")).toInt(), 1);
 
     // A later switch to English does not rename them.
     InstallBuiltInMessages();
@@ -201,8 +188,8 @@ TEST_F(DataModulesTest, SampleNamesAreWrittenInTheLanguageOfTheLoadedTable)
     faces.Close();
     base.Open();
     faces.Open();
-    EXPECT_EQ(Read(base, QStringLiteral("select FName from TDetTypes where Fkey = 1")).toString(), QStringLiteral("Фасад"));
-    EXPECT_EQ(Read(faces, QStringLiteral("select FName from TDSP where FKey = 3")).toString(), QStringLiteral("Бук"));
+    EXPECT_EQ(QueryValue(base, QStringLiteral("select FName from TDetTypes where Fkey = 1")).toString(), QStringLiteral("Фасад"));
+    EXPECT_EQ(QueryValue(faces, QStringLiteral("select FName from TDSP where FKey = 3")).toString(), QStringLiteral("Бук"));
     EXPECT_TRUE(dialogs->Texts().isEmpty());
 }
 
@@ -227,15 +214,15 @@ TEST_F(DataModulesTest, DefaultNamesOfFacesAreWrittenOnceAndAFailureKeepsTheLeve
         faces.SetDatabaseName(facesPath);
         faces.Open();
         EXPECT_EQ(dialogs->Texts(), QStringList(c.messages, LoadStr(msg::WarnOldDbVersion)));
-        EXPECT_EQ(Read(faces, QStringLiteral("select FLanguage from TVersion")).toInt(), c.language);
-        EXPECT_EQ(Read(faces, QStringLiteral("select FName from TFaces where FKey = 1")).toString(), c.band1);
-        EXPECT_EQ(Read(faces, QStringLiteral("select FName from TDSP where FKey = 3")).toString(), c.material3);
+        EXPECT_EQ(QueryValue(faces, QStringLiteral("select FLanguage from TVersion")).toInt(), c.language);
+        EXPECT_EQ(QueryValue(faces, QStringLiteral("select FName from TFaces where FKey = 1")).toString(), c.band1);
+        EXPECT_EQ(QueryValue(faces, QStringLiteral("select FName from TDSP where FKey = 3")).toString(), c.material3);
         EXPECT_FALSE(faceData->TVersion.Active());
         if (c.mode == db::Connection::Mode::ReadWrite) {
             faces.Execute(QStringLiteral("update TFaces set FName = 'Mine' where FKey = 1"));
             faces.Close();
             faces.Open();
-            EXPECT_EQ(Read(faces, QStringLiteral("select FName from TFaces where FKey = 1")).toString(), QStringLiteral("Mine"));
+            EXPECT_EQ(QueryValue(faces, QStringLiteral("select FName from TFaces where FKey = 1")).toString(), QStringLiteral("Mine"));
         }
         faces.Close();
     }
@@ -383,8 +370,8 @@ TEST_F(DataModulesTest, ShippedFilesOpenWithEveryDeclaredField)
     // Deleting the order deletes its articles and their details in the file.
     dialogs->Answer(true);
     dataBase->TZakaz.Delete();
-    EXPECT_EQ(Read(dataBase->ADOConnect, QStringLiteral("select count(*) from TUnits")).toInt(), 0);
-    EXPECT_EQ(Read(dataBase->ADOConnect, QStringLiteral("select count(*) from TDetails")).toInt(), 0);
+    EXPECT_EQ(QueryValue(dataBase->ADOConnect, QStringLiteral("select count(*) from TUnits")).toInt(), 0);
+    EXPECT_EQ(QueryValue(dataBase->ADOConnect, QStringLiteral("select count(*) from TDetails")).toInt(), 0);
 }
 
 TEST_F(DataModulesTest, ColumnsIniKeepsOnlyHeadingsTheUserChanged)

@@ -2,7 +2,7 @@
 
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
-#include "support/databases.h"
+#include "support/datamodules.h"
 
 #include <QDir>
 #include <stdexcept>
@@ -74,30 +74,17 @@ void ImportTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
     savedSettings_ = Settings;
-    oldDataHome_ = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    dataHome_.emplace("XDG_DATA_HOME", dir.path().toUtf8());
     Settings.DataPath = win::DataFolder();
     LoadKdIniSettings();
     Settings.Napr.Dlg = false;
     win::SetClock(&clock);
 
-    faceData = std::make_unique<TFaceData>();
-    dataBase = std::make_unique<TDataBase>(*faceData);
-    FaceData = faceData.get();
-    DataBase = dataBase.get();
-    faceData->FaceConnect.SetDatabaseName(testsupport::CopyBuiltDatabase(QStringLiteral("faces.mdb"), dir.path()));
-    faceData->FaceConnect.Open();
-    dataBase->ADOConnect.SetDatabaseName(testsupport::CopyBuiltDatabase(QStringLiteral("kortelo_base.mdb"), dir.path()));
-    dataBase->ADOConnect.Open();
-    faceData->TFaces.Open();
-    faceData->TDSP.Open();
-    dataBase->TZakaz.Open();
-    dataBase->TUnits.Open();
-    dataBase->TDetails.Open();
+    testsupport::MakeDataModules(faceData, dataBase);
+    testsupport::ConnectToFreshCopies(*faceData, *dataBase, dir.path());
+    testsupport::OpenOrderTables(*faceData, *dataBase);
     dataBase->TmpDSP.Open();
-    dataBase->TUnits.Append();
-    dataBase->TUnits.FieldByName(QStringLiteral("FName")).SetAsString(QStringLiteral("Kitchen"));
-    dataBase->TUnits.Post();
+    testsupport::AddArticle(*dataBase, QStringLiteral("Kitchen"));
 
     commandLine = acad::InstallCommandLine(*running.app);
     user = acad::InstallScriptedUser(*running.app);
@@ -112,16 +99,10 @@ void ImportTest::TearDown()
 {
     SetImportWindows(nullptr);
     BandList.reset();
-    DataBase = nullptr;
-    FaceData = nullptr;
-    dataBase.reset();
-    faceData.reset();
+    testsupport::DropDataModules(faceData, dataBase);
     win::SetClock(nullptr);
     Settings = savedSettings_;
-    if (oldDataHome_.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", oldDataHome_);
+    dataHome_.reset();
 }
 
 std::shared_ptr<acad::Solid3D> ImportTest::AddSolid(const acad::Shape &shape, const ax::Point3 &corner,

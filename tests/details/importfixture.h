@@ -17,6 +17,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/win/clock.h"
 #include "settings/settings.h"
+#include "support/environment.h"
 
 #include <QTemporaryDir>
 #include <deque>
@@ -100,5 +101,5 @@ protected:
 
 private:
     tparam savedSettings_;
-    QByteArray oldDataHome_;
+    std::optional<testsupport::ScopedEnv> dataHome_;
 };

@@ -1,7 +1,7 @@
 #include "uifixture.h"
 
 #include "platform/win/paths.h"
-#include "support/databases.h"
+#include "support/datamodules.h"
 
 #include <QTimer>
 
@@ -9,28 +9,15 @@ void UiTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
     savedSettings_ = Settings;
-    oldDataHome_ = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    dataHome_.emplace("XDG_DATA_HOME", dir.path().toUtf8());
     Settings.DataPath = win::DataFolder();
     LoadKdIniSettings();
 
-    faceData = std::make_unique<TFaceData>();
-    dataBase = std::make_unique<TDataBase>(*faceData);
-    FaceData = faceData.get();
-    DataBase = dataBase.get();
-    faceData->FaceConnect.SetDatabaseName(testsupport::CopyBuiltDatabase(QStringLiteral("faces.mdb"), dir.path()));
-    faceData->FaceConnect.Open();
-    dataBase->ADOConnect.SetDatabaseName(testsupport::CopyBuiltDatabase(QStringLiteral("kortelo_base.mdb"), dir.path()));
-    dataBase->ADOConnect.Open();
-    faceData->TFaces.Open();
-    faceData->TDSP.Open();
-    dataBase->TZakaz.Open();
-    dataBase->TUnits.Open();
-    dataBase->TDetails.Open();
+    testsupport::MakeDataModules(faceData, dataBase);
+    testsupport::ConnectToFreshCopies(*faceData, *dataBase, dir.path());
+    testsupport::OpenOrderTables(*faceData, *dataBase);
     dataBase->TmpDSP.Open();
-    dataBase->TUnits.Append();
-    dataBase->TUnits.FieldByName(QStringLiteral("FName")).SetAsString(QStringLiteral("Kitchen"));
-    dataBase->TUnits.Post();
+    testsupport::AddArticle(*dataBase, QStringLiteral("Kitchen"));
     db::Table &details = dataBase->TDetails;
     details.Append();
     details.FieldByName(QStringLiteral("Fx")).SetAsFloat(600);
@@ -43,15 +30,9 @@ void UiTest::SetUp()
 
 void UiTest::TearDown()
 {
-    DataBase = nullptr;
-    FaceData = nullptr;
-    dataBase.reset();
-    faceData.reset();
+    testsupport::DropDataModules(faceData, dataBase);
     Settings = savedSettings_;
-    if (oldDataHome_.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", oldDataHome_);
+    dataHome_.reset();
 }
 
 int UiTest::RunModal(QDialog &dialog, const std::function<void()> &user)

@@ -5,12 +5,14 @@
 #include "data/facedata.h"
 #include "platform/vcl/dialogs.h"
 #include "settings/settings.h"
+#include "support/environment.h"
 
 #include <QDialog>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -32,5 +34,5 @@ protected:
 
 private:
     tparam savedSettings_;
-    QByteArray oldDataHome_;
+    std::optional<testsupport::ScopedEnv> dataHome_;
 };

@@ -1,4 +1,5 @@
 #include "platform/win/paths.h"
+#include "support/environment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,30 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray &value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool had_;
-    QByteArray old_;
-};
-
-} // namespace
+using testsupport::ScopedEnv;
 
 TEST(Paths, DataFolderIsTheUsersOwn)
 {
