@@ -41,20 +41,13 @@ void RunImport(const std::function<void()> &import)
     }
 }
 
-// Posts a pending insert or edit; a rule that refuses it ends the command with its message.
-void PostPending(db::Table &table)
-{
-    if (table.Active())
-        table.CheckBrowseMode();
-}
-
 } // namespace
 
 void TForm1::N3Click()
 {
     // A pending edit of a detail would only be lost under the imported rows.
-    PostPending(DataBase->TDetails);
-    PostPending(DataBase->TUnits);
+    db::PostPending(DataBase->TDetails);
+    db::PostPending(DataBase->TUnits);
     if (!DataBase->TUnits.Active() || DataBase->TUnits.IsEmpty()) {
         vcl::ShowMessage(LoadStr(msg::ErrNoArticle));
         return;
@@ -73,8 +66,8 @@ void TForm1::N3Click()
 void TForm1::N17Click()
 {
     // The stored rows are loaded and written back: a pending edit of a detail goes in first.
-    PostPending(DataBase->TDetails);
-    PostPending(DataBase->TUnits);
+    db::PostPending(DataBase->TDetails);
+    db::PostPending(DataBase->TUnits);
     // Without an article the details would have nowhere to go, after the drawing was renumbered.
     if (!DataBase->TUnits.Active() || DataBase->TUnits.IsEmpty())
         return;

@@ -122,9 +122,7 @@ void TEditFaces::FormShow()
 void TEditFaces::FormClose()
 {
     db::Table &faces = Faces();
-    if (!faces.Active())
-        return;
-    faces.CheckBrowseMode();
+    db::PostPending(faces);
     faces.Close();
 }
 

@@ -216,10 +216,8 @@ void TWDetTypeEdit::FormClose()
 {
     if (!DataBase)
         return;
-    if (DataBase->TDetTypes.Active()) {
-        DataBase->TDetTypes.CheckBrowseMode();
-        DataBase->TDetTypes.Close();
-    }
+    db::PostPending(DataBase->TDetTypes);
+    DataBase->TDetTypes.Close();
     DataBase->TDetTypePokr.Close();
 }
 

@@ -73,8 +73,7 @@ void TWDSPEdit::FormClose()
 {
     if (!FaceData)
         return;
-    if (FaceData->TDSP.Active())
-        FaceData->TDSP.CheckBrowseMode();
+    db::PostPending(FaceData->TDSP);
     FaceData->TCutting3Names.Close();
 }
 

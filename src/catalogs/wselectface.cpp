@@ -103,8 +103,7 @@ void TWSelectFace::FormShow()
 void TWSelectFace::FormClose()
 {
     db::Query &query = Faces().QFaces;
-    if (query.Active())
-        query.CheckBrowseMode();
+    db::PostPending(query);
     if (!queryWasOpen_)
         query.Close();
 }
@@ -118,8 +117,7 @@ void TWSelectFace::Button3Click()
 {
     TFaceData &faces = Faces();
     db::Query &query = faces.QFaces;
-    if (query.Active())
-        query.CheckBrowseMode(); // reopening below would drop it
+    db::PostPending(query); // reopening below would drop it
     const bool bandsWereOpen = faces.TFaces.Active();
     EditFacesForm().exec();
     // The editor closes the bands table; the callers' band choices need it as they had it.

@@ -7,17 +7,6 @@
 
 using namespace rules;
 
-namespace {
-
-// Posts a pending insert or edit of a master table (an unchanged one is cancelled).
-void PostPending(db::DataSet &master)
-{
-    if (master.Active())
-        master.CheckBrowseMode();
-}
-
-} // namespace
-
 void TDataBase::AttachRules()
 {
     using Rule = void (TDataBase::*)(db::DataSet &);
@@ -44,7 +33,7 @@ void TDataBase::AttachRules()
 
 void TDataBase::TDetailsBeforeInsert(db::DataSet &dataSet)
 {
-    PostPending(TUnits); // a new article gets its key before its first detail
+    db::PostPending(TUnits); // a new article gets its key before its first detail
     if (FBulkInsert)
         return;
     // Read in place: the cursor stays where it is, so nothing scrolls.
@@ -66,7 +55,7 @@ void TDataBase::TDetailsAfterInsert(db::DataSet &dataSet)
 
 void TDataBase::TDetailsBeforeEdit(db::DataSet &)
 {
-    PostPending(TUnits);
+    db::PostPending(TUnits);
 }
 
 void TDataBase::TDetailsBeforePost(db::DataSet &dataSet)
@@ -116,7 +105,7 @@ void TDataBase::TDetailsAfterOpen(db::DataSet &dataSet)
 
 void TDataBase::TUnitsBeforeInsert(db::DataSet &)
 {
-    PostPending(TZakaz);
+    db::PostPending(TZakaz);
     if (!TZakaz.Active() || TZakaz.IsEmpty())
         Refuse(msg::ErrNoOrderForArticle);
 }

@@ -469,10 +469,7 @@ void TForm2::CloseDialog()
     if (!FormCloseQuery())
         return;
     // The material chosen is kept for the next detail and the next run.
-    vcl::Guarded([] {
-        if (DataBase->TmpDSP.Active())
-            DataBase->TmpDSP.CheckBrowseMode();
-    });
+    vcl::Guarded([] { db::PostPending(DataBase->TmpDSP); });
     FormClose();
     done(result());
 }

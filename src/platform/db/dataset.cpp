@@ -1147,4 +1147,10 @@ void DataSet::NotifyDetails()
         detail->MasterChanged();
 }
 
+void PostPending(DataSet &dataSet)
+{
+    if (dataSet.Active())
+        dataSet.CheckBrowseMode();
+}
+
 } // namespace db

@@ -250,4 +250,8 @@ private:
     QHash<QString, QSqlQuery> statements_;
 };
 
+// Posts the pending insert or edit of an open data set (an untouched one is cancelled); a closed
+// one has none.
+void PostPending(DataSet &dataSet);
+
 } // namespace db
