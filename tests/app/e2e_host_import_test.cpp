@@ -5,14 +5,17 @@
 // xvfb-run -a -s "-screen 0 1600x1000x24" env QT_QPA_PLATFORM=xcb build/tests/app/test_app
 // --gtest_filter='E2eHost*').
 #include "cad/xdata.h"
+#include "details/form2.h"
 #include "platform/automation/automation.h"
 #include "platform/vcl/dbgrid.h"
 #include "platform/win/clock.h"
 #include "platform/win/x11windows.h"
 #include "programfixture.h"
+#include "support/windowscript.h"
 #include "tools/acadhost/host_process.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -40,6 +43,21 @@ QStringList GridRows()
         rows << cells.join(QLatin1Char('|'));
     }
     return rows;
+}
+
+// Drawing number and band string of each solid's extended data, in model-space order.
+QStringList WrittenBack(const ax::Object &space)
+{
+    QStringList written;
+    for (int i = 0; i < ax::ToInt(space.Get("Count")); ++i) {
+        QVariant types, values;
+        space.CallObject("Item", {i}).Call("GetXData", {QStringLiteral("Qarix"), ax::Out(types), ax::Out(values)});
+        const ax::Int16Array codes = ax::ToInt16Array(types);
+        const QVariantList data = ax::ToVariantList(values);
+        const auto value = [&](int code) { return data.value(int(codes.indexOf(qint16(code)))).toString(); };
+        written << value(1071) + QLatin1Char(' ') + value(1000);
+    }
+    return written;
 }
 
 QString ScreenshotPath(const char *name)
@@ -106,51 +124,56 @@ const QStringList sampleRows{
 
 TEST_F(E2eHostImport, SampleCabinetThroughTheHostProcess)
 {
-    hosttest::HostProcess host({hosttest::CopyOfSample(dir.path())}, QGuiApplication::platformName());
-    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    // Without the per-detail dialog, and with it as a new user has it, going on at every panel:
+    // the door, both sides, bottom, top and both shelves reach it, the back does not.
+    struct Case {
+        bool askPerDetail;
+        int dialogs;
+        const char *picture;
+    };
+    for (const Case &c : {Case{false, 0, "e2e-mainwindow-after-import.png"}, Case{true, 7, nullptr}}) {
+        SCOPED_TRACE(c.askPerDetail);
+        hosttest::HostProcess host({hosttest::CopyOfSample(dir.path())}, QGuiApplication::platformName());
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
 
-    // A user who imports without the per-detail dialog and with bands from face colours.
-    Install();
-    win::IniFile ini(DataFile("kd.ini"));
-    ini.WriteBool(QStringLiteral("napr"), QStringLiteral("dlg"), false);
-    ini.WriteBool(QStringLiteral("pok"), QStringLiteral("ispokrbycolor"), true);
-    ini.UpdateFile();
-    Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
-    Start();
-    ASSERT_EQ(DataBase->TUnits.FieldByName("FName").AsString(), "Base 600");
+        // Bands from face colours where a panel has no bands of its own.
+        Install();
+        win::IniFile ini(DataFile("kd.ini"));
+        ini.WriteBool(QStringLiteral("napr"), QStringLiteral("dlg"), c.askPerDetail);
+        ini.WriteBool(QStringLiteral("pok"), QStringLiteral("ispokrbycolor"), true);
+        ini.UpdateFile();
+        Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
+        Start();
+        ASSERT_EQ(DataBase->TUnits.FieldByName("FName").AsString(), "Base 600");
 
-    Form1->N3->trigger();
-    EXPECT_TRUE(Form1->isVisible());
-    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
-    EXPECT_EQ(Text(GridRows()), Text(sampleRows));
-    // Wide enough for a person to see the band columns in the picture.
-    Form1->resize(1900, 400);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(Form1->grab().save(ScreenshotPath("e2e-mainwindow-after-import.png")));
+        testsupport::WindowScript script;
+        for (int i = 0; i < c.dialogs; ++i)
+            script.Then<TForm2>("Form2", [](TForm2 &form) { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        Form1->N3->trigger();
+        EXPECT_EQ(script.Pending(), 0);
+        EXPECT_TRUE(Form1->isVisible());
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+        EXPECT_EQ(Text(GridRows()), Text(sampleRows));
 
-    // The drawing now carries each panel's list number and its bands, type and article; the
-    // back, left out, keeps the number -1.
-    const ax::Object app = ax::GetActiveObject(QStringLiteral("AutoCAD.Application"));
-    const ax::Object space = app.GetObject("ActiveDocument").GetObject("ModelSpace");
-    QStringList written;
-    for (int i = 0; i < ax::ToInt(space.Get("Count")); ++i) {
-        QVariant types, values;
-        space.CallObject("Item", {i}).Call("GetXData", {QStringLiteral("Qarix"), ax::Out(types), ax::Out(values)});
-        const ax::Int16Array codes = ax::ToInt16Array(types);
-        const QVariantList data = ax::ToVariantList(values);
-        const auto value = [&](int code) { return data.value(int(codes.indexOf(qint16(code)))).toString(); };
-        written << value(1071) + QLatin1Char(' ') + value(1000);
+        // The drawing now carries each panel's list number and its bands, type and article; the
+        // back, left out, keeps the number -1. The article's new id is the one the drawing holds.
+        const ax::Object document = ax::GetActiveObject(QStringLiteral("AutoCAD.Application")).GetObject("ActiveDocument");
+        EXPECT_EQ(Text(WrittenBack(document.GetObject("ModelSpace"))),
+                  Text({"2 3;1;1;1;1;Side of drawer unit;Base 600;", "2 3;1;1;1;1;Side of drawer unit;Base 600;",
+                        "3 3;1;1;1;1;;Base 600;", "3 3;1;1;1;1;;Base 600;", "4 2;1;1;1;1;;Base 600;",
+                        "4 2;1;1;1;1;;Base 600;", "-1 ", "1 5;5;5;5;5;Foreside;Base 600;"}));
+        EXPECT_GT(DataBase->TUnits.FieldByName("UID").AsInteger(), 0);
+        EXPECT_EQ(GetDrawingUid(document), DataBase->TUnits.FieldByName("UID").AsInteger());
+
+        if (c.picture) {
+            // Wide enough for a person to see the band columns.
+            Form1->resize(1900, 400);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Form1->grab().save(ScreenshotPath(c.picture)));
+            SaveHostWindowPicture();
+        }
+        Stop();
     }
-    EXPECT_EQ(Text(written), Text({"2 3;1;1;1;1;Side of drawer unit;Base 600;", "2 3;1;1;1;1;Side of drawer unit;Base 600;",
-                                   "3 3;1;1;1;1;;Base 600;", "3 3;1;1;1;1;;Base 600;", "4 2;1;1;1;1;;Base 600;",
-                                   "4 2;1;1;1;1;;Base 600;", "-1 ", "1 5;5;5;5;5;Foreside;Base 600;"}));
-    // The article's new id is the one the drawing holds.
-    EXPECT_GT(DataBase->TUnits.FieldByName("UID").AsInteger(), 0);
-    EXPECT_EQ(GetDrawingUid(app.GetObject("ActiveDocument")), DataBase->TUnits.FieldByName("UID").AsInteger());
-
-    SaveHostWindowPicture();
-    Stop();
-    host.Kill();
 }
 
 } // namespace
