@@ -4,8 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh -DKORTELO_TESTS=OFF -DKORTELO_BENCHMARKS=OFF
 build="${KORTELO_BUILD_DIR:-build}"
+# A first build leaves the tests out; a build folder that exists keeps its own choice, so that the
+# tests of a developer's folder are not switched off behind their back.
+if [ -f "$build/CMakeCache.txt" ]; then
+  bash scripts/build.sh
+else
+  bash scripts/build.sh -DKORTELO_TESTS=OFF -DKORTELO_BENCHMARKS=OFF
+fi
 # As an installer would: the bands-and-sheets database goes into the data folder when none is there.
 data_home="${XDG_DATA_HOME:-}"
 case "$data_home" in /*) ;; *) data_home="$HOME/.local/share" ;; esac # a relative one is ignored
@@ -14,12 +20,18 @@ if [ -f "$build/src/app/faces.mdb" ] && [ ! -e "$data/faces.mdb" ]; then
   mkdir -p "$data"
   cp "$build/src/app/faces.mdb" "$data/faces.mdb"
 fi
+# The drawing program's own folder holds its log and the user's copy of the sample drawing, so
+# that saving the drawing leaves the repository's file alone.
+host_data="$data_home/acadhost"
+mkdir -p "$host_data"
+drawing="$host_data/cabinet.json"
+[ -e "$drawing" ] || cp resources/drawings/cabinet.json "$drawing"
 
 host="$build/tools/acadhost/acadhost"
 host_pid=""
 if [ -x "$host" ]; then
-  log="${TMPDIR:-/tmp}/acadhost-$(id -u).log"
-  "$host" resources/drawings/cabinet.json >"$log" 2>&1 &
+  log="$host_data/acadhost.log"
+  "$host" "$drawing" >"$log" 2>&1 &
   host_pid=$!
   # It prints "ready" once programs can attach; it ends at once when a host already runs.
   for _ in $(seq 150); do

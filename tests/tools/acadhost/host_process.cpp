@@ -19,14 +19,14 @@ QString CopyOfSample(const QString &folder)
     return copy;
 }
 
-HostProcess::HostProcess(const QStringList &arguments)
+HostProcess::HostProcess(const QStringList &arguments, const QString &platform)
 {
     const QString sockets = temp_.path() + QStringLiteral("/sockets");
     qputenv("KORTELO_AUTOMATION_DIR", sockets.toUtf8());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KORTELO_AUTOMATION_DIR"), sockets);
     environment.insert(QStringLiteral("XDG_DATA_HOME"), temp_.path() + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     process_.setProcessEnvironment(environment);
 
     // The host's standard output goes into a pipe of our own, read by a thread of our own.

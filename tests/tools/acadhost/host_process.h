@@ -14,8 +14,8 @@ namespace hosttest {
 
 class HostProcess {
 public:
-    // Starts the host with these arguments (a drawing file, say).
-    explicit HostProcess(const QStringList &arguments);
+    // Starts the host with these arguments (a drawing file, say) on the given Qt platform.
+    explicit HostProcess(const QStringList &arguments, const QString &platform = QStringLiteral("offscreen"));
     ~HostProcess();
 
     // Waits until the host printed a line containing `part`; false when it ended first or did

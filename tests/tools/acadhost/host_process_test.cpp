@@ -60,7 +60,7 @@ TEST(HostProcess, ProgramAttachesReadsSendsAndSeesTheEffect)
     QVariant types, values;
     space.CallObject("Item", {0}).Call("GetXData", {QStringLiteral("Qarix"), ax::Out(types), ax::Out(values)});
     EXPECT_EQ(ax::ToInt16Array(types), (ax::Int16Array{1001, 1000, 1071, 1010, 1013, 1040}));
-    EXPECT_EQ(ax::ToVariantList(values).value(1).toString(), QStringLiteral("3;1;1;1;1;Бок тумбы;Kitchen base 600;"));
+    EXPECT_EQ(ax::ToVariantList(values).value(1).toString(), QStringLiteral("3;1;1;1;1;Side of drawer unit;Base 600;"));
 
     // The face colour routine, loaded from a trusted support folder, run through the command line.
     const QString routines = QStringLiteral(KORTELO_SOURCE_PATH "/resources/acad");

@@ -15,7 +15,8 @@ namespace fx = acad::fixtures;
 constexpr int kThinBand = 3;
 constexpr int kThickBand = 1;
 constexpr int kAlderBand = 30;
-const char *const kArticle = "Kitchen base 600";
+// An article code fits the program's ten characters; the types are from its list of detail types.
+const char *const kArticle = "Base 600";
 
 struct Panel {
     const char *layer;
@@ -80,9 +81,9 @@ std::shared_ptr<acad::Document> BuildCabinet(acad::Application &app)
         fx::PaintSide(*door, edge, kAlderBand);
 
     const QString article = QString::fromLatin1(kArticle);
-    Imported(*left, QStringLiteral("3;1;1;1;1;Бок тумбы;%1;").arg(article), 1);
-    Imported(*right, QStringLiteral("3;1;1;1;1;Бок тумбы;%1;").arg(article), 1);
-    Imported(*door, QStringLiteral("5;5;5;5;5;Фасад;%1;").arg(article), 2);
+    Imported(*left, QStringLiteral("3;1;1;1;1;Side of drawer unit;%1;").arg(article), 1);
+    Imported(*right, QStringLiteral("3;1;1;1;1;Side of drawer unit;%1;").arg(article), 1);
+    Imported(*door, QStringLiteral("5;5;5;5;5;Foreside;%1;").arg(article), 2);
     Grouped(*lower, QStringLiteral("Shelves"));
     Grouped(*upper, QStringLiteral("Shelves"));
     return document;

@@ -1,0 +1,179 @@
+// "Import from AutoCAD" from the program's main window against the stand-in drawing program
+// running as a process of its own with the sample kitchen cabinet: the socket transport, the
+// shipped databases and AutoLISP files, and the details grid checked against the drawing.
+// Pictures of both windows go into the build folder's screenshots/ (the host's only under X:
+// xvfb-run -a -s "-screen 0 1600x1000x24" env QT_QPA_PLATFORM=xcb build/tests/app/test_app
+// --gtest_filter='E2eHost*').
+#include "cad/xdata.h"
+#include "details/form2.h"
+#include "platform/automation/automation.h"
+#include "platform/vcl/dbgrid.h"
+#include "platform/win/clock.h"
+#include "platform/win/x11windows.h"
+#include "programfixture.h"
+#include "support/windowscript.h"
+#include "tools/acadhost/host_process.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+// One line per row, so that a failure shows the rows as text.
+std::string Text(const QStringList &rows) { return rows.join(u'\n').toStdString(); }
+
+// The grid as the user sees it: number, length, width, quantity, thickness, the band names of
+// edges 0..4, the band lengths, then layer, type, group and sheet material.
+QStringList GridRows()
+{
+    vcl::DBGrid *grid = Form1->DBGrid3;
+    const char *fields[] = {"FNum",      "Fx",        "Fy",        "FAmount",   "Fh",        "Pokr0Name",
+                            "Pokr1Name", "Pokr2Name", "Pokr3Name", "Pokr4Name", "FPokrLen0", "FPokrLen1",
+                            "FPokrLen2", "FPokrLen3", "FPokrLen4", "FLayer",    "FType",     "FGroupName",
+                            "DSPName"};
+    QStringList rows;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        QStringList cells;
+        for (const char *field : fields) {
+            const int column = grid->FindColumn(QLatin1String(field));
+            cells << (column < 0 ? QStringLiteral("?") : grid->model()->index(row, column).data().toString());
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// Drawing number and band string of each solid's extended data, in model-space order.
+QStringList WrittenBack(const ax::Object &space)
+{
+    QStringList written;
+    for (int i = 0; i < ax::ToInt(space.Get("Count")); ++i) {
+        QVariant types, values;
+        space.CallObject("Item", {i}).Call("GetXData", {QStringLiteral("Qarix"), ax::Out(types), ax::Out(values)});
+        const ax::Int16Array codes = ax::ToInt16Array(types);
+        const QVariantList data = ax::ToVariantList(values);
+        const auto value = [&](int code) { return data.value(int(codes.indexOf(qint16(code)))).toString(); };
+        written << value(1071) + QLatin1Char(' ') + value(1000);
+    }
+    return written;
+}
+
+QString ScreenshotPath(const char *name)
+{
+    const QString folder = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Under a real X display the host's own window can be photographed from here; offscreen it
+// cannot. The host redraws its view a moment after the last call it served, so this waits until
+// two pictures in a row agree.
+void SaveHostWindowPicture()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    quint64 id = 0;
+    for (const win::TopLevelWindow &window : win::X11WindowSystem().TopLevelWindows())
+        if (window.title.contains(QStringLiteral("cabinet")))
+            id = window.id;
+    ASSERT_NE(id, 0u);
+    Form1->hide();
+    QImage last;
+    QImage shot;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            last = shot;
+            QTest::qWait(300);
+            shot = QGuiApplication::primaryScreen()->grabWindow(WId(id)).toImage();
+            return !last.isNull() && shot == last;
+        },
+        10000);
+    EXPECT_TRUE(settled);
+    EXPECT_TRUE(shot.save(ScreenshotPath("e2e-acadhost-after-import.png")));
+    Form1->show();
+}
+
+class E2eHostImport : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        // Polling the host's idle state costs no real time.
+        win::SetClock(&clock);
+    }
+    void TearDown() override
+    {
+        ProgramFixture::TearDown();
+        win::SetClock(nullptr);
+    }
+
+    win::ManualClock clock;
+};
+
+// Edge bands come from the extended data where a panel has it (the sides and the door) and
+// from the painted faces elsewhere; equal panels are one row; the 4 mm back is thinner than the
+// default lower limit and is left out.
+const QStringList sampleRows{
+    "1|716|596|1|16|PVC Alder|PVC Alder|PVC Alder|PVC Alder|PVC Alder|716|676|596|556|63|Fronts|Foreside||Alder",
+    "2|720|560|2|16|PVC|No band|No band|No band|No band|720|720|560|560|0|Carcass|Side of drawer unit||Alder",
+    "3|568|560|2|16|PVC|No band|No band|No band|No band|568|568|560|560|0|Carcass|||Alder",
+    "4|568|520|2|16|PVC 2mm|No band|No band|No band|No band|568|568|520|520|0|Carcass||Shelves|Alder",
+};
+
+TEST_F(E2eHostImport, SampleCabinetThroughTheHostProcess)
+{
+    // Without the per-detail dialog, and with it as a new user has it, going on at every panel:
+    // the door, both sides, bottom, top and both shelves reach it, the back does not.
+    struct Case {
+        bool askPerDetail;
+        int dialogs;
+        const char *picture;
+    };
+    for (const Case &c : {Case{false, 0, "e2e-mainwindow-after-import.png"}, Case{true, 7, nullptr}}) {
+        SCOPED_TRACE(c.askPerDetail);
+        hosttest::HostProcess host({hosttest::CopyOfSample(dir.path())}, QGuiApplication::platformName());
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+
+        // Bands from face colours where a panel has no bands of its own.
+        Install();
+        win::IniFile ini(DataFile("kd.ini"));
+        ini.WriteBool(QStringLiteral("napr"), QStringLiteral("dlg"), c.askPerDetail);
+        ini.WriteBool(QStringLiteral("pok"), QStringLiteral("ispokrbycolor"), true);
+        ini.UpdateFile();
+        Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
+        Start();
+        ASSERT_EQ(DataBase->TUnits.FieldByName("FName").AsString(), "Base 600");
+
+        testsupport::WindowScript script;
+        for (int i = 0; i < c.dialogs; ++i)
+            script.Then<TForm2>("Form2", [](TForm2 &form) { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        Form1->N3->trigger();
+        EXPECT_EQ(script.Pending(), 0);
+        EXPECT_TRUE(Form1->isVisible());
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+        EXPECT_EQ(Text(GridRows()), Text(sampleRows));
+
+        // The drawing now carries each panel's list number and its bands, type and article; the
+        // back, left out, keeps the number -1. The article's new id is the one the drawing holds.
+        const ax::Object document = ax::GetActiveObject(QStringLiteral("AutoCAD.Application")).GetObject("ActiveDocument");
+        EXPECT_EQ(Text(WrittenBack(document.GetObject("ModelSpace"))),
+                  Text({"2 3;1;1;1;1;Side of drawer unit;Base 600;", "2 3;1;1;1;1;Side of drawer unit;Base 600;",
+                        "3 3;1;1;1;1;;Base 600;", "3 3;1;1;1;1;;Base 600;", "4 2;1;1;1;1;;Base 600;",
+                        "4 2;1;1;1;1;;Base 600;", "-1 ", "1 5;5;5;5;5;Foreside;Base 600;"}));
+        EXPECT_GT(DataBase->TUnits.FieldByName("UID").AsInteger(), 0);
+        EXPECT_EQ(GetDrawingUid(document), DataBase->TUnits.FieldByName("UID").AsInteger());
+
+        if (c.picture) {
+            // Wide enough for a person to see the band columns.
+            Form1->resize(1900, 400);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Form1->grab().save(ScreenshotPath(c.picture)));
+            SaveHostWindowPicture();
+        }
+        Stop();
+    }
+}
+
+} // namespace
