@@ -236,6 +236,8 @@ void TForm2::FillBandCombos(const TPokrList &bands)
         combo->clear();
         for (int i = 0; i < bands.FCount(); ++i)
             combo->addItem(bands.FItems(i).FName);
+        // Filling selects the first band; the current band starts as "No band" on showing.
+        combo->setCurrentIndex(-1);
     }
 }
 

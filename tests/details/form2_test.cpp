@@ -155,6 +155,21 @@ TEST_F(Form2Test, ShowsTheDetail)
     EXPECT_EQ(form->EdgeBandPosition(1), Position(2));
 }
 
+TEST_F(Form2Test, TheCurrentBandStartsAsNoBandWhereverItSortsInTheList)
+{
+    FaceData->FaceConnect.Execute(
+        QStringLiteral("insert into TFaces (FName, FLineType, FCadColor, FHight, FPrice) values ('ABS 1mm', 1, 3, 1, 9)"));
+    BandList = std::make_unique<TPokrList>();
+    FaceData->ReadFaceList(*BandList);
+    ASSERT_NE(Position(1), 0); // "ABS 1mm" comes before "No band"
+    form = std::make_unique<TForm2>();
+    form->FillBandCombos(*BandList);
+    tDet d = Detail(3, 600, 400);
+    form->SetCurrentDetail(&d);
+    form->show();
+    EXPECT_EQ(form->CBLen->currentIndex(), Position(1));
+}
+
 TEST_F(Form2Test, EdgeButtonsAndColourPanels)
 {
     const int current = 2;
