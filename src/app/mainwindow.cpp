@@ -441,6 +441,17 @@ void TForm1::ConnectCommands()
     OnClick(N3, &TForm1::N3Click);
     OnClick(N14, &TForm1::N3Click);
     OnClick(N17, &TForm1::N17Click);
+
+    OnClick(N8, &TForm1::N8Click);
+    OnClick(N28, &TForm1::N8Click);
+    OnClick(N16, &TForm1::N16Click);
+    OnClick(N29, &TForm1::N16Click);
+    OnClick(N44, &TForm1::N43Click);
+    OnClick(N43, &TForm1::N43Click);
+    OnClick(ToolButton3, &TForm1::ToolButton3Click);
+    OnClick(N12, &TForm1::ToolButton3Click);
+    OnClick(ToolButton5, &TForm1::ToolButton5Click);
+    OnClick(N32, &TForm1::ToolButton5Click);
 }
 
 void TForm1::SetPaneSizes(int leftPaneWidth, int articlesBoxHeight)

@@ -82,6 +82,13 @@ public:
     void N3Click();  // "Import from AutoCAD" (also N14)
     void N17Click(); // "Import more"
 
+    // ---- the drawing output commands (drawingcommands.cpp) ----
+    void N8Click();           // "Mark numbers" (also N28)
+    void N16Click();          // "Put the list to the drawing" (also N29)
+    void N43Click();          // "Put the list to the table" (also N44)
+    void ToolButton3Click();  // "Show detail" (also N12)
+    void ToolButton5Click();  // "Detail bands" (also N32)
+
     // The program's version as the About box shows it (empty when the program has none).
     static QString GetFileVersionString();
 

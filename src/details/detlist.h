@@ -47,6 +47,11 @@ public:
     void SetBandsFromString(const QString &s, const QString *articleName = nullptr);
     // The merge rule of an import: equal in everything but quantity and numbers.
     bool SameAs(const tDet &other) const;
+    // The band key of table edge 0..3 (and 4 when not turned); -1 for any other edge. A turned
+    // detail keeps its list edges 3, 2, 0, 1 at table edges 0..3.
+    int GetBand(int edge) const;
+    // The banded length of table edge 0..3 by the same mapping, rounded halves to even; 0 else.
+    int GetBandValue(int edge) const;
 };
 
 // One node of an import's undo chain. Destroying a node destroys the rest of the chain after it.
@@ -124,6 +129,20 @@ public:
     void LoadFromDatabase();
     // Replaces the current article's rows by the entries with a quantity, in one transaction.
     void SaveToDatabase();
+
+    // The text of column value code `code` for the detail at `index` (see columnvalues.cpp);
+    // never empty: an empty text becomes one blank.
+    void GetColumnText(int index, int code, QString &text) const;
+    // One line of the details list: every placeholder %2%..%29% of the template replaced.
+    void FillListTemplate(const QString &listTemplate, int index, QString &line) const;
+
+    // Writing into the drawing (see drawingoutput.cpp and actable.cpp). Each opens and frees its
+    // own connection and reports its own failures.
+    void PutNumbersToDrawing();
+    void PutListToDrawing();
+    void PutListToTable();
+    // Offers to switch the current text style's font file to txt.shx.
+    void CheckTextStyleFont(TAbstrAcadObj &acad);
 
 private:
     // Frees what only the walk needed.

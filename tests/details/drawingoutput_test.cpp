@@ -1,0 +1,404 @@
+// Column texts, the list template, the cut size, and writing numbers, the list, bands and the
+// table into a stand-in drawing.
+#include "cad/acadobj.h"
+#include "cad/xdata.h"
+#include "details/actable.h"
+#include "details/columnvalues.h"
+#include "details/drawingoutput.h"
+#include "importfixture.h"
+#include "support/datamodules.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+struct DetSpec {
+    int num;
+    int cadNum;
+    double x, y;
+    int amount;
+    int povorot;
+    std::array<int, 5> bands;     // list edges
+    std::array<double, 5> lengths; // list edges
+    QString type;
+};
+
+class DrawingOutputTest : public ImportTest {
+protected:
+    static constexpr int Uid = 7;
+
+    // Stores the details under the article "A1" and loads them back, as the commands do.
+    std::unique_ptr<tDan> StoredList(const std::vector<DetSpec> &specs, const QString &name = QStringLiteral("A1"))
+    {
+        tDan stored;
+        stored.FUid = Uid;
+        for (const DetSpec &s : specs) {
+            auto det = std::make_unique<tDet>();
+            det->FNum = s.num;
+            det->FCadNum = s.cadNum;
+            det->Fx = s.x;
+            det->Fy = s.y;
+            det->FAmount = s.amount;
+            det->FPovorot = s.povorot;
+            det->FDSP = 2;
+            det->FLayer = QStringLiteral("L1");
+            det->FPokr = s.bands;
+            det->FPokrLen = s.lengths;
+            det->FType = s.type;
+            stored.FDets.push_back(std::move(det));
+        }
+        stored.SaveToDatabase();
+        auto list = std::make_unique<tDan>();
+        list->LoadFromDatabase();
+        list->FName = name;
+        return list;
+    }
+
+    QString Text(const tDan &list, int index, int code)
+    {
+        QString text;
+        list.GetColumnText(index, code, text);
+        return text;
+    }
+
+    QString Name(db::Connection &connection, const QString &table, int key)
+    {
+        return testsupport::QueryValue(connection, QStringLiteral("select FName from %1 where FKey=%2").arg(table).arg(key))
+            .toString();
+    }
+
+    std::shared_ptr<acad::Solid3D> NumberedSolid(int cadNum, const QString &layer, const QString &bands = {})
+    {
+        auto solid = AddPanel(600, 400, 16, {0, 0, 0}, layer);
+        acad::XDataList data{{1071, cadNum}};
+        if (!bands.isEmpty())
+            data.append({1000, bands});
+        SetXData(*solid, XDataApp, data);
+        return solid;
+    }
+};
+
+const DetSpec Plain{3, 1, 600, 400, 2, 2, {2, 3, 4, 5, 1}, {600, 600, 400, 400, 0}, QString()};
+const DetSpec Turned{4, 2, 500, 300, 1, 1, {2, 3, 4, 5, 1}, {600, 600, 400, 400, 12.5}, QStringLiteral("Door")};
+
+TEST_F(DrawingOutputTest, ColumnTextsByCode)
+{
+    const auto list = StoredList({Plain, Turned});
+    const QString material = Name(faceData->FaceConnect, QStringLiteral("TDSP"), 2);
+    struct Case {
+        int index, code;
+        QString expected;
+    } cases[] = {
+        {0, 0, " "}, {0, 1, " "}, {0, 30, " "}, {0, -1, " "},
+        {0, 2, "A1"}, {0, 3, "3"}, {0, 4, "A1.3"}, {0, 5, "600"}, {0, 6, "400"}, {0, 7, "2"}, {0, 8, "16"},
+        {0, 9, material}, {0, 10, "L1"}, {0, 11, " "}, {0, 12, " "}, {1, 12, "Door"},
+        {0, 13, "600"}, {0, 15, "400"}, {1, 13, "400"}, {1, 14, "400"}, {1, 15, "600"}, {1, 16, "600"},
+        {0, 18, "2000"}, {0, 19, "4000"},
+        {0, 20, Name(faceData->FaceConnect, QStringLiteral("TFaces"), 2)},
+        {1, 20, Name(faceData->FaceConnect, QStringLiteral("TFaces"), 5)},
+        {1, 22, Name(faceData->FaceConnect, QStringLiteral("TFaces"), 2)},
+        {0, 24, " "}, // band 1 has no band length, so the article's band statistics lack it
+        {0, 25, "240"}, {0, 26, "480"}, {0, 27, "1"}, {1, 27, "2"}, {0, 28, "600"}, {0, 29, "400"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Text(*list, c.index, c.code), c.expected) << "detail " << c.index << " code " << c.code;
+    EXPECT_FALSE(dataBase->VUDSP.Active());
+    EXPECT_FALSE(dataBase->VUKromka.Active());
+
+    QStringList names;
+    GetTableValueNames(names);
+    ASSERT_EQ(names.size(), ColumnValueCount);
+    EXPECT_EQ(names[3], "No.");
+    EXPECT_EQ(names[9], "Material");
+    EXPECT_EQ(names[28], "Length-band");
+    EXPECT_EQ(names[29], "Width-band");
+}
+
+TEST_F(DrawingOutputTest, SizesFollowThePrecision)
+{
+    struct Case {
+        int precision;
+        double value;
+        QString expected;
+    } cases[] = {{0, 600, "600"}, {0, 600.5, "600"}, {0, 601.5, "602"}, {2, 600.5, "600.5"},
+                 {2, 600, "600"}, {2, 600.125, "600.12"}, {1, -0.04, "0"}};
+    for (const Case &c : cases) {
+        Settings.Unit.Precision = c.precision;
+        EXPECT_EQ(FormatSize(c.value), c.expected) << c.value << " at " << c.precision;
+    }
+}
+
+TEST_F(DrawingOutputTest, CutSizeSubtractsBandsOnlyWithCorrectface)
+{
+    // Band 2 is 2 mm thick; the turned detail's table edges carry the same bands.
+    DetSpec banded = Plain;
+    banded.bands = {2, 2, 2, 2, 1};
+    DetSpec halfBanded = Plain;
+    halfBanded.bands = {2, 1, 1, 1, 1}; // list edge 0 only
+    halfBanded.povorot = 1;             // there it is table edge 2, which shortens the length
+    const auto list = StoredList({banded, halfBanded});
+    struct Case {
+        bool correctface;
+        int index;
+        QString length, width;
+    } cases[] = {{false, 0, "600", "400"}, {true, 0, "596", "396"}, {true, 1, "598", "400"}};
+    for (const Case &c : cases) {
+        Settings.Export.Correctface = c.correctface;
+        EXPECT_EQ(Text(*list, c.index, 28), c.length);
+        EXPECT_EQ(Text(*list, c.index, 29), c.width);
+        dataBase->TDetails.SetRecNo(c.index + 1);
+        double length = -1, width = -1;
+        EXPECT_EQ(GetDetailCutSize(length, width), 0);
+        EXPECT_EQ(FormatSize(length), c.length);
+        EXPECT_EQ(FormatSize(width), c.width);
+    }
+}
+
+TEST_F(DrawingOutputTest, ListTemplate)
+{
+    DetSpec first = Turned, second = Turned;
+    first.num = 1;
+    second.num = 2;
+    const auto list = StoredList({first, second, Plain});
+    auto placeholderName = StoredList({Plain}, QStringLiteral("%7%"));
+    struct Case {
+        const tDan *list;
+        QString pattern;
+        int index;
+        QString expected;
+    } cases[] = {
+        {list.get(), "%4%-%27%", 2, "A1.3-3"},
+        {list.get(), "%0% %1% %30% 5% %x%", 0, "%0% %1% %30% 5% %x%"},
+        {list.get(), "", 0, ""},
+        {list.get(), "%12%|%12%", 1, "Door|Door"},
+        {list.get(), "%12%|%12%", 2, " | "},
+        {list.get(), Settings.Template.Vivspis, 2, "A1.3 600x400 2 pcs."},
+        // A placeholder written by an earlier code is filled by its own code later.
+        {placeholderName.get(), "%2%", 0, "2"},
+    };
+    for (const Case &c : cases) {
+        QString line = QStringLiteral("stale");
+        c.list->FillListTemplate(c.pattern, c.index, line);
+        EXPECT_EQ(line, c.expected) << c.pattern.toStdString();
+    }
+}
+
+TEST_F(DrawingOutputTest, PutNumbersSendsTheListAndCallsTheRoutine)
+{
+    const auto list = StoredList({Plain, Turned});
+    SetDrawingArticleId(Uid, Doc().Ref());
+    NumberedSolid(1, "0");
+    NumberedSolid(2, "0");
+    Settings.Font.Underline = true;
+    Settings.Cad.Vivspis = true;
+    Settings.Cad.Posall = false;
+    Settings.Cad.Posstyle = 0;
+    list->PutNumbersToDrawing();
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_EQ(SentTexts(), QStringList({"(load \"vstpos9.fas\") ", "(setq qx_detlist (list)) ",
+                                        "(setq qx_detlist (cons (cons 1 3) qx_detlist)) ",
+                                        "(setq qx_detlist (cons (cons 2 4) qx_detlist)) ",
+                                        "(rasstposall 1 1 \"A1\" 0 0)  [wait]"}));
+    EXPECT_TRUE(commandLine->Errors().isEmpty()) << commandLine->Errors().join('\n').toStdString();
+    ASSERT_EQ(commandLine->RoutineCalls().size(), 1);
+}
+
+TEST_F(DrawingOutputTest, QuestionsBeforeWritingEndTheCommandOnNo)
+{
+    const auto list = StoredList({Plain});
+    const QString wrongNumbers = LoadStr(msg::AskWrongDrawingPutNumbers);
+    const QString wrongList = LoadStr(msg::AskWrongDrawingPutList);
+    struct Case {
+        bool numbers; // else the list
+        bool sameDrawing, locked, off;
+        QList<bool> answers;
+        QStringList questions;
+        bool sent;
+    } cases[] = {
+        // A drawing without an article id is never the article's.
+        {true, false, false, false, {false}, {wrongNumbers}, false},
+        {true, false, false, false, {true}, {wrongNumbers}, true},
+        {true, true, false, true, {false}, {LoadStr(msg::AskNumbersLayerOff)}, false},
+        {true, true, false, true, {true}, {LoadStr(msg::AskNumbersLayerOff)}, true},
+        {false, false, false, false, {false}, {wrongList}, false},
+        {false, true, true, true, {true, false}, {LoadStr(msg::AskListLayerLocked), LoadStr(msg::AskListLayerOff)}, false},
+        {false, true, true, true, {true, true}, {LoadStr(msg::AskListLayerLocked), LoadStr(msg::AskListLayerOff)}, true},
+    };
+    for (const Case &c : cases) {
+        SetDrawingArticleId(c.sameDrawing ? Uid : 99, Doc().Ref());
+        Doc().ActiveLayer()->SetLock(c.locked);
+        Doc().ActiveLayer()->SetLayerOn(!c.off);
+        for (bool answer : c.answers)
+            dialogs->Answer(answer);
+        dialogs->shown.clear();
+        const auto before = Doc().SentCommands().size();
+        if (c.numbers)
+            list->PutNumbersToDrawing();
+        else
+            list->PutListToDrawing();
+        EXPECT_EQ(dialogs->Texts(), c.questions);
+        EXPECT_EQ(Doc().SentCommands().size() > before, c.sent);
+        EXPECT_EQ(Doc().ActiveLayer()->Lock(), c.locked) << "the layer gets its state back";
+        EXPECT_EQ(Doc().ActiveLayer()->LayerOn(), !c.off);
+    }
+}
+
+TEST_F(DrawingOutputTest, PutListSendsWholeLinesInPieces)
+{
+    const QString name = QStringLiteral("ABCDEFGHIJKLMNOPQRST"); // each line is this, 20 characters
+    Settings.Template.Vivspis = QStringLiteral("%2%");
+    Settings.Txt.ForceTxtShx = false;
+    const auto three = StoredList({Plain, Plain, Plain}, name);
+    SetDrawingArticleId(Uid, Doc().Ref());
+    three->PutListToDrawing();
+    const QString line = name;
+    EXPECT_EQ(SentTexts(), QStringList({"(setq tt \"\") ",
+                                        "(setq tt (strcat tt \"{" + line + "\\\\P" + line + "\\\\P" + line + "\")) ",
+                                        "(setq tt (strcat tt \"}\")) ",
+                                        "(load \"vstpos9.fas\") (vivtext tt)  [wait]"}));
+    EXPECT_TRUE(commandLine->Errors().isEmpty()) << commandLine->Errors().join('\n').toStdString();
+}
+
+TEST_F(DrawingOutputTest, PutListEscapesTheTextAndPlacesIt)
+{
+    struct Case {
+        int details;
+        bool forceTxt;
+        QString name;
+        QString placed;
+    } cases[] = {
+        {0, false, "A1", "{}"},
+        {0, true, "A1", "{\\ftxt|c204;}"},
+        {2, false, "Say \"hi\" \\ ok", "{Say \"hi\" \\ ok\\PSay \"hi\" \\ ok}"},
+    };
+    Settings.Template.Vivspis = QStringLiteral("%2%");
+    for (const Case &c : cases) {
+        Settings.Txt.ForceTxtShx = c.forceTxt;
+        std::vector<DetSpec> specs(std::size_t(c.details), Plain);
+        const auto list = StoredList(specs, c.name);
+        SetDrawingArticleId(Uid, Doc().Ref());
+        const auto before = Model().Entities().size();
+        list->PutListToDrawing();
+        EXPECT_TRUE(commandLine->Errors().isEmpty()) << commandLine->Errors().join('\n').toStdString();
+        QStringList placed;
+        for (const auto &entity : Model().Entities().mid(before))
+            if (auto mtext = std::dynamic_pointer_cast<acad::MText>(entity))
+                placed << mtext->TextString();
+        EXPECT_EQ(placed, QStringList{c.placed}) << c.name.toStdString();
+    }
+}
+
+TEST_F(DrawingOutputTest, TextStyleFontCheck)
+{
+    struct Case {
+        QString version, font;
+        bool dialogOn;
+        bool asked;
+    } cases[] = {
+        {"19.1s (LMS Tech)", "C:\\Fonts\\txt.shx", true, false},
+        {"19.1s (LMS Tech)", "txtwin", true, false},
+        {"19.1s (LMS Tech)", "TXT.SHX", true, true},
+        {"19.1s (LMS Tech)", "arial.ttf", false, false},
+        {"20.0s (LMS Tech)", "arial.ttf", true, false},
+    };
+    tDan list;
+    for (const Case &c : cases) {
+        running->SetVersion(c.version);
+        Doc().ActiveTextStyle().SetFontFile(c.font);
+        Settings.Txt.IsStyleDialog = c.dialogOn;
+        if (c.asked)
+            dialogs->Answer(true);
+        dialogs->shown.clear();
+        TAbstrAcadObj acad;
+        list.CheckTextStyleFont(acad);
+        EXPECT_EQ(dialogs->shown.size(), c.asked ? 1 : 0) << c.font.toStdString();
+        EXPECT_EQ(Doc().ActiveTextStyle().FontFile(), c.asked ? QStringLiteral("txt.shx") : c.font);
+    }
+}
+
+TEST_F(DrawingOutputTest, ShowDetailAsksPerSolidAndColoursOnlyTheAccepted)
+{
+    // Cancelling the wait for Enter leaves the colours red, which shows which solids were coloured.
+    struct Case {
+        bool enter;
+        int firstColour, secondColour;
+        QStringList messages;
+    } cases[] = {
+        {true, 3, 4, {}},
+        {false, 3, 1, {LoadStr(msg::ErrShowDetailAcad)}},
+    };
+    for (const Case &c : cases) {
+        Layer("Locked").SetLock(false);
+        auto first = NumberedSolid(5, "Locked");
+        auto second = NumberedSolid(5, "Locked");
+        auto other = NumberedSolid(6, "0");
+        first->SetColor(3);
+        second->SetColor(4);
+        Layer("Locked").SetLock(true);
+        dialogs->Answer(false);
+        dialogs->Answer(true);
+        if (c.enter)
+            user->QueueEnter();
+        else
+            user->QueueEscape();
+        dialogs->shown.clear();
+        ShowDetailInDrawing(5);
+        EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Question),
+                  QStringList({LoadStr(msg::AskDetailLayerLocked), LoadStr(msg::AskDetailLayerLocked)}));
+        EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Message), c.messages);
+        EXPECT_EQ(user->Prompts().last(), LoadStr(msg::PromptPressEnter));
+        EXPECT_EQ(first->Color(), c.firstColour);
+        EXPECT_EQ(second->Color(), c.secondColour);
+        EXPECT_EQ(other->Color(), acad::kColorByLayer);
+        EXPECT_TRUE(Layer("Locked").Lock()) << "the layer is locked again";
+        Layer("Locked").SetLock(false);
+        for (const auto &solid : {first, second, other})
+            solid->Delete();
+    }
+}
+
+TEST_F(DrawingOutputTest, WriteBandsPutsTableBandsInSolidOrder)
+{
+    DetSpec turned = Turned;
+    turned.cadNum = 9;
+    StoredList({turned});
+    db::Table &details = dataBase->TDetails;
+    details.Edit();
+    const int tableBands[5] = {5, 6, 7, 8, 1};
+    for (int edge = 0; edge < 5; ++edge)
+        details.FieldByName(QStringLiteral("FPokr%1").arg(edge)).SetAsInteger(tableBands[edge]);
+    details.Post();
+    SetDrawingArticleId(Uid, Doc().Ref());
+    Layer("Locked");
+    auto solid = NumberedSolid(9, "Locked", QStringLiteral("1;1;1;1;1;Door;A1;"));
+    auto stranger = NumberedSolid(10, "0", QStringLiteral("1;1;1;1;1;;A1;"));
+    Layer("Locked").SetLock(true);
+    WriteBandsToDrawing();
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_EQ(XData(*solid, XDataApp, 1000).toString(), "7;8;6;5;1;Door;A1;");
+    EXPECT_EQ(XData(*stranger, XDataApp, 1000).toString(), "1;1;1;1;1;;A1;");
+    EXPECT_TRUE(Layer("Locked").Lock());
+}
+
+TEST_F(DrawingOutputTest, WriteBandsRefusesAnotherDrawing)
+{
+    StoredList({Plain});
+    auto solid = NumberedSolid(1, "0", QStringLiteral("1;1;1;1;1;;A1;"));
+    for (int drawingUid : {Uid + 1, -1}) {
+        if (drawingUid > 0)
+            SetDrawingArticleId(drawingUid, Doc().Ref());
+        dialogs->shown.clear();
+        WriteBandsToDrawing();
+        EXPECT_EQ(dialogs->Texts(), QStringList{LoadStr(msg::ErrWrongDrawingBands)});
+        EXPECT_EQ(XData(*solid, XDataApp, 1000).toString(), "1;1;1;1;1;;A1;");
+    }
+    // An article without an id is never the drawing's, even one without an id either.
+    dataBase->TUnits.Edit();
+    dataBase->TUnits.FieldByName(QStringLiteral("UID")).SetAsInteger(0);
+    dataBase->TUnits.Post();
+    dialogs->shown.clear();
+    WriteBandsToDrawing();
+    EXPECT_EQ(dialogs->Texts(), QStringList{LoadStr(msg::ErrWrongDrawingBands)});
+}
+
+} // namespace
