@@ -402,3 +402,160 @@ TEST_F(DrawingOutputTest, WriteBandsRefusesAnotherDrawing)
 }
 
 } // namespace
+
+namespace {
+
+class AcadTableTest : public DrawingOutputTest {
+protected:
+    void SetUp() override
+    {
+        DrawingOutputTest::SetUp();
+        for (TAcColumn &column : Settings.AcTable.Columns)
+            column = TAcColumn{};
+        Settings.AcTable.Columns[0] = {{50, QStringLiteral("No"), 3}, 3};
+        Settings.AcTable.Columns[1] = {{70, QStringLiteral("Hidden"), 0}, 0};
+        Settings.AcTable.Columns[2] = {{100, QStringLiteral("Length"), 8}, 5};
+        Settings.AcTable.RowHight = 80;
+        Settings.AcTable.CaptionHeight = 100;
+        Settings.AcTable.TitleHight = 120;
+        SetDrawingArticleId(Uid, Doc().Ref());
+    }
+
+    std::shared_ptr<acad::Table> LastTable(const acad::Block &space) const
+    {
+        std::shared_ptr<acad::Table> found;
+        for (const auto &entity : space.Entities())
+            if (auto table = std::dynamic_pointer_cast<acad::Table>(entity))
+                found = table;
+        return found;
+    }
+};
+
+TEST_F(AcadTableTest, RowsAndColumnsFollowTheSettings)
+{
+    DetSpec second = Plain;
+    second.num = 4;
+    second.x = 700;
+    const auto list = StoredList({Plain, second});
+    struct Case {
+        int titleHeight, captionHeight;
+        int firstDataRow;
+    } cases[] = {{120, 100, 2}, {0, 100, 1}, {120, -1, 1}, {0, 0, 0}};
+    for (const Case &c : cases) {
+        Settings.AcTable.TitleHight = c.titleHeight;
+        Settings.AcTable.CaptionHeight = c.captionHeight;
+        user->QueuePoint({10, 20, 0});
+        list->PutListToTable();
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('\n').toStdString();
+        const auto table = LastTable(Model());
+        ASSERT_TRUE(table);
+        EXPECT_EQ(Settings.AcTable.CurRow, c.firstDataRow);
+        ASSERT_EQ(table->Rows(), c.firstDataRow + 2);
+        ASSERT_EQ(table->Columns(), 2);
+        EXPECT_EQ(table->ColumnWidth(0), 50);
+        EXPECT_EQ(table->ColumnWidth(1), 100);
+        const int data = c.firstDataRow;
+        EXPECT_EQ(table->CellText(data, 0), "3");
+        EXPECT_EQ(table->CellText(data, 1), "600");
+        EXPECT_EQ(table->CellText(data + 1, 0), "4");
+        EXPECT_EQ(table->CellText(data + 1, 1), "700");
+        EXPECT_EQ(table->CellAlignment(data + 1, 0), 4);
+        EXPECT_EQ(table->CellAlignment(data + 1, 1), 9);
+        EXPECT_EQ(table->TitleSuppressed(), c.titleHeight < 1);
+        EXPECT_EQ(table->HeaderSuppressed(), c.captionHeight < 1);
+        if (c.titleHeight >= 1) {
+            EXPECT_EQ(table->CellText(0, 0), "A1");
+            EXPECT_EQ(table->RowHeight(0), 120);
+        }
+        if (c.captionHeight >= 1) {
+            EXPECT_EQ(table->CellText(data - 1, 0), "No");
+            EXPECT_EQ(table->CellText(data - 1, 1), "Length");
+            EXPECT_EQ(table->RowHeight(data - 1), 100);
+        }
+        EXPECT_EQ(table->Placement().m[0][3], 10);
+        EXPECT_EQ(table->Placement().m[1][3], 20);
+    }
+}
+
+TEST_F(AcadTableTest, SpaceVersionAndQuestions)
+{
+    const auto list = StoredList({Plain});
+    const auto empty = StoredList({});
+    struct Case {
+        tDan *list;
+        QString version;
+        int activeSpace;
+        bool sameDrawing;
+        QList<bool> answers;
+        QStringList texts;
+        bool inPaper, inModel;
+        int rows;
+    } cases[] = {
+        {list.get(), "19.1s (LMS Tech)", 0, true, {}, {}, true, false, 3},
+        {empty.get(), "19.1s (LMS Tech)", 1, true, {}, {}, false, true, 2},
+        {list.get(), "15.0s (LMS Tech)", 1, true, {}, {LoadStr(msg::ErrAcadTableVersion)}, false, false, 0},
+        {list.get(), "garbage", 1, true, {}, {}, false, true, 3},
+        {list.get(), "19.1s (LMS Tech)", 1, false, {false}, {LoadStr(msg::AskWrongDrawingPutTable)}, false, false, 0},
+        {list.get(), "19.1s (LMS Tech)", 1, false, {true}, {LoadStr(msg::AskWrongDrawingPutTable)}, false, true, 3},
+    };
+    for (const Case &c : cases) {
+        running->SetVersion(c.version);
+        Doc().SetActiveSpace(c.activeSpace);
+        SetDrawingArticleId(c.sameDrawing ? Uid : Uid + 1, Doc().Ref());
+        for (bool answer : c.answers)
+            dialogs->Answer(answer);
+        const auto paperBefore = Doc().PaperSpace().Entities().size();
+        const auto modelBefore = Model().Entities().size();
+        if (c.inPaper || c.inModel)
+            user->QueuePoint({0, 0, 0});
+        dialogs->shown.clear();
+        c.list->PutListToTable();
+        EXPECT_EQ(dialogs->Texts(), c.texts) << c.version.toStdString();
+        EXPECT_EQ(Doc().PaperSpace().Entities().size() > paperBefore, c.inPaper);
+        EXPECT_EQ(Model().Entities().size() > modelBefore, c.inModel);
+        if (c.inPaper || c.inModel) {
+            const auto table = LastTable(c.inPaper ? Doc().PaperSpace() : Model());
+            EXPECT_EQ(table->Rows(), c.rows);
+        }
+    }
+}
+
+TEST_F(AcadTableTest, LayerQuestionsHeightAndFailures)
+{
+    const auto list = StoredList({Plain});
+    Settings.Font.Hight = 7;
+    struct Case {
+        bool off;
+        double styleHeight;
+        QList<bool> answers;
+        bool cancelPoint;
+        bool made;
+        double heightAfter;
+        QStringList texts;
+    } cases[] = {
+        {true, 0, {false}, false, false, 0, {LoadStr(msg::AskTableLayerOff)}},
+        {true, 0, {true}, false, true, 7, {LoadStr(msg::AskTableLayerOff)}},
+        {false, 2.5, {}, false, true, 2.5, {}},
+        {false, 0, {}, true, false, 7, {LoadStr(msg::ErrAcadAccess)}},
+    };
+    for (const Case &c : cases) {
+        Doc().ActiveLayer()->SetLayerOn(!c.off);
+        Doc().ActiveTextStyle().SetHeight(c.styleHeight);
+        for (bool answer : c.answers)
+            dialogs->Answer(answer);
+        if (c.cancelPoint)
+            user->QueueEscape();
+        else if (c.made)
+            user->QueuePoint({0, 0, 0});
+        const auto before = Model().Entities().size();
+        dialogs->shown.clear();
+        list->PutListToTable();
+        EXPECT_EQ(dialogs->Texts(), c.texts);
+        EXPECT_EQ(Model().Entities().size() > before, c.made);
+        EXPECT_EQ(Doc().ActiveTextStyle().Height(), c.heightAfter);
+        if (c.made || c.answers.value(0, true) == false)
+            EXPECT_EQ(Doc().ActiveLayer()->LayerOn(), !c.off) << "the layer gets its state back";
+    }
+}
+
+} // namespace
