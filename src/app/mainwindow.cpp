@@ -452,6 +452,13 @@ void TForm1::ConnectCommands()
     OnClick(N12, &TForm1::ToolButton3Click);
     OnClick(ToolButton5, &TForm1::ToolButton5Click);
     OnClick(N32, &TForm1::ToolButton5Click);
+
+    for (QAction *item : {N6, MenuItem1})
+        OnClick(item, &TForm1::ToolButton24Click);
+    OnClick(ToolButton24, &TForm1::ToolButton24Click);
+    for (QAction *item : {Cutting31, Cutting32})
+        OnClick(item, &TForm1::ToolButton19Click);
+    OnClick(ToolButton19, &TForm1::ToolButton19Click);
 }
 
 void TForm1::SetPaneSizes(int leftPaneWidth, int articlesBoxHeight)

@@ -89,6 +89,10 @@ public:
     void ToolButton3Click();  // "Show detail" (also N12)
     void ToolButton5Click();  // "Detail bands" (also N32)
 
+    // ---- the cutting-program exports (exportcommands.cpp): order, then article ----
+    void ToolButton24Click(); // Cutting3 (also N6, MenuItem1)
+    void ToolButton19Click(); // Cutting3 (also Cutting31, Cutting32)
+
     // The program's version as the About box shows it (empty when the program has none).
     static QString GetFileVersionString();
 

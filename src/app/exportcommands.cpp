@@ -1,0 +1,69 @@
+// The main window's cutting-program export commands, each once for the whole current order and
+// once for the current article. A command posts the pending edits first and does nothing unless
+// the current article has details.
+#include "app/mainwindow.h"
+
+#include "data/database.h"
+#include "export/cutting3.h"
+
+namespace {
+
+bool HasArticleDetails()
+{
+    return DataBase->TUnits.Active() && !DataBase->TUnits.IsEmpty() && DataBase->TDetails.Active() &&
+           !DataBase->TDetails.IsEmpty();
+}
+
+bool OrderExportReady()
+{
+    db::PostPending(DataBase->TDetails);
+    db::PostPending(DataBase->TUnits);
+    db::PostPending(DataBase->TZakaz);
+    return DataBase->TZakaz.Active() && !DataBase->TZakaz.IsEmpty() && HasArticleDetails();
+}
+
+bool ArticleExportReady()
+{
+    db::PostPending(DataBase->TDetails);
+    db::PostPending(DataBase->TUnits);
+    return HasArticleDetails();
+}
+
+// The material query of the order or of the current article, open while it lives.
+class OpenMaterials {
+public:
+    explicit OpenMaterials(bool wholeOrder) : query_(wholeOrder ? DataBase->VZDSP : DataBase->VUDSP)
+    {
+        query_.Close();
+        if (wholeOrder)
+            query_.SetParam(QStringLiteral("pzakaz"), DataBase->TZakaz.FieldByName(QStringLiteral("FKey")).AsInteger());
+        else
+            query_.SetParam(QStringLiteral("punit"), DataBase->TUnits.FieldByName(QStringLiteral("FKey")).AsInteger());
+        query_.Open();
+    }
+    ~OpenMaterials() { query_.Close(); }
+    OpenMaterials(const OpenMaterials &) = delete;
+    OpenMaterials &operator=(const OpenMaterials &) = delete;
+    db::Query &Query() { return query_; }
+
+private:
+    db::Query &query_;
+};
+
+} // namespace
+
+void TForm1::ToolButton24Click()
+{
+    if (!OrderExportReady())
+        return;
+    OpenMaterials materials(true);
+    ExportCutting3(SaveDialog1, materials.Query(), true);
+}
+
+void TForm1::ToolButton19Click()
+{
+    if (!ArticleExportReady())
+        return;
+    OpenMaterials materials(false);
+    ExportCutting3(SaveDialog1, materials.Query(), false);
+}

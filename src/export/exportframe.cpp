@@ -1,0 +1,102 @@
+// The frame every cutting-program export shares.
+#include "export/exportframe.h"
+
+#include "data/database.h"
+#include "details/columnvalues.h"
+#include "platform/win/ansi.h"
+#include "platform/win/paths.h"
+#include "platform/win/sysutils.h"
+#include "settings/settings.h"
+
+TExportTextFile::TExportTextFile(const QString &fileName) : file_(fileName)
+{
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw win::FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file_.errorString()));
+}
+
+void TExportTextFile::WriteLine(const QString &line)
+{
+    const QByteArray bytes = win::ToAnsi(line) + "\r\n";
+    if (file_.write(bytes) != bytes.size())
+        throw win::FileError(QStringLiteral("Cannot write file \"%1\". %2").arg(file_.fileName(), file_.errorString()));
+}
+
+void TExportTextFile::Close()
+{
+    if (file_.isOpen() && !file_.flush()) {
+        file_.close();
+        throw win::FileError(QStringLiteral("Cannot write file \"%1\"").arg(file_.fileName()));
+    }
+    file_.close();
+}
+
+QString ChooseExportFile(vcl::FileDialogOptions &dialog, int filterIndex, const QString &defaultExt,
+                         QString &folderSetting, bool trailingSeparator, bool keepFileName)
+{
+    dialog.filterIndex = filterIndex;
+    if (!keepFileName)
+        dialog.fileName.clear();
+    dialog.initialDir = folderSetting;
+    dialog.defaultExt = defaultExt;
+    const QString chosen = vcl::SaveFileDialog(dialog);
+    if (chosen.isEmpty())
+        return chosen;
+    dialog.fileName = chosen;
+    QString folder = win::ExtractFilePath(chosen);
+    if (!trailingSeparator && folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    folderSetting = folder;
+    return chosen;
+}
+
+void ForEachExportArticle(bool wholeOrder, const std::function<void()> &forArticle)
+{
+    if (!wholeOrder) {
+        forArticle();
+        return;
+    }
+    db::Table &articles = DataBase->TUnits;
+    for (articles.First(); !articles.Eof(); articles.Next())
+        forArticle();
+}
+
+void ForEachExportDetail(const std::function<void()> &forDetail)
+{
+    db::Table &details = DataBase->TDetails;
+    for (details.First(); !details.Eof(); details.Next())
+        forDetail();
+}
+
+int ExportQuantity(bool wholeOrder)
+{
+    const int amount = DataBase->TDetails.FieldByName(QStringLiteral("FAmount")).AsInteger();
+    return wholeOrder ? amount * DataBase->TUnits.FieldByName(QStringLiteral("FAmount")).AsInteger() : amount;
+}
+
+void ExportCutSize(double &length, double &width)
+{
+    GetDetailCutSize(length, width);
+}
+
+QString WholeMillimetres(double value)
+{
+    return QString::number(win::RoundToInt(value));
+}
+
+QString DetailCode()
+{
+    return DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString() + QLatin1Char('.') +
+           QString::number(DataBase->TDetails.FieldByName(QStringLiteral("FNum")).AsInteger());
+}
+
+void MakeDetailLabel(QString &label)
+{
+    label = DetailCode();
+    if (Settings.Export.Addnametonum)
+        label += QLatin1Char(' ') + DataBase->TDetails.FieldByName(QStringLiteral("FType")).AsString();
+}
+
+bool HasBand(int edge)
+{
+    return DataBase->TDetails.FieldByName(QStringLiteral("FPokr%1").arg(edge)).AsInteger() != 1;
+}
