@@ -4,7 +4,11 @@
 #include "app/mainwindow.h"
 
 #include "data/database.h"
+#include "export/astra.h"
+#include "export/bazissoft.h"
 #include "export/cutting3.h"
+#include "export/marvold.h"
+#include "export/optimizationpro.h"
 
 namespace {
 
@@ -66,4 +70,68 @@ void TForm1::ToolButton19Click()
         return;
     OpenMaterials materials(false);
     ExportCutting3(SaveDialog1, materials.Query(), false);
+}
+
+void TForm1::ToolButton30Click()
+{
+    if (OrderExportReady())
+        ExportMarvold(SaveDialog1, true);
+}
+
+void TForm1::ToolButton31Click()
+{
+    if (ArticleExportReady())
+        ExportMarvold(SaveDialog1, false);
+}
+
+void TForm1::ExporttoBazisSoftcutting2Click()
+{
+    if (!OrderExportReady())
+        return;
+    OpenMaterials materials(true);
+    ExportBazisSoft(SaveDialog1, materials.Query(), true);
+}
+
+void TForm1::ExporttoBazisSoftcutting1Click()
+{
+    if (!ArticleExportReady())
+        return;
+    OpenMaterials materials(false);
+    ExportBazisSoft(SaveDialog1, materials.Query(), false);
+}
+
+void TForm1::N49Click()
+{
+    if (OrderExportReady())
+        Export2DPlaceText(SaveDialog1, true);
+}
+
+void TForm1::N50Click()
+{
+    if (ArticleExportReady())
+        Export2DPlaceText(SaveDialog1, false);
+}
+
+void TForm1::ExporttoCuttingOptimizationPro1Click()
+{
+    if (OrderExportReady())
+        ExportCuttingOptimizationPro(SaveDialog1, true);
+}
+
+void TForm1::ExporttoCuttingOptimizationPro2Click()
+{
+    if (ArticleExportReady())
+        ExportCuttingOptimizationPro(SaveDialog1, false);
+}
+
+void TForm1::N34Click()
+{
+    if (OrderExportReady())
+        ExportAstra(SaveDialog1, true);
+}
+
+void TForm1::N35Click()
+{
+    if (ArticleExportReady())
+        ExportAstra(SaveDialog1, false);
 }

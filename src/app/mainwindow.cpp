@@ -459,6 +459,31 @@ void TForm1::ConnectCommands()
     for (QAction *item : {Cutting31, Cutting32})
         OnClick(item, &TForm1::ToolButton19Click);
     OnClick(ToolButton19, &TForm1::ToolButton19Click);
+    const struct {
+        QAction *item;
+        void (TForm1::*handler)();
+    } exports[] = {{N21, &TForm1::ToolButton30Click},
+                   {MenuItem5, &TForm1::ToolButton30Click},
+                   {N33, &TForm1::ToolButton31Click},
+                   {N36, &TForm1::ToolButton31Click},
+                   {ExporttoBazisSoftcutting3, &TForm1::ExporttoBazisSoftcutting2Click},
+                   {ExporttoBazisSoftcutting2, &TForm1::ExporttoBazisSoftcutting2Click},
+                   {ExporttoBazisSoftcutting4, &TForm1::ExporttoBazisSoftcutting1Click},
+                   {ExporttoBazisSoftcutting1, &TForm1::ExporttoBazisSoftcutting1Click},
+                   {N51, &TForm1::N49Click},
+                   {MenuItem3, &TForm1::N49Click},
+                   {N52, &TForm1::N50Click},
+                   {N50, &TForm1::N50Click},
+                   {ExporttoCuttingOptimizationPro1, &TForm1::ExporttoCuttingOptimizationPro1Click},
+                   {ExporttoCuttingOptimizationPro3, &TForm1::ExporttoCuttingOptimizationPro1Click},
+                   {ExporttoCuttingOptimizationPro2, &TForm1::ExporttoCuttingOptimizationPro2Click},
+                   {ExporttoCuttingOptimizationPro4, &TForm1::ExporttoCuttingOptimizationPro2Click},
+                   {N34, &TForm1::N34Click},
+                   {MenuItem6, &TForm1::N34Click},
+                   {N35, &TForm1::N35Click},
+                   {N37, &TForm1::N35Click}};
+    for (const auto &command : exports)
+        OnClick(command.item, command.handler);
 }
 
 void TForm1::SetPaneSizes(int leftPaneWidth, int articlesBoxHeight)

@@ -92,6 +92,16 @@ public:
     // ---- the cutting-program exports (exportcommands.cpp): order, then article ----
     void ToolButton24Click(); // Cutting3 (also N6, MenuItem1)
     void ToolButton19Click(); // Cutting3 (also Cutting31, Cutting32)
+    void ToolButton30Click(); // Marvold (N21, MenuItem5)
+    void ToolButton31Click(); // Marvold (N33, N36)
+    void ExporttoBazisSoftcutting2Click(); // BazisSoft (ExporttoBazisSoftcutting3 and 2)
+    void ExporttoBazisSoftcutting1Click(); // BazisSoft (ExporttoBazisSoftcutting4 and 1)
+    void N49Click();          // 2D-Place text (N51, MenuItem3)
+    void N50Click();          // 2D-Place text (N52, N50)
+    void ExporttoCuttingOptimizationPro1Click(); // CuttingOptimizationPro (items 1 and 3)
+    void ExporttoCuttingOptimizationPro2Click(); // CuttingOptimizationPro (items 2 and 4)
+    void N34Click();          // Astra (N34, MenuItem6)
+    void N35Click();          // Astra (N35, N37)
 
     // The program's version as the About box shows it (empty when the program has none).
     static QString GetFileVersionString();

@@ -1,0 +1,96 @@
+// The cutting-program export commands of the main window: every menu item and tool button
+// reaches its export in the right mode, and the guards stop an export without details.
+#include "programfixture.h"
+
+#include <QToolButton>
+#include <functional>
+
+namespace {
+
+class ExportCommands : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        Install();
+        AddArticle({{1, 600, 400}});
+        Prepare({"update TUnits set FAmount=3 where FKey=1"});
+    }
+    void Begin()
+    {
+        Start();
+        Settings.Export.Correctface = false;
+        Settings.Export.Addnametonum = false;
+        Settings.Unit.Precision = 0;
+        Settings.Tc3.Povorot = Settings.Dpl.Povorot = Settings.Astra.Povorot = 0;
+    }
+    QString Read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QStringLiteral("<missing>");
+    }
+};
+
+TEST_F(ExportCommands, EveryCommandExportsTheOrderOrTheArticle)
+{
+    Begin();
+    TForm1 &f = *Form1;
+    const struct {
+        std::function<void()> run;
+        const char *file;
+        const char *line; // %1 is the quantity: 3 for the order, 1 for the article
+        int quantity;
+    } cases[] = {
+        {[&] { f.N6->trigger(); }, "a.tc3", "600 400 1 %1 0 Cabinet.1", 3},
+        {[&] { f.MenuItem1->trigger(); }, "b.tc3", "600 400 1 %1 0 Cabinet.1", 3},
+        {[&] { f.ToolButton24->click(); }, "c.tc3", "600 400 1 %1 0 Cabinet.1", 3},
+        {[&] { f.Cutting31->trigger(); }, "d.tc3", "600 400 1 %1 0 Cabinet.1", 1},
+        {[&] { f.Cutting32->trigger(); }, "e.tc3", "600 400 1 %1 0 Cabinet.1", 1},
+        {[&] { f.ToolButton19->click(); }, "f.tc3", "600 400 1 %1 0 Cabinet.1", 1},
+        {[&] { f.N21->trigger(); }, "a.txt", "Cabinet.1\t600\t/\\\t400\t\t*\t%1\t", 3},
+        {[&] { f.MenuItem5->trigger(); }, "b.txt", "Cabinet.1\t600\t/\\\t400\t\t*\t%1\t", 3},
+        {[&] { f.N33->trigger(); }, "c.txt", "Cabinet.1\t600\t/\\\t400\t\t*\t%1\t", 1},
+        {[&] { f.N36->trigger(); }, "d.txt", "Cabinet.1\t600\t/\\\t400\t\t*\t%1\t", 1},
+        {[&] { f.ExporttoBazisSoftcutting3->trigger(); }, "a.obl", "Cabinet.1\t600\t400\t%1\t", 3},
+        {[&] { f.ExporttoBazisSoftcutting2->trigger(); }, "b.obl", "Cabinet.1\t600\t400\t%1\t", 3},
+        {[&] { f.ExporttoBazisSoftcutting4->trigger(); }, "c.obl", "Cabinet.1\t600\t400\t%1\t", 1},
+        {[&] { f.ExporttoBazisSoftcutting1->trigger(); }, "d.obl", "Cabinet.1\t600\t400\t%1\t", 1},
+        {[&] { f.N51->trigger(); }, "e.txt", "Cabinet.1\t600\t400\t%1\t0\t1\t1\t1\t1", 3},
+        {[&] { f.MenuItem3->trigger(); }, "f.txt", "Cabinet.1\t600\t400\t%1\t0\t1\t1\t1\t1", 3},
+        {[&] { f.N52->trigger(); }, "g.txt", "Cabinet.1\t600\t400\t%1\t0\t1\t1\t1\t1", 1},
+        {[&] { f.N50->trigger(); }, "h.txt", "Cabinet.1\t600\t400\t%1\t0\t1\t1\t1\t1", 1},
+        {[&] { f.ExporttoCuttingOptimizationPro1->trigger(); }, "a.dbt", "600.000 400.000 %1 ", 3},
+        {[&] { f.ExporttoCuttingOptimizationPro3->trigger(); }, "b.dbt", "600.000 400.000 %1 ", 3},
+        {[&] { f.ExporttoCuttingOptimizationPro2->trigger(); }, "c.dbt", "600.000 400.000 %1 ", 1},
+        {[&] { f.ExporttoCuttingOptimizationPro4->trigger(); }, "d.dbt", "600.000 400.000 %1 ", 1},
+        {[&] { f.N34->trigger(); }, "a.axf", "dtl\tCabinet.1\t600\t400\t16\t0\t%1\t", 3},
+        {[&] { f.MenuItem6->trigger(); }, "b.axf", "dtl\tCabinet.1\t600\t400\t16\t0\t%1\t", 3},
+        {[&] { f.N35->trigger(); }, "c.axf", "dtl\tCabinet.1\t600\t400\t16\t0\t%1\t", 1},
+        {[&] { f.N37->trigger(); }, "d.axf", "dtl\tCabinet.1\t600\t400\t16\t0\t%1\t", 1},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(c.file);
+        dialogs->AnswerFile(path);
+        c.run();
+        EXPECT_TRUE(Read(path).contains(QString::fromLatin1(c.line).arg(c.quantity))) << c.file << ": "
+                                                                                      << Read(path).toStdString();
+    }
+    EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
+    EXPECT_EQ(dialogs->PendingAnswers(), 0);
+}
+
+TEST_F(ExportCommands, NothingHappensWithoutDetailsInTheCurrentArticle)
+{
+    // "A" sorts before "Cabinet" and is the current article.
+    Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (5, 2, 'A', 1, 0)"});
+    Begin();
+    ASSERT_EQ(DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString(), "A");
+    TForm1 &f = *Form1;
+    for (QAction *item : {f.N6, f.Cutting31, f.N21, f.N33, f.ExporttoBazisSoftcutting3, f.ExporttoBazisSoftcutting4,
+                          f.N51, f.N52, f.ExporttoCuttingOptimizationPro1, f.ExporttoCuttingOptimizationPro2, f.N34,
+                          f.N35})
+        item->trigger();
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+}
+
+} // namespace
