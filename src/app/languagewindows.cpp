@@ -20,6 +20,7 @@
 #include "ui/about.h"
 #include "ui/wsetpokr.h"
 #include "ui/wsettypepokr.h"
+#include "ui/wstat.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +63,7 @@ const std::vector<TTranslatedWindow> &TranslatedWindows()
         Window<TWCADColors>("TWCADColors"),
         Window<TWDSPEdit>("TWDSPEdit"),
         Window<TWSetPokr>("TWSetPokr"),
+        Window<TWStat>("TWStat"),
         Window<TWLineTypeSel>("TWLineTypeSel"),
         Window<TWLockLayers>("TWLockLayers"),
         Window<TWDetTypeEdit>("TWDetTypeEdit"),

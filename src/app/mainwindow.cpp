@@ -484,6 +484,11 @@ void TForm1::ConnectCommands()
                    {N37, &TForm1::N35Click}};
     for (const auto &command : exports)
         OnClick(command.item, command.handler);
+
+    OnClick(ToolButton21, &TForm1::ToolButton21Click);
+    OnClick(N26, &TForm1::ToolButton21Click);
+    OnClick(ToolButton23, &TForm1::ToolButton23Click);
+    OnClick(N19, &TForm1::ToolButton23Click);
 }
 
 void TForm1::SetPaneSizes(int leftPaneWidth, int articlesBoxHeight)

@@ -103,6 +103,10 @@ public:
     void N34Click();          // Astra (N34, MenuItem6)
     void N35Click();          // Astra (N35, N37)
 
+    // ---- the statistics commands (statcommands.cpp) ----
+    void ToolButton21Click(); // article statistics (also N26)
+    void ToolButton23Click(); // order statistics (also N19)
+
     // The program's version as the About box shows it (empty when the program has none).
     static QString GetFileVersionString();
 

@@ -15,6 +15,7 @@
 #include "settings/wlanguage.h"
 #include "ui/wsetpokr.h"
 #include "ui/wsettypepokr.h"
+#include "ui/wstat.h"
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/guard.h"
@@ -53,7 +54,7 @@ TProgram::TProgram()
     Create(WCADColors);
     Create(WDSPEdit);
     Create(WSetPokr);
-    // WStat, the statistics window
+    Create(WStat);
     Create(WLineTypeSel);
     Create(WLockLayers);
     // WToDrawing, the drawing wizard dialog

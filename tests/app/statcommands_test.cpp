@@ -1,0 +1,155 @@
+// The statistics commands of the main window on a small order checked by hand: running metres
+// and square metres times the article quantity, prices, sums and the totals in the window.
+#include "programfixture.h"
+
+#include "platform/vcl/dbgrid.h"
+#include "ui/wstat.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+namespace {
+
+using Rows = std::vector<QStringList>;
+
+Rows GridRows(const vcl::DBGrid &grid)
+{
+    Rows rows;
+    const QAbstractItemModel &model = *grid.model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells << model.index(row, column).data().toString();
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// What the statistics window showed while it was open.
+struct Shown {
+    QString title;
+    Rows bands, materials;
+    QString bandTotal, materialTotal;
+};
+
+class StatCommands : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        Install();
+        // Band 20 costs 10 a running metre, band 21 nothing; sheet 20 is 2 x 1 m for 400, so 200 a
+        // square metre; sheet 21 has no width, so no price.
+        db::Connection faces(QStringLiteral("prepare faces"));
+        faces.SetDatabaseName(facesPath);
+        faces.Open();
+        for (const char *sql : {"insert into TFaces (FKey, FName, FPrice) values (20, 'Oak edge', 10)",
+                                "insert into TFaces (FKey, FName, FPrice) values (21, 'Free edge', 0)",
+                                "insert into TDSP (FKey, FName, FWidth, FHeight, FPrice) values (20, 'Birch', 2000, 1000, 400)",
+                                "insert into TDSP (FKey, FName, FWidth, FHeight, FPrice) values (21, 'Pine', 0, 1830, 900)"})
+            faces.Execute(QString::fromLatin1(sql));
+        // Order 17: "Cabinet" three times, "Shelf" twice.
+        QStringList statements{
+            "insert into TZakaz (FKey, FNum, FClient) values (7, '17', 'Ivanov')",
+            "insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (11, 7, 'Cabinet', 3, 0)",
+            "insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (12, 7, 'Shelf', 2, 0)",
+            "insert into TZakaz (FKey, FNum, FClient) values (8, '18', 'Empty')"};
+        const char *detail = "insert into TDetails (FUnits, FNum, Fx, Fy, FAmount, Fh, FPokr0, FPokr1, FPokr2, FPokr3, "
+                             "FPokr4, FPokrLen0, FPokrLen1, FPokrLen2, FPokrLen3, FPokrLen4, FDSP) values (%1)";
+        for (const char *values : {"11, 1, 1000, 500, 2, 16, 20, 20, 21, 1, 1, 1000, 1000, 500, 500, 0, 20",
+                                   "11, 2, 800, 400, 1, 16, 20, 1, 1, 1, 1, 800, 800, 400, 400, 0, 21",
+                                   "12, 1, 600, 300, 1, 16, 21, 1, 1, 1, 1, 600, 600, 300, 300, 0, 20"})
+            statements << QString::fromLatin1(detail).arg(QLatin1String(values));
+        Prepare(statements);
+    }
+
+    // Runs the command and reads the window, closing it with Ok.
+    Shown Run(const std::function<void()> &command, const QString &picture = {})
+    {
+        Shown shown;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *window = qobject_cast<TWStat *>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            seen = true;
+            shown = {window->Panel1->text(), GridRows(*window->DBGrid1), GridRows(*window->DBGrid2),
+                     window->LSKromka->text(), window->LDSP->text()};
+            if (!picture.isEmpty()) {
+                QDir folder(qEnvironmentVariable("KORTELO_BUILD_DIR"));
+                folder.mkpath(QStringLiteral("screenshots"));
+                EXPECT_TRUE(window->grab().save(folder.filePath(QStringLiteral("screenshots/") + picture)));
+            }
+            window->Button1->click();
+        });
+        command();
+        EXPECT_TRUE(seen);
+        // The queries are open only while the window is.
+        for (db::Query *query : {&DataBase->VUKromka, &DataBase->VUDSP, &DataBase->VZKromka, &DataBase->VZDSP})
+            EXPECT_FALSE(query->Active()) << query->Name().toStdString();
+        return shown;
+    }
+};
+
+TEST_F(StatCommands, ArticleAndOrderFigures)
+{
+    Start();
+    TForm1 &f = *Form1;
+    ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));
+    ASSERT_TRUE(DataBase->TUnits.Locate(QStringLiteral("FName"), QStringLiteral("Cabinet")));
+
+    // Cabinet: band 20 runs 2 x (1000 + 1000) + 800 mm, band 21 2 x 500 mm; Birch 2 x 0.5 sq.m,
+    // Pine 0.32 sq.m.
+    const Shown article{QStringLiteral("Article Cabinet statistics"),
+                        {{"Oak edge", "4.8", "10.00", "48.00"}, {"Free edge", "1.0", "0.00", "0.00"}},
+                        {{"Birch", "1.00", "200.00", "200.00"}, {"Pine", "0.32", "0.00", "0.00"}},
+                        QStringLiteral("Total sum: 48.00"),
+                        QStringLiteral("Total sum: 200.00")};
+    // The order: Cabinet three times, Shelf (600 mm of band 21, 0.18 sq.m of Birch) twice.
+    const Shown order{QStringLiteral("Order 17 statistics"),
+                      {{"Oak edge", "14.4", "10.00", "144.00"}, {"Free edge", "4.2", "0.00", "0.00"}},
+                      {{"Birch", "3.36", "200.00", "672.00"}, {"Pine", "0.96", "0.00", "0.00"}},
+                      QStringLiteral("Total sum: 144.00"),
+                      QStringLiteral("Total sum: 672.00")};
+    const struct {
+        std::function<void()> command;
+        const Shown &expected;
+    } cases[] = {
+        {[&] { f.ToolButton21->click(); }, article},
+        {[&] { f.N26->trigger(); }, article},
+        {[&] { f.ToolButton23->click(); }, order},
+        {[&] { f.N19->trigger(); }, order},
+    };
+    for (const auto &c : cases) {
+        const Shown shown = Run(c.command, &c == &cases[0] ? QStringLiteral("statistics.png") : QString());
+        EXPECT_EQ(shown.title, c.expected.title);
+        EXPECT_EQ(shown.bands, c.expected.bands) << c.expected.title.toStdString();
+        EXPECT_EQ(shown.materials, c.expected.materials) << c.expected.title.toStdString();
+        EXPECT_EQ(shown.bandTotal, c.expected.bandTotal);
+        EXPECT_EQ(shown.materialTotal, c.expected.materialTotal);
+    }
+    EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
+    Stop();
+}
+
+TEST_F(StatCommands, EmptyOrderShowsNothingAndZeroTotals)
+{
+    Start();
+    ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("18")));
+    ASSERT_TRUE(DataBase->TUnits.IsEmpty());
+    const Shown shown[] = {Run([] { Form1->ToolButton21->click(); }), Run([] { Form1->ToolButton23->click(); })};
+    EXPECT_EQ(shown[0].title, QStringLiteral("Article  statistics"));
+    EXPECT_EQ(shown[1].title, QStringLiteral("Order 18 statistics"));
+    for (const Shown &s : shown) {
+        EXPECT_EQ(s.bands, Rows());
+        EXPECT_EQ(s.materials, Rows());
+        EXPECT_EQ(s.bandTotal, QStringLiteral("Total sum: 0.00"));
+        EXPECT_EQ(s.materialTotal, QStringLiteral("Total sum: 0.00"));
+    }
+    Stop();
+}
+
+} // namespace
