@@ -39,7 +39,8 @@ QLabel *TotalLabel(const char *name, QWidget *parent)
 
 // A read-only grid on a data source, with the total label under it.
 QGroupBox *GridBox(const char *name, const QString &title, const char *gridName, db::DataSource &source,
-                   vcl::DBGrid *&grid, QLabel *&total, const char *totalName, QWidget *parent)
+                   const std::vector<vcl::GridColumn> &columns, vcl::DBGrid *&grid, QLabel *&total,
+                   const char *totalName, QWidget *parent)
 {
     auto *box = new QGroupBox(title, parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -50,11 +51,21 @@ QGroupBox *GridBox(const char *name, const QString &title, const char *gridName,
     grid->SetOptions(vcl::GridOption::Titles | vcl::GridOption::Indicator | vcl::GridOption::ColumnResize |
                      vcl::GridOption::ColLines | vcl::GridOption::RowLines | vcl::GridOption::Tabs);
     grid->SetDataSource(&source);
+    grid->SetColumns(columns);
     layout->addWidget(grid, 1);
     total = TotalLabel(totalName, box);
     total->setFixedHeight(22);
     layout->addWidget(total);
     return box;
+}
+
+// The name column narrower than its field's 50 characters, so that the sums fit in the window.
+std::vector<vcl::GridColumn> NameFirst(const QString &name, std::initializer_list<const char *> figures)
+{
+    std::vector<vcl::GridColumn> columns{{.fieldName = name, .width = 120}};
+    for (const char *field : figures)
+        columns.push_back({.fieldName = QString::fromLatin1(field)});
+    return columns;
 }
 
 } // namespace
@@ -74,11 +85,13 @@ TWStat::TWStat(QWidget *parent) : THtmlForm(parent)
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     layout->addWidget(Panel1);
 
-    GroupBox1 = GridBox("GroupBox1", QStringLiteral("Bands:"), "DBGrid1", DataBase->SKromka, DBGrid1, LSKromka,
+    GroupBox1 = GridBox("GroupBox1", QStringLiteral("Bands:"), "DBGrid1", DataBase->SKromka,
+                        NameFirst(QStringLiteral("FPokrName"), {"FPokrLen", "FPokrPrice", "FSumma"}), DBGrid1, LSKromka,
                         "LSKromka", this);
     GroupBox1->setFixedHeight(184);
     layout->addWidget(GroupBox1);
-    GroupBox2 = GridBox("GroupBox2", QStringLiteral("Sheet materials:"), "DBGrid2", DataBase->SDsp, DBGrid2, LDSP,
+    GroupBox2 = GridBox("GroupBox2", QStringLiteral("Sheet materials:"), "DBGrid2", DataBase->SDsp,
+                        NameFirst(QStringLiteral("DspName"), {"FDspAmount", "FPrice", "FSumma"}), DBGrid2, LDSP,
                         "LDSP", this);
     layout->addWidget(GroupBox2, 1);
 
