@@ -152,4 +152,29 @@ TEST_F(StatCommands, EmptyOrderShowsNothingAndZeroTotals)
     Stop();
 }
 
+TEST_F(StatCommands, RefusedPostEndsTheCommandBeforeTheWindow)
+{
+    Start();
+    ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));
+    bool windowShown = false;
+    for (QToolButton *button : {Form1->ToolButton21, Form1->ToolButton23}) {
+        // An article without its code cannot be posted.
+        DataBase->TUnits.Edit();
+        DataBase->TUnits.FieldByName(QStringLiteral("FName")).SetValue(QVariant());
+        QTimer::singleShot(0, [&] {
+            if (auto *window = qobject_cast<TWStat *>(QApplication::activeModalWidget())) {
+                windowShown = true;
+                window->reject();
+            }
+        });
+        button->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(DataBase->TUnits.State(), db::DataSetState::Edit);
+        DataBase->TUnits.Cancel();
+    }
+    EXPECT_FALSE(windowShown);
+    EXPECT_EQ(dialogs->Texts(), QStringList(2, FormatMsg(msg::ErrEnterArticleCode)));
+    Stop();
+}
+
 } // namespace
