@@ -14,8 +14,6 @@ HMODULE LoadLibrary(const QString &absolutePath);
 void *GetProcAddress(HMODULE library, const char *name);
 // Unloads a library LoadLibrary gave; nullptr is ignored.
 void FreeLibrary(HMODULE library);
-// The last loader error text (empty when none), for diagnostics.
-QString LastLibraryError();
 
 // Frees the library when the scope ends, whatever way it ends.
 class LibraryHandle {
