@@ -1,6 +1,6 @@
 // The main window's cutting-program export commands, each once for the whole current order and
 // once for the current article. A command posts the pending edits first and does nothing unless
-// the current article has details.
+// the current article has details. The personal export needs an order (or an article) only.
 #include "app/mainwindow.h"
 
 #include "data/database.h"
@@ -9,6 +9,7 @@
 #include "export/cutting3.h"
 #include "export/marvold.h"
 #include "export/optimizationpro.h"
+#include "export/personalexport.h"
 
 namespace {
 
@@ -134,4 +135,30 @@ void TForm1::N35Click()
 {
     if (ArticleExportReady())
         ExportAstra(SaveDialog1, false);
+}
+
+void TForm1::N45Click()
+{
+    db::PostPending(DataBase->TDetails);
+    db::PostPending(DataBase->TUnits);
+    db::PostPending(DataBase->TZakaz);
+    if (DataBase->TZakaz.Active() && !DataBase->TZakaz.IsEmpty())
+        RunPersonalExport(PersonalExportOrder);
+}
+
+void TForm1::N46Click()
+{
+    db::PostPending(DataBase->TDetails);
+    db::PostPending(DataBase->TUnits);
+    db::PostPending(DataBase->TZakaz);
+    if (DataBase->TUnits.Active() && !DataBase->TUnits.IsEmpty())
+        RunPersonalExport(PersonalExportArticle);
+}
+
+void TForm1::RunPersonalExport(const char *procName)
+{
+    const int order = DataBase->TZakaz.FieldByName(QStringLiteral("FKey")).AsInteger();
+    const bool hasArticle = DataBase->TUnits.Active() && !DataBase->TUnits.IsEmpty();
+    const int article = hasArticle ? DataBase->TUnits.FieldByName(QStringLiteral("FKey")).AsInteger() : 0;
+    ::RunPersonalExport(procName, order, article);
 }

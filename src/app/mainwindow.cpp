@@ -453,6 +453,8 @@ void TForm1::ConnectCommands()
     OnClick(ToolButton5, &TForm1::ToolButton5Click);
     OnClick(N32, &TForm1::ToolButton5Click);
 
+    OnClick(N45, &TForm1::N45Click);
+    OnClick(N46, &TForm1::N46Click);
     for (QAction *item : {N6, MenuItem1})
         OnClick(item, &TForm1::ToolButton24Click);
     OnClick(ToolButton24, &TForm1::ToolButton24Click);

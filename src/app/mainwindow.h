@@ -106,6 +106,12 @@ public:
     // ---- the statistics commands (statcommands.cpp) ----
     void ToolButton21Click(); // article statistics (also N26)
     void ToolButton23Click(); // order statistics (also N19)
+    // ---- the user's export library (exportcommands.cpp) ----
+    void N45Click();          // "Personal export" of the order
+    void N46Click();          // "Personal export" of the article
+    // Calls the entry point of the library named in the settings with the current order's and
+    // article's keys (0 without an article).
+    void RunPersonalExport(const char *procName);
 
     // The program's version as the About box shows it (empty when the program has none).
     static QString GetFileVersionString();

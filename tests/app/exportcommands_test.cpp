@@ -94,3 +94,23 @@ TEST_F(ExportCommands, NothingHappensWithoutDetailsInTheCurrentArticle)
 }
 
 } // namespace
+
+// The personal export commands call the library with the current keys, the order command also
+// without articles, the article command only with one.
+TEST_F(ExportCommands, PersonalExportCallsTheLibraryWithTheCurrentKeys)
+{
+    const QString log = dir.path() + QStringLiteral("/calls.log");
+    qputenv("KORTELO_TEST_EXPORT_LOG", QFile::encodeName(log));
+    Begin();
+    Settings.Personal.ExportDll = QStringLiteral(KORTELO_TEST_USEREXPORT);
+    TForm1 &f = *Form1;
+    f.N45->trigger();
+    f.N46->trigger();
+    dialogs->Answer(true);
+    f.ToolButton14->click(); // deleting the only article leaves the order empty
+    f.N46->trigger();
+    f.N45->trigger();
+    qunsetenv("KORTELO_TEST_EXPORT_LOG");
+    EXPECT_EQ(Read(log), QStringLiteral("ExportZakaz 2 1\nExportUnit 2 1\nExportZakaz 2 0\n"));
+    EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
+}
