@@ -1,4 +1,4 @@
-// The main window's cutting-program export commands, each once for the whole current order and
+// The main window's cutting-program and Excel export commands, each once for the whole current order and
 // once for the current article. A command posts the pending edits first and does nothing unless
 // the current article has details.
 #include "app/mainwindow.h"
@@ -7,6 +7,7 @@
 #include "export/astra.h"
 #include "export/bazissoft.h"
 #include "export/cutting3.h"
+#include "export/excelexport.h"
 #include "export/marvold.h"
 #include "export/optimizationpro.h"
 
@@ -134,4 +135,34 @@ void TForm1::N35Click()
 {
     if (ArticleExportReady())
         ExportAstra(SaveDialog1, false);
+}
+
+void TForm1::ToolButton27Click()
+{
+    if (OrderExportReady())
+        ExportExcel(true);
+}
+
+void TForm1::ToolButton17Click()
+{
+    if (ArticleExportReady())
+        ExportExcel(false);
+}
+
+void TForm1::gg1Click()
+{
+    if (OrderExportReady())
+        ExportExcelDetailed(true);
+}
+
+void TForm1::tt1Click()
+{
+    if (ArticleExportReady())
+        ExportExcelDetailed(false);
+}
+
+void TForm1::TollekExport1Click()
+{
+    if (OrderExportReady())
+        ExportTollek();
 }

@@ -103,6 +103,13 @@ public:
     void N34Click();          // Astra (N34, MenuItem6)
     void N35Click();          // Astra (N35, N37)
 
+    // ---- the Excel exports (exportcommands.cpp) ----
+    void ToolButton27Click(); // order (also Excel2)
+    void ToolButton17Click(); // article (also Excel3)
+    void gg1Click();          // detailed layout of the order
+    void tt1Click();          // detailed layout of the article
+    void TollekExport1Click(); // the order into "tollek.xlt" workbooks
+
     // The program's version as the About box shows it (empty when the program has none).
     static QString GetFileVersionString();
 
