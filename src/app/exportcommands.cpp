@@ -1,4 +1,4 @@
-// The main window's cutting-program export commands, each once for the whole current order and
+// The main window's cutting-program and Excel export commands, each once for the whole current order and
 // once for the current article. A command posts the pending edits first and does nothing unless
 // the current article has details. The personal export needs an order (or an article) only.
 #include "app/mainwindow.h"
@@ -7,6 +7,7 @@
 #include "export/astra.h"
 #include "export/bazissoft.h"
 #include "export/cutting3.h"
+#include "export/excelexport.h"
 #include "export/marvold.h"
 #include "export/optimizationpro.h"
 #include "export/personalexport.h"
@@ -161,4 +162,34 @@ void TForm1::RunPersonalExport(const char *procName)
     const bool hasArticle = DataBase->TUnits.Active() && !DataBase->TUnits.IsEmpty();
     const int article = hasArticle ? DataBase->TUnits.FieldByName(QStringLiteral("FKey")).AsInteger() : 0;
     ::RunPersonalExport(procName, order, article);
+}
+
+void TForm1::ToolButton27Click()
+{
+    if (OrderExportReady())
+        ExportExcel(true);
+}
+
+void TForm1::ToolButton17Click()
+{
+    if (ArticleExportReady())
+        ExportExcel(false);
+}
+
+void TForm1::gg1Click()
+{
+    if (OrderExportReady())
+        ExportExcelDetailed(true);
+}
+
+void TForm1::tt1Click()
+{
+    if (ArticleExportReady())
+        ExportExcelDetailed(false);
+}
+
+void TForm1::TollekExport1Click()
+{
+    if (OrderExportReady())
+        ExportTollek();
 }

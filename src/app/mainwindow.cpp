@@ -491,6 +491,13 @@ void TForm1::ConnectCommands()
     OnClick(N26, &TForm1::ToolButton21Click);
     OnClick(ToolButton23, &TForm1::ToolButton23Click);
     OnClick(N19, &TForm1::ToolButton23Click);
+    OnClick(ToolButton27, &TForm1::ToolButton27Click);
+    OnClick(Excel2, &TForm1::ToolButton27Click);
+    OnClick(ToolButton17, &TForm1::ToolButton17Click);
+    OnClick(Excel3, &TForm1::ToolButton17Click);
+    OnClick(gg1, &TForm1::gg1Click);
+    OnClick(tt1, &TForm1::tt1Click);
+    OnClick(TollekExport1, &TForm1::TollekExport1Click);
 }
 
 void TForm1::SetPaneSizes(int leftPaneWidth, int articlesBoxHeight)

@@ -112,6 +112,12 @@ public:
     // Calls the entry point of the library named in the settings with the current order's and
     // article's keys (0 without an article).
     void RunPersonalExport(const char *procName);
+    // ---- the Excel exports (exportcommands.cpp) ----
+    void ToolButton27Click(); // order (also Excel2)
+    void ToolButton17Click(); // article (also Excel3)
+    void gg1Click();          // detailed layout of the order
+    void tt1Click();          // detailed layout of the article
+    void TollekExport1Click(); // the order into "tollek.xlt" workbooks
 
     // The program's version as the About box shows it (empty when the program has none).
     static QString GetFileVersionString();

@@ -1,6 +1,8 @@
 // The cutting-program export commands of the main window: every menu item and tool button
 // reaches its export in the right mode, and the guards stop an export without details.
+#include "platform/excel/excel.h"
 #include "programfixture.h"
+#include "support/xlsxreader.h"
 
 #include <QToolButton>
 #include <functional>
@@ -88,9 +90,53 @@ TEST_F(ExportCommands, NothingHappensWithoutDetailsInTheCurrentArticle)
     TForm1 &f = *Form1;
     for (QAction *item : {f.N6, f.Cutting31, f.N21, f.N33, f.ExporttoBazisSoftcutting3, f.ExporttoBazisSoftcutting4,
                           f.N51, f.N52, f.ExporttoCuttingOptimizationPro1, f.ExporttoCuttingOptimizationPro2, f.N34,
-                          f.N35})
+                          f.N35, f.Excel2, f.Excel3, f.gg1, f.tt1, f.TollekExport1})
         item->trigger();
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+}
+
+TEST_F(ExportCommands, ExcelCommandsReachTheirExports)
+{
+    Begin();
+    for (int n = 0; n < TXlsSettings::Count; ++n)
+        Settings.Xls[n] = n <= 7 ? n + 1 : n + 2;
+    Settings.Xls.IsCaption = 1;
+    QStringList opened, written;
+    const excel::Opener previous = excel::SetOpener([&](const QString &fileName) {
+        opened << fileName;
+        written << fileName;
+        return true;
+    });
+    TForm1 &f = *Form1;
+    // Column and value that tell the export and its mode apart: the plain export's quantity
+    // (column 5), the detailed layout's first column (code in the order, number in the article).
+    const struct {
+        QAction *item;
+        QToolButton *button;
+        int column;
+        QVariant value;
+    } cases[] = {{f.Excel2, f.ToolButton27, 5, 3.0},
+                 {f.Excel3, f.ToolButton17, 5, 1.0},
+                 {f.gg1, nullptr, 1, QStringLiteral("Cabinet.1")},
+                 {f.tt1, nullptr, 1, 1.0}};
+    for (const auto &c : cases) {
+        opened.clear();
+        c.item->trigger();
+        if (c.button)
+            c.button->click();
+        ASSERT_EQ(opened.size(), c.button ? 2 : 1) << c.item->objectName().toStdString();
+        for (const QString &file : opened)
+            EXPECT_EQ(testsupport::ReadXlsx(file).sheets.at(0).Value(2, c.column), c.value)
+                << c.item->objectName().toStdString();
+    }
+    // Without the template beside the program the template export fails with the message.
+    opened.clear();
+    f.TollekExport1->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to run Excel!!!"});
+    excel::SetOpener(previous);
+    for (const QString &file : written)
+        QFile::remove(file);
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// The Excel exports: the plain export with the columns of the [xls] settings, the fixed detailed
+// layout, and the page-by-page export of the order into workbooks made from "tollek.xlt". Each
+// fills new workbooks that are shown to the user unsaved; any failure ends the export with
+// "Failure to run Excel!!!" and what was written so far is still shown.
+#include <QString>
+
+// The current article, or every article of the current order (quantities times the article's).
+void ExportExcel(bool wholeOrder);
+void ExportExcelDetailed(bool wholeOrder);
+// Every article of the current order, twenty details per workbook.
+void ExportTollek();
+
+// The band text of a pair of opposite edges with band thicknesses a and b: "2V2", "V2  V0.4",
+// "V0.4" or "".
+QString TollekBandText(double a, double b);

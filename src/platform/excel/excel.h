@@ -1,0 +1,110 @@
+#pragma once
+// A small stand-in for the spreadsheet program the exports fill: workbooks of worksheets whose
+// cells (row and column from 1) take whole numbers, decimal numbers and texts, with a fill
+// colour, bold type and thin borders, and column widths. Showing the workbooks writes each to a
+// temporary .xlsx file and opens it with the desktop's program. Anything outside this model
+// throws excel::ExcelError.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QtGlobal>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace excel {
+
+class ExcelError : public std::runtime_error {
+public:
+    explicit ExcelError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// The spreadsheet program's colour value: red in the lowest byte, then green, then blue.
+using Color = quint32;
+
+struct Cell {
+    QVariant value; // int, qlonglong, double or QString; invalid while empty
+    std::optional<Color> fill;
+    bool bold = false;
+    bool border = false;
+};
+
+class Worksheet {
+public:
+    explicit Worksheet(const QString &name) : name_(name) {}
+    const QString &Name() const { return name_; }
+
+    // A whole number, a decimal number or a text; an invalid value empties the cell.
+    void SetValue(int row, int column, const QVariant &value);
+    void SetFill(int row, int column, Color color);
+    void SetBold(int row, int column, bool bold);
+    void SetBorder(int row, int column, bool thin);
+    void SetColumnWidth(int column, double width);
+
+    // The cell, or null when nothing was set there.
+    const Cell *CellAt(int row, int column) const;
+    const std::map<std::pair<int, int>, Cell> &Cells() const { return cells_; }
+    const std::map<int, double> &ColumnWidths() const { return widths_; }
+
+private:
+    Cell &At(int row, int column);
+
+    QString name_;
+    std::map<std::pair<int, int>, Cell> cells_;
+    std::map<int, double> widths_;
+};
+
+class Workbook {
+public:
+    // An empty workbook has one worksheet, "Sheet1".
+    Workbook();
+    // A workbook with worksheets of these names (at least one).
+    explicit Workbook(const QStringList &sheetNames);
+
+    int Count() const { return int(sheets_.size()); }
+    // Worksheets count from 1.
+    Worksheet &Worksheets(int index);
+    Worksheet &ActiveSheet() { return *sheets_[std::size_t(active_)]; }
+    void Activate(int index);
+    int ActiveIndex() const { return active_ + 1; }
+
+    // Writes the workbook as .xlsx; the active worksheet stays the one shown first.
+    void SaveAs(const QString &fileName) const;
+
+private:
+    std::vector<std::unique_ptr<Worksheet>> sheets_;
+    int active_ = 0;
+};
+
+// Opens a written workbook for the user; false when it could not be opened.
+using Opener = std::function<bool(const QString &fileName)>;
+// Replaces the opener (the desktop's program by default); returns the previous one.
+Opener SetOpener(Opener opener);
+
+// The worksheet names of a workbook file made by the spreadsheet program (.xlsx/.xltx).
+QStringList ReadSheetNames(const QString &fileName);
+
+class Application {
+public:
+    // An empty workbook.
+    Workbook &AddWorkbook();
+    // A workbook made from a template file: its worksheets by name.
+    Workbook &AddWorkbook(const QString &templateFile);
+
+    int Count() const { return int(books_.size()); }
+    Workbook &Workbooks(int index);
+
+    // Writes every workbook not shown yet to a temporary file of its own and opens it. Returns
+    // the files written.
+    QStringList Show();
+
+private:
+    std::vector<std::unique_ptr<Workbook>> books_;
+    std::size_t shown_ = 0;
+};
+
+} // namespace excel

@@ -1,0 +1,187 @@
+// The Excel exports of the sample order (see exportfixture.h), read back from the workbooks shown.
+#include "export/excelexport.h"
+#include "exportfixture.h"
+#include "platform/excel/excel.h"
+#include "platform/win/paths.h"
+#include "support/xlsxreader.h"
+
+namespace {
+
+using testsupport::ReadXlsx;
+using testsupport::XlsxBook;
+
+class ExcelExports : public ExportFixture {
+protected:
+    void SetUp() override
+    {
+        ExportFixture::SetUp();
+        // Bands: "No band" black, "ABS 2" red 2 mm, "ABS 0.4" green 0.4 mm, "ABS 1" colour 30, 1 mm.
+        Run(FaceData->FaceConnect, {"update TFaces set FCadColor=0, FHight=0 where FKey=1",
+                                    "update TFaces set FCadColor=1, FHight=2 where FKey=2",
+                                    "update TFaces set FCadColor=3, FHight=0.4 where FKey=3",
+                                    "update TFaces set FCadColor=30, FHight=1 where FKey=4"});
+        DataBase->TDetails.RefreshLookupLists();
+        for (int n = 0; n < TXlsSettings::Count; ++n)
+            Settings.Xls[n] = n <= 7 ? n + 1 : n + 2;
+        Settings.Xls.IsCaption = 1;
+        previous_ = excel::SetOpener([this](const QString &fileName) {
+            opened << fileName;
+            written_ << fileName;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        excel::SetOpener(previous_);
+        for (const QString &file : written_)
+            QFile::remove(file);
+        ExportFixture::TearDown();
+    }
+    void Refresh()
+    {
+        DataBase->TDetails.Refresh();
+    }
+    XlsxBook Book(int index) const { return ReadXlsx(opened.at(index)); }
+    static QVariantList Row(const testsupport::XlsxSheet &sheet, int row, int columns)
+    {
+        QVariantList values;
+        for (int column = 1; column <= columns; ++column)
+            values << sheet.Value(row, column);
+        return values;
+    }
+
+    QStringList opened;
+
+private:
+    excel::Opener previous_;
+    QStringList written_;
+};
+
+const QVariant none;
+
+TEST_F(ExcelExports, PlainOrderExportWritesEveryArticleUnderOneHeading)
+{
+    DataBase->ADOConnect.Execute("update TDetails set FLayer='L1', FGroupName='G', FPokrLen0=600 where FNum=3");
+    Refresh();
+    ExportExcel(true);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    const auto sheet = Book(0).sheets.at(0);
+    EXPECT_EQ(Row(sheet, 1, 21),
+              (QVariantList{"No.", "Name", "Length", "Width", "Q-ty", "Thickness", "Layer", "Material", none,
+                            "Length1", "Band1", "Length2", "Band2", "Length3", "Band3", "Length4", "Band4",
+                            "Cammed shape", "Cammed shape", "Type", "Group"}));
+    EXPECT_EQ(Row(sheet, 2, 21),
+              (QVariantList{3.0, "K12.3", 600.0, 400.0, 6.0, 16.0, "L1", "Oak 16", none, 600.0, "ABS 2", 0.0,
+                            "ABS 2", 0.0, "ABS 0.4", 0.0, "No band", 0.0, "No band", "Door", "G"}));
+    EXPECT_EQ(Row(sheet, 3, 5), (QVariantList{5.0, "K12.5", 500.25, 300.0, 3.0}));
+    EXPECT_EQ(Row(sheet, 4, 5), (QVariantList{1.0, "L7.1", 700.0, 350.0, 8.0}));
+    EXPECT_EQ(sheet.LastRow(), 4);
+    EXPECT_EQ(sheet.At(2, 10)->fill, "");
+    EXPECT_EQ(DataBase->TUnits.FieldByName("FName").AsString(), "L7");
+}
+
+TEST_F(ExcelExports, PlainArticleExportFollowsTheColumnSettings)
+{
+    SelectArticle("K12");
+    Settings.Xls.IsCaption = 0;
+    Settings.Xls.IsXlsPokrColor = 1;
+    Settings.Xls.Columns.fill(0);
+    Settings.Xls[0] = 1;
+    Settings.Xls[1] = 1; // the later item wins the shared column
+    Settings.Xls[4] = 2;
+    Settings.Xls[8] = 3;
+    Settings.Xls[9] = 4;
+    Settings.Xls[15] = 5;
+    ExportExcel(false);
+    ASSERT_EQ(opened.size(), 1);
+    const auto sheet = Book(0).sheets.at(0);
+    EXPECT_EQ(Row(sheet, 1, 6), (QVariantList{"K12.3", 2.0, 0.0, "ABS 2", "No band", none}));
+    EXPECT_EQ(Row(sheet, 2, 5), (QVariantList{"K12.5", 1.0, 0.0, "No band", "No band"}));
+    EXPECT_EQ(sheet.LastRow(), 2);
+    const struct {
+        int row, column;
+        const char *fill;
+    } fills[] = {{1, 1, ""}, {1, 2, ""}, {1, 3, "FF0000"}, {1, 4, "FF0000"}, {1, 5, "000000"}, {2, 3, "000000"}};
+    for (const auto &f : fills)
+        EXPECT_EQ(sheet.At(f.row, f.column)->fill, f.fill) << f.row << "," << f.column;
+}
+
+TEST_F(ExcelExports, DetailedLayoutTurnsTheEdgesOfATurnedDetail)
+{
+    DataBase->ADOConnect.Execute("update TDetails set Ftip=3, FPovorot=1, FPokrLen4=150 where FNum=3");
+    DataBase->ADOConnect.Execute("update TDetails set Ftip=3, FPovorot=2 where FNum<>3");
+    Refresh();
+    ExportExcelDetailed(true);
+    ASSERT_EQ(opened.size(), 1);
+    const auto sheet = Book(0).sheets.at(0);
+    EXPECT_EQ(Row(sheet, 1, 11), (QVariantList{"No.", "Layer", "Dimension1", "Dimension2", "Edge1", "Edge2", "Edge3",
+                                              "Edge4", "Quantity", "Cammed shape", "Thickness"}));
+    // K12.3 turned: edges 3, 2, 0, 1.
+    EXPECT_EQ(Row(sheet, 2, 11), (QVariantList{"K12.3", none, 600.0, 400.0, 0.0, 3.0, 1.0, 1.0, 6.0, 0.0, 16.0}));
+    EXPECT_EQ(Row(sheet, 4, 11), (QVariantList{"L7.1", none, 700.0, 350.0, 0.0, 30.0, 0.0, 0.0, 8.0, 1.0, 16.0}));
+
+    opened.clear();
+    SelectArticle("L7");
+    Settings.Xls.IsCaption = 0;
+    ExportExcelDetailed(false);
+    ASSERT_EQ(opened.size(), 1);
+    const auto article = Book(0).sheets.at(0);
+    EXPECT_EQ(Row(article, 1, 11), (QVariantList{1.0, none, 700.0, 350.0, 0.0, 30.0, 0.0, 0.0, 4.0, 1.0, 16.0}));
+    EXPECT_EQ(article.LastRow(), 1);
+}
+
+TEST(TollekBandText, PairsOfOppositeEdges)
+{
+    const struct {
+        double a, b;
+        const char *text;
+    } cases[] = {{2, 2, "2V2"}, {2, 0.4, "V2  V0.4"}, {0.4, 0, "V0.4"}, {0, 1, "V1"}, {0, 0, ""}, {-1, 0, ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TollekBandText(c.a, c.b), c.text) << c.a << " " << c.b;
+}
+
+// The template lies beside the program: one test, so that no other test process races for it.
+TEST_F(ExcelExports, TollekTwentyDetailsPerWorkbookFromTheTemplate)
+{
+    const QString templateFile = win::ProgramFolder() + "tollek.xlt";
+    QFile::remove(templateFile);
+    ExportTollek();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to run Excel!!!"});
+
+    excel::Workbook({"Title", "Details"}).SaveAs(templateFile);
+    QStringList rows;
+    for (int n = 10; n < 52; ++n) // 45 details in all
+        rows << Detail(11, n, 100 + n, 50, 1, 1, {1, 1, 1, 1}, "");
+    Run(DataBase->ADOConnect, rows);
+    DataBase->ADOConnect.Execute(
+        "update TDetails set Ftip=3, FPovorot=2, FPokr2=3, FPokr3=1, FPokrLen4=21 where FNum=3");
+    DataBase->ADOConnect.Execute("update TDetails set FPokrLen4=20 where FNum=5");
+    Refresh();
+    ExportTollek();
+    QFile::remove(templateFile);
+    EXPECT_EQ(dialogs->Texts().size(), 1);
+    ASSERT_EQ(opened.size(), 3);
+    const int lastRows[] = {20, 20, 5};
+    for (int page = 0; page < 3; ++page) {
+        const auto book = Book(page);
+        ASSERT_EQ(book.sheets.size(), 2u);
+        EXPECT_EQ(book.activeSheet, 1);
+        EXPECT_TRUE(book.sheets[0].cells.empty());
+        const auto &sheet = book.sheets[1];
+        EXPECT_NE(sheet.At(lastRows[page], 3), nullptr);
+        EXPECT_EQ(sheet.At(lastRows[page] + 1, 3), nullptr);
+        EXPECT_EQ(Row(sheet, 22, 2), (QVariantList{"Client", "Client 1"}));
+        EXPECT_EQ(Row(sheet, 23, 2), (QVariantList{"Page", double(page + 1)}));
+        EXPECT_EQ(Row(sheet, 24, 2), (QVariantList{"Order No", "2024-17"}));
+    }
+    const auto first = Book(0).sheets[1];
+    EXPECT_EQ(Row(first, 1, 11),
+              (QVariantList{"*", none, 400.0, 600.0, 6.0, 16.0, none, "Oak 16", "ABS 2", "2V2", "V0.4"}));
+    EXPECT_EQ(Row(first, 2, 11),
+              (QVariantList{none, none, 300.0, 500.25, 3.0, 16.0, none, "White 18", none, none, none}));
+    EXPECT_EQ(Row(first, 3, 5), (QVariantList{none, none, 350.0, 700.0, 8.0}));
+}
+
+} // namespace
