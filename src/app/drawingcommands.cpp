@@ -67,7 +67,7 @@ void TForm1::ToolButton5Click()
     if (!HasDetail())
         return;
     db::PostPending(DataBase->TDetails);
-    TWSetPokr &dialog = SetPokrForm();
+    TWSetPokr &dialog = vcl::MadeOnFirstUse(WSetPokr);
     if (dialog.exec() == QDialog::Accepted && dialog.CheckBox1->isChecked())
         WriteBandsToDrawing();
 }

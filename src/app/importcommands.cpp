@@ -53,7 +53,7 @@ void TForm1::N3Click()
         return;
     }
     if (Settings.Napr.Dlg && Settings.Dettypes.Usepokr)
-        SetTypePokrForm().exec(); // the import follows whatever the answer
+        vcl::MadeOnFirstUse(WSetTypePokr).exec(); // the import follows whatever the answer
     tDan list;
     HiddenWhileInAutocad hidden(*this);
     RunImport([&list] {

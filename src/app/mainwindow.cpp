@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "app/commandtable.h"
+
 #include "data/database.h"
 #include "data/facedata.h"
 #include "platform/vcl/guard.h"
@@ -29,11 +31,10 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-QAction *Item(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {})
+QAction *Item(QMenu *menu, const char *name, const QString &caption)
 {
     QAction *item = menu->addAction(caption);
     item->setObjectName(QLatin1String(name));
-    item->setShortcut(shortcut);
     return item;
 }
 
@@ -60,7 +61,7 @@ QIcon SymbolIcon(const QString &symbol)
     return QIcon(picture);
 }
 
-// A tool button shows its symbol; what it does is its hint.
+// A tool button for a tool bar shows its symbol; what it does is its hint.
 QToolButton *Button(QToolBar *bar, const char *name, const QString &hint, const QString &text)
 {
     auto *button = new QToolButton(bar);
@@ -69,8 +70,14 @@ QToolButton *Button(QToolBar *bar, const char *name, const QString &hint, const 
     button->setText(text);
     button->setIcon(SymbolIcon(text));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    bar->addWidget(button);
     return button;
+}
+
+// A tool button that runs its command and offers more in its drop-down menu.
+void DropDownMenu(QToolButton *button, QMenu *menu)
+{
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 QToolBar *ToolBar(QWidget *parent, const char *name)
@@ -81,6 +88,20 @@ QToolBar *ToolBar(QWidget *parent, const char *name)
     bar->setFloatable(false);
     bar->setIconSize(QSize(20, 16));
     return bar;
+}
+
+// A tool button is shown and hidden through the tool bar's action that holds it.
+void SetShown(QObject *component, bool shown)
+{
+    if (auto *item = qobject_cast<QAction *>(component)) {
+        item->setVisible(shown);
+        return;
+    }
+    auto *button = qobject_cast<QToolButton *>(component);
+    auto *bar = qobject_cast<QToolBar *>(button->parentWidget());
+    for (QAction *holder : bar->actions())
+        if (bar->widgetForAction(holder) == button)
+            holder->setVisible(shown);
 }
 
 QGroupBox *GroupBox(QWidget *parent, const char *name, const QString &caption)
@@ -98,7 +119,6 @@ QGroupBox *GroupBox(QWidget *parent, const char *name, const QString &caption)
 TForm1::TForm1(QWidget *parent) : THtmlForm(parent)
 {
     CreateComponents();
-    ConnectCommands();
     FormCreate();
 }
 
@@ -122,8 +142,8 @@ void TForm1::CreateComponents()
         "Text File (txt)|*.txt|Cutting3 File(tc3)|*.tc3|Astra-Nesting File (xml)|*.xml|Astra Exchenge File (axf)|*.axf|"
         "2D-Place 3.9 (2dp)|*.2dp|Bazis 5.0 (obl)|*.obl|Cutting OptimizationPro(dbt)|*.dbt|All Files|*.*");
 
-    CreatePopupMenus();
-    CreateMainMenu();
+    CreateMenus();
+    CreateCommands();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -142,133 +162,119 @@ void TForm1::CreateComponents()
     SetPaneSizes(229, 174);
 }
 
-void TForm1::CreateMainMenu()
+void TForm1::CreateMenus()
 {
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    const auto topMenu = [this](const char *name, const QString &caption) {
+        QMenu *menu = MainMenu1->addMenu(caption);
+        menu->setObjectName(QLatin1String(name));
+        return menu;
+    };
+    const auto popupMenu = [this](const char *name) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QLatin1String(name));
+        return menu;
+    };
+    menus_[TPlace::FileMenu] = topMenu("File1", QStringLiteral("File"));
+    menus_[TPlace::DataMenu] = menus_[TPlace::HiddenItem] = topMenu("Data1", QStringLiteral("Data"));
+    menus_[TPlace::SettingsMenu] = topMenu("Settings1", QStringLiteral("Settings"));
+    menus_[TPlace::DetailsMenu] = PopupMenu1 = popupMenu("PopupMenu1");
+    menus_[TPlace::CadMenu] = CadMenu = popupMenu("CadMenu");
+    menus_[TPlace::UnitExportMenu] = UnitExportMenu = popupMenu("UnitExportMenu");
+    menus_[TPlace::OrderExportMenu] = ZakazExportMenu = popupMenu("ZakazExportMenu");
 
-    QMenu *file = MainMenu1->addMenu(QStringLiteral("File"));
-    file->setObjectName(QStringLiteral("File1"));
-    N5 = Item(file, "N5", QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_F4));
-
-    QMenu *data = MainMenu1->addMenu(QStringLiteral("Data"));
-    data->setObjectName(QStringLiteral("Data1"));
-    N3 = Item(data, "N3", QStringLiteral("Import from AutoCAD"));
-    N17 = Item(data, "N17", QStringLiteral("Import more"));
-    N17->setVisible(false);
-    N8 = Item(data, "N8", QStringLiteral("Mark numbers"));
-    N16 = Item(data, "N16", QStringLiteral("Put the list to the drawing"));
-    N44 = Item(data, "N44", QStringLiteral("Put the list to the table"));
-    N39 = Item(data, "N39", QStringLiteral("Drawing wizard"));
-    data->addSeparator();
-
-    QMenu *order = SubMenu(data, "Order1", QStringLiteral("Order"));
-    N19 = Item(order, "N19", QStringLiteral("Statistics"));
-    N6 = Item(order, "N6", QStringLiteral("Export to Cutting3"));
-    QMenu *order2dp = SubMenu(order, "N2DPlace1", QStringLiteral("Export to 2D-Place 3.9"));
-    N51 = Item(order2dp, "N51", QStringLiteral("To text file with Tab delimiter"));
-    N2dp2 = Item(order2dp, "N2dp2", QStringLiteral("To 2dp file"));
-    N21 = Item(order, "N21", QStringLiteral("Export to Marvold cutting"));
-    N34 = Item(order, "N34", QStringLiteral("Export to Astra cutting"));
-    WoodySawyer162 = Item(order, "WoodySawyer162", QStringLiteral("Export to Woody Sawyer 1.6"));
-    ExporttoBazisSoftcutting3 = Item(order, "ExporttoBazisSoftcutting3", QStringLiteral("Export to BazisSoft cutting"));
-    Excel2 = Item(order, "Excel2", QStringLiteral("Export to Excel"));
-    N45 = Item(order, "N45", QStringLiteral("Personal export"));
-    ExporttoCuttingOptimizationPro1 =
-        Item(order, "ExporttoCuttingOptimizationPro1", QStringLiteral("Export to CuttingOptimizationPro"));
-
-    QMenu *unit = SubMenu(data, "Unit1", QStringLiteral("Unit"));
-    N26 = Item(unit, "N26", QStringLiteral("Statistics"));
-    Cutting31 = Item(unit, "Cutting31", QStringLiteral("Export to Cutting3"));
-    QMenu *unit2dp = SubMenu(unit, "N2DPlace2", QStringLiteral("Export to 2D-Place 3.9"));
-    N52 = Item(unit2dp, "N52", QStringLiteral("To text file with Tab delimiter"));
-    N2dp3 = Item(unit2dp, "N2dp3", QStringLiteral("To 2dp file"));
-    N33 = Item(unit, "N33", QStringLiteral("Export to Marvold cutting"));
-    N35 = Item(unit, "N35", QStringLiteral("Export to Astra cutting"));
-    WoodySawyer163 = Item(unit, "WoodySawyer163", QStringLiteral("Export to Woody Sawyer 1.6"));
-    ExporttoBazisSoftcutting4 = Item(unit, "ExporttoBazisSoftcutting4", QStringLiteral("Export to BazisSoft cutting"));
-    Excel3 = Item(unit, "Excel3", QStringLiteral("Export to Excel"));
-    N46 = Item(unit, "N46", QStringLiteral("Personal export"));
-    ExporttoCuttingOptimizationPro2 =
-        Item(unit, "ExporttoCuttingOptimizationPro2", QStringLiteral("Export to CuttingOptimizationPro"));
-
-    // Hidden items, reached by their shortcuts only.
-    gg1 = Item(data, "gg1", QStringLiteral("gg"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
-    tt1 = Item(data, "tt1", QStringLiteral("tt"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
-    TollekExport1 = Item(data, "TollekExport1", QStringLiteral("Tollek_Export"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X));
-    for (QAction *hidden : {gg1, tt1, TollekExport1}) {
-        hidden->setVisible(false);
-        // A hidden item's own shortcut does not fire; the window's shortcut triggers the item.
-        auto *shortcut = new QShortcut(hidden->shortcut(), this);
-        shortcut->setObjectName(hidden->objectName() + QStringLiteral("Shortcut"));
-        connect(shortcut, &QShortcut::activated, hidden, &QAction::trigger);
-    }
-
-    QMenu *settings = MainMenu1->addMenu(QStringLiteral("Settings"));
-    settings->setObjectName(QStringLiteral("Settings1"));
-    N9 = Item(settings, "N9", QStringLiteral("Settings"));
-    N24 = Item(settings, "N24", QStringLiteral("Bands editor"));
-    N27 = Item(settings, "N27", QStringLiteral("Sheets editor"));
-    N40 = Item(settings, "N40", QStringLiteral("Detail types"));
-    N47 = Item(settings, "N47", QStringLiteral("Look of table of details"));
-    N53 = Item(settings, "N53", QStringLiteral("Change language"));
-    settings->addSeparator();
-    N15 = Item(settings, "N15", QStringLiteral("Send bug-report"));
-    N22 = Item(settings, "N22", QStringLiteral("Help"));
-    N23 = Item(settings, "N23", QStringLiteral("About..."));
+    ToolBar1 = ToolBar(this, "ToolBar1");
+    ToolBar2 = ToolBar(this, "ToolBar2");
+    ToolBar3 = ToolBar(this, "ToolBar3");
 }
 
-void TForm1::CreatePopupMenus()
+QMenu *TForm1::MenuAt(TPlace place)
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N18 = Item(PopupMenu1, "N18", QStringLiteral("Add Detail"));
-    PopupMenu1->addSeparator();
-    N12 = Item(PopupMenu1, "N12", QStringLiteral("Show detail"));
-    PopupMenu1->addSeparator();
-    N32 = Item(PopupMenu1, "N32", QStringLiteral("Band"));
-    N10 = Item(PopupMenu1, "N10", QStringLiteral("Rotate detail"));
-    N42 = Item(PopupMenu1, "N42", QStringLiteral("+4mm"));
-    N41 = Item(PopupMenu1, "N41", QStringLiteral("-4mm"));
-    PopupMenu1->addSeparator();
-    N11 = Item(PopupMenu1, "N11", QStringLiteral("Remove detail"));
+    if (const auto found = menus_.find(place); found != menus_.end())
+        return found->second;
+    const QString twoDPlace = QStringLiteral("Export to 2D-Place 3.9");
+    const struct {
+        TPlace place;
+        TPlace menu;
+        const char *name;
+        QString caption;
+        bool separatorBefore;
+    } subMenus[] = {
+        {TPlace::OrderMenu, TPlace::DataMenu, "Order1", QStringLiteral("Order"), true},
+        {TPlace::UnitMenu, TPlace::DataMenu, "Unit1", QStringLiteral("Unit"), false},
+        {TPlace::Order2DPlaceMenu, TPlace::OrderMenu, "N2DPlace1", twoDPlace, false},
+        {TPlace::Unit2DPlaceMenu, TPlace::UnitMenu, "N2DPlace2", twoDPlace, false},
+        {TPlace::OrderExport2DPlaceMenu, TPlace::OrderExportMenu, "MenuItem2", twoDPlace, false},
+        {TPlace::UnitExport2DPlaceMenu, TPlace::UnitExportMenu, "N2DPlace3", twoDPlace, false},
+    };
+    for (const auto &sub : subMenus) {
+        if (sub.place != place)
+            continue;
+        QMenu *menu = MenuAt(sub.menu);
+        if (sub.separatorBefore)
+            menu->addSeparator();
+        return menus_[place] = SubMenu(menu, sub.name, sub.caption);
+    }
+    throw std::logic_error("the main window has no menu at this place");
+}
 
-    CadMenu = new QMenu(this);
-    CadMenu->setObjectName(QStringLiteral("CadMenu"));
-    N14 = Item(CadMenu, "N14", QStringLiteral("Import from AutoCAD"));
-    N28 = Item(CadMenu, "N28", QStringLiteral("Mark numbers"));
-    N29 = Item(CadMenu, "N29", QStringLiteral("Put the list to the drawing"));
-    N38 = Item(CadMenu, "N38", QStringLiteral("Drawing wizard"));
-    N43 = Item(CadMenu, "N43", QStringLiteral("Put the list to the table"));
-    N49 = Item(CadMenu, "N49", QStringLiteral("Paint edges"));
+QToolBar *TForm1::ToolBarAt(TPlace place)
+{
+    switch (place) {
+    case TPlace::OrdersBar:
+        return ToolBar2;
+    case TPlace::ArticlesBar:
+        return ToolBar3;
+    case TPlace::DetailsBar:
+        return ToolBar1;
+    default:
+        return nullptr;
+    }
+}
 
-    UnitExportMenu = new QMenu(this);
-    UnitExportMenu->setObjectName(QStringLiteral("UnitExportMenu"));
-    Cutting32 = Item(UnitExportMenu, "Cutting32", QStringLiteral("Export to Cutting3"));
-    QMenu *unit2dp = SubMenu(UnitExportMenu, "N2DPlace3", QStringLiteral("Export to 2D-Place 3.9"));
-    N50 = Item(unit2dp, "N50", QStringLiteral("To text file with Tab delimiter"));
-    N2dp1 = Item(unit2dp, "N2dp1", QStringLiteral("To 2dp file"));
-    N36 = Item(UnitExportMenu, "N36", QStringLiteral("Export to Marvold cutting"));
-    N37 = Item(UnitExportMenu, "N37", QStringLiteral("Export to Астра cutting"));
-    WoodySawyer161 = Item(UnitExportMenu, "WoodySawyer161", QStringLiteral("Export to Woody Sawyer 1.6"));
-    ExporttoBazisSoftcutting1 =
-        Item(UnitExportMenu, "ExporttoBazisSoftcutting1", QStringLiteral("Export to BazisSoft cutting"));
-    ExporttoCuttingOptimizationPro4 =
-        Item(UnitExportMenu, "ExporttoCuttingOptimizationPro4", QStringLiteral("Export to CuttingOptimizationPro"));
+void TForm1::CreateCommands()
+{
+    for (const TCommand &command : MainWindowCommands()) {
+        for (const TCommandScope *scope : {&command.order, &command.article}) {
+            for (const TCommandComponent &c : scope->components) {
+                const QString text = QString::fromUtf8(c.text ? c.text : command.caption);
+                QObject *component = CreateCommandComponent(c.place, c.name, text, c.symbol);
+                if (auto *item = qobject_cast<QAction *>(component)) {
+                    item->setShortcut(scope->shortcut);
+                    // A hidden item's own shortcut does not fire; the window's shortcut triggers the item.
+                    if (c.place == TPlace::HiddenItem && !scope->shortcut.isEmpty()) {
+                        auto *shortcut = new QShortcut(scope->shortcut, this);
+                        shortcut->setObjectName(item->objectName() + QStringLiteral("Shortcut"));
+                        connect(shortcut, &QShortcut::activated, item, &QAction::trigger);
+                    }
+                }
+                if (scope->handler)
+                    OnClick(component, scope->handler);
+                else
+                    SetShown(component, false); // the command is not there yet
+            }
+        }
+    }
+    // The AutoCAD menu lists the wizard before "Put the list to the table", the Data menu after it.
+    CadMenu->insertAction(findChild<QAction *>(QStringLiteral("N43")), findChild<QAction *>(QStringLiteral("N38")));
+    // Separators between the groups of the details menu and before "Send bug-report".
+    for (const char *name : {"N12", "N32", "N11"})
+        PopupMenu1->insertSeparator(findChild<QAction *>(QLatin1String(name)));
+    MenuAt(TPlace::SettingsMenu)->insertSeparator(findChild<QAction *>(QStringLiteral("N15")));
+}
 
-    ZakazExportMenu = new QMenu(this);
-    ZakazExportMenu->setObjectName(QStringLiteral("ZakazExportMenu"));
-    MenuItem1 = Item(ZakazExportMenu, "MenuItem1", QStringLiteral("Export to Cutting3"));
-    QMenu *order2dp = SubMenu(ZakazExportMenu, "MenuItem2", QStringLiteral("Export to 2D-Place 3.9"));
-    MenuItem3 = Item(order2dp, "MenuItem3", QStringLiteral("To text file with Tab delimiter"));
-    MenuItem4 = Item(order2dp, "MenuItem4", QStringLiteral("To 2dp file"));
-    MenuItem5 = Item(ZakazExportMenu, "MenuItem5", QStringLiteral("Export to Marvold cutting"));
-    MenuItem6 = Item(ZakazExportMenu, "MenuItem6", QStringLiteral("Export to Астра Раскрой"));
-    WoodySawyer1 = Item(ZakazExportMenu, "WoodySawyer1", QStringLiteral("Export to Woody Sawyer 1.6"));
-    ExporttoBazisSoftcutting2 =
-        Item(ZakazExportMenu, "ExporttoBazisSoftcutting2", QStringLiteral("Export to BazisSoft cutting"));
-    ExporttoCuttingOptimizationPro3 =
-        Item(ZakazExportMenu, "ExporttoCuttingOptimizationPro3", QStringLiteral("Export to CuttingOptimizationPro"));
+QObject *TForm1::CreateCommandComponent(TPlace place, const char *name, const QString &text, const char *symbol)
+{
+    if (QToolBar *bar = ToolBarAt(place)) {
+        QToolButton *button = Button(bar, name, text, QString::fromUtf8(symbol));
+        bar->addWidget(button);
+        return button;
+    }
+    QAction *item = Item(MenuAt(place), name, text);
+    if (place == TPlace::HiddenItem)
+        item->setVisible(false);
+    return item;
 }
 
 QWidget *TForm1::CreateLeftPane()
@@ -287,34 +293,22 @@ QWidget *TForm1::CreateLeftPane()
     auto *ordersLayout = new QVBoxLayout(GroupBox1);
     DBGrid1 = CreateGrid(GroupBox1, "DBGrid1", false);
     ordersLayout->addWidget(DBGrid1);
-    ToolBar2 = ToolBar(GroupBox1, "ToolBar2");
-    ToolButton11 = Button(ToolBar2, "ToolButton11", QStringLiteral("Add order"), QStringLiteral("+"));
-    ToolButton23 = Button(ToolBar2, "ToolButton23", QStringLiteral("Order statistics"), QStringLiteral("Σ"));
-    ToolButton24 = Button(ToolBar2, "ToolButton24", QStringLiteral("Export to Cutting3"), QStringLiteral("C3"));
-    ToolButton24->setMenu(ZakazExportMenu);
-    ToolButton24->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolButton27 = Button(ToolBar2, "ToolButton27", QStringLiteral("Export to Excel"), QStringLiteral("XL"));
-    ToolButton12 = Button(ToolBar2, "ToolButton12", QStringLiteral("Delete order"), QStringLiteral("−"));
     ordersLayout->addWidget(ToolBar2);
+    DropDownMenu(findChild<QToolButton *>(QStringLiteral("ToolButton24")), ZakazExportMenu);
 
     GroupBox2 = GroupBox(Splitter2, "GroupBox2", QStringLiteral("Units:"));
     auto *unitsLayout = new QVBoxLayout(GroupBox2);
     DBGrid2 = CreateGrid(GroupBox2, "DBGrid2", true);
     unitsLayout->addWidget(DBGrid2);
-    ToolBar3 = ToolBar(GroupBox2, "ToolBar3");
-    ToolButton13 = Button(ToolBar3, "ToolButton13", QStringLiteral("Add Unit"), QStringLiteral("+"));
+    // The AutoCAD button, after "Add Unit", runs no command: it opens the AutoCAD menu.
     ToolButton15 = Button(ToolBar3, "ToolButton15", QStringLiteral("AutoCAD"), QStringLiteral("CAD"));
+    ToolBar3->insertWidget(ToolBar3->actions().value(1), ToolButton15);
     ToolButton15->setMenu(CadMenu);
     ToolButton15->setPopupMode(QToolButton::InstantPopup);
     ToolButton15->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ToolButton15, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { CadMenu->popup(ToolButton15->mapToGlobal(at)); });
-    ToolButton21 = Button(ToolBar3, "ToolButton21", QStringLiteral("Unit statistics"), QStringLiteral("Σ"));
-    ToolButton19 = Button(ToolBar3, "ToolButton19", QStringLiteral("Export to cutting programs"), QStringLiteral("C3"));
-    ToolButton19->setMenu(UnitExportMenu);
-    ToolButton19->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolButton17 = Button(ToolBar3, "ToolButton17", QStringLiteral("Export to Excel"), QStringLiteral("XL"));
-    ToolButton14 = Button(ToolBar3, "ToolButton14", QStringLiteral("Delete Unit"), QStringLiteral("−"));
+    DropDownMenu(findChild<QToolButton *>(QStringLiteral("ToolButton19")), UnitExportMenu);
     for (QToolButton *button : ToolBar3->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
         button->setMinimumHeight(23);
     unitsLayout->addWidget(ToolBar3);
@@ -331,17 +325,6 @@ QGroupBox *TForm1::CreateDetailsBox()
 {
     GroupBox3 = GroupBox(this, "GroupBox3", QStringLiteral("Details:"));
     auto *detailsLayout = new QVBoxLayout(GroupBox3);
-    ToolBar1 = ToolBar(GroupBox3, "ToolBar1");
-    ToolButton4 = Button(ToolBar1, "ToolButton4", QStringLiteral("Add Detail"), QStringLiteral("+"));
-    ToolButton3 = Button(ToolBar1, "ToolButton3", QStringLiteral("Show detail"), QStringLiteral("◎"));
-    ToolButton5 = Button(ToolBar1, "ToolButton5", QStringLiteral("Detail bands"), QStringLiteral("▭"));
-    ToolButton6 = Button(ToolBar1, "ToolButton6", QStringLiteral("Rotate"), QStringLiteral("⟳"));
-    ToolButton7 = Button(ToolBar1, "ToolButton7", QStringLiteral("+mm"), QStringLiteral("+4"));
-    ToolButton9 = Button(ToolBar1, "ToolButton9", QStringLiteral("-mm"), QStringLiteral("-4"));
-    ToolButton10 = Button(ToolBar1, "ToolButton10", QStringLiteral("Remove detail"), QStringLiteral("−"));
-    ToolButton26 = Button(ToolBar1, "ToolButton26", QStringLiteral("Group banding"), QStringLiteral("G▭"));
-    ToolButton35 = Button(ToolBar1, "ToolButton35", QStringLiteral("Set group for selected details"), QStringLiteral("G"));
-    ToolButton28 = Button(ToolBar1, "ToolButton28", QStringLiteral("Renumber details"), QStringLiteral("1‥n"));
     detailsLayout->addWidget(ToolBar1);
     DBGrid3 = CreateGrid(GroupBox3, "DBGrid3", true);
     SetDesignColumns();
@@ -400,104 +383,13 @@ QString TForm1::MainGridFileName() const
     return Settings.DataPath + QStringLiteral("maingrid.ini");
 }
 
-void TForm1::OnClick(QAction *item, void (TForm1::*handler)())
+void TForm1::OnClick(QObject *component, Handler handler)
 {
-    connect(item, &QAction::triggered, this, [this, handler] { vcl::Guarded([this, handler] { (this->*handler)(); }); });
-}
-
-void TForm1::OnClick(QToolButton *button, void (TForm1::*handler)())
-{
-    connect(button, &QToolButton::clicked, this, [this, handler] { vcl::Guarded([this, handler] { (this->*handler)(); }); });
-}
-
-void TForm1::ConnectCommands()
-{
-    OnClick(N5, &TForm1::N5Click);
-    OnClick(N24, &TForm1::N24Click);
-    OnClick(N27, &TForm1::N27Click);
-    OnClick(N40, &TForm1::N40Click);
-    OnClick(N15, &TForm1::N15Click);
-    OnClick(N22, &TForm1::N22Click);
-    OnClick(N23, &TForm1::N23Click);
-    OnClick(N53, &TForm1::N53Click);
-
-    OnClick(ToolButton11, &TForm1::ToolButton11Click);
-    OnClick(ToolButton12, &TForm1::ToolButton12Click);
-    OnClick(ToolButton13, &TForm1::ToolButton13Click);
-    OnClick(ToolButton14, &TForm1::ToolButton14Click);
-
-    OnClick(ToolButton4, &TForm1::ToolButton4Click);
-    OnClick(N18, &TForm1::ToolButton4Click);
-    OnClick(ToolButton6, &TForm1::ToolButton6Click);
-    OnClick(N10, &TForm1::ToolButton6Click);
-    OnClick(ToolButton7, &TForm1::ToolButton7Click);
-    OnClick(N42, &TForm1::ToolButton7Click);
-    OnClick(ToolButton9, &TForm1::ToolButton9Click);
-    OnClick(N41, &TForm1::ToolButton9Click);
-    OnClick(ToolButton10, &TForm1::ToolButton10Click);
-    OnClick(N11, &TForm1::ToolButton10Click);
-    OnClick(ToolButton28, &TForm1::ToolButton28Click);
-
-    OnClick(N3, &TForm1::N3Click);
-    OnClick(N14, &TForm1::N3Click);
-    OnClick(N17, &TForm1::N17Click);
-
-    OnClick(N8, &TForm1::N8Click);
-    OnClick(N28, &TForm1::N8Click);
-    OnClick(N16, &TForm1::N16Click);
-    OnClick(N29, &TForm1::N16Click);
-    OnClick(N44, &TForm1::N43Click);
-    OnClick(N43, &TForm1::N43Click);
-    OnClick(ToolButton3, &TForm1::ToolButton3Click);
-    OnClick(N12, &TForm1::ToolButton3Click);
-    OnClick(ToolButton5, &TForm1::ToolButton5Click);
-    OnClick(N32, &TForm1::ToolButton5Click);
-
-    OnClick(N45, &TForm1::N45Click);
-    OnClick(N46, &TForm1::N46Click);
-    for (QAction *item : {N6, MenuItem1})
-        OnClick(item, &TForm1::ToolButton24Click);
-    OnClick(ToolButton24, &TForm1::ToolButton24Click);
-    for (QAction *item : {Cutting31, Cutting32})
-        OnClick(item, &TForm1::ToolButton19Click);
-    OnClick(ToolButton19, &TForm1::ToolButton19Click);
-    const struct {
-        QAction *item;
-        void (TForm1::*handler)();
-    } exports[] = {{N21, &TForm1::ToolButton30Click},
-                   {MenuItem5, &TForm1::ToolButton30Click},
-                   {N33, &TForm1::ToolButton31Click},
-                   {N36, &TForm1::ToolButton31Click},
-                   {ExporttoBazisSoftcutting3, &TForm1::ExporttoBazisSoftcutting2Click},
-                   {ExporttoBazisSoftcutting2, &TForm1::ExporttoBazisSoftcutting2Click},
-                   {ExporttoBazisSoftcutting4, &TForm1::ExporttoBazisSoftcutting1Click},
-                   {ExporttoBazisSoftcutting1, &TForm1::ExporttoBazisSoftcutting1Click},
-                   {N51, &TForm1::N49Click},
-                   {MenuItem3, &TForm1::N49Click},
-                   {N52, &TForm1::N50Click},
-                   {N50, &TForm1::N50Click},
-                   {ExporttoCuttingOptimizationPro1, &TForm1::ExporttoCuttingOptimizationPro1Click},
-                   {ExporttoCuttingOptimizationPro3, &TForm1::ExporttoCuttingOptimizationPro1Click},
-                   {ExporttoCuttingOptimizationPro2, &TForm1::ExporttoCuttingOptimizationPro2Click},
-                   {ExporttoCuttingOptimizationPro4, &TForm1::ExporttoCuttingOptimizationPro2Click},
-                   {N34, &TForm1::N34Click},
-                   {MenuItem6, &TForm1::N34Click},
-                   {N35, &TForm1::N35Click},
-                   {N37, &TForm1::N35Click}};
-    for (const auto &command : exports)
-        OnClick(command.item, command.handler);
-
-    OnClick(ToolButton21, &TForm1::ToolButton21Click);
-    OnClick(N26, &TForm1::ToolButton21Click);
-    OnClick(ToolButton23, &TForm1::ToolButton23Click);
-    OnClick(N19, &TForm1::ToolButton23Click);
-    OnClick(ToolButton27, &TForm1::ToolButton27Click);
-    OnClick(Excel2, &TForm1::ToolButton27Click);
-    OnClick(ToolButton17, &TForm1::ToolButton17Click);
-    OnClick(Excel3, &TForm1::ToolButton17Click);
-    OnClick(gg1, &TForm1::gg1Click);
-    OnClick(tt1, &TForm1::tt1Click);
-    OnClick(TollekExport1, &TForm1::TollekExport1Click);
+    const auto run = [this, handler] { vcl::Guarded([this, handler] { (this->*handler)(); }); };
+    if (auto *item = qobject_cast<QAction *>(component))
+        connect(item, &QAction::triggered, this, run);
+    else if (auto *button = qobject_cast<QToolButton *>(component))
+        connect(button, &QToolButton::clicked, this, run);
 }
 
 void TForm1::SetPaneSizes(int leftPaneWidth, int articlesBoxHeight)
@@ -560,14 +452,6 @@ void TForm1::SetHelpFileAndTitle()
 {
     vcl::SetApplicationHelpFile(win::ProgramFolder() + LoadStr(msg::HelpFile));
     QGuiApplication::setApplicationDisplayName(LoadStr(msg::ProductTitle));
-}
-
-void TForm1::showEvent(QShowEvent *event)
-{
-    THtmlForm::showEvent(event);
-    // Restoring a minimised window is no new showing.
-    if (!event->spontaneous())
-        vcl::Guarded([this] { FormShow(); });
 }
 
 void TForm1::FormShow()
@@ -652,11 +536,10 @@ void TForm1::reject()
 {
 }
 
+// The main window is no dialog that ends with a result: the close box and N5 end here.
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    bool close = true;
-    vcl::Guarded([&] { close = FormClose(); });
-    if (!close) {
+    if (!CloseQuery()) {
         event->ignore();
         return;
     }
@@ -692,16 +575,15 @@ bool TForm1::PostPendingEdits(bool atExit)
     return true;
 }
 
-bool TForm1::FormClose()
+void TForm1::FormClose()
 {
     if (!PostPendingEdits(true))
-        return false;
+        throw win::SilentAbort();
     // Failures to write the layout files are shown but do not keep the program from ending.
     vcl::Guarded([this] { DBGrid3->SaveColumnsToFile(MainGridFileName()); });
     vcl::Guarded([this] { SaveFormProperties(*this); });
     DataBase->ADOConnect.Close();
     FaceData->FaceConnect.Close();
-    return true;
 }
 
 void TForm1::FormDestroy()

@@ -4,13 +4,15 @@
 // and the pop-up menus, start-up (creation and showing) and shutdown (closing and destruction),
 // and the commands that work on the data alone.
 //
-// Commands of other parts of the program hook in like the ones here: a handler member
-// (void N3Click()) and one line in ConnectCommands (OnClick(N3, &TForm1::N3Click)). OnClick runs
-// the handler inside the command boundary (vcl::Guarded): a silent abort ends it quietly, any
+// The commands are one table (commandtable.cpp): each entry names its components and its handler
+// member (void N3Click()); the menus, tool bars and connections are made from it. A component runs
+// its handler inside the command boundary (vcl::Guarded): a silent abort ends it quietly, any
 // other failure is shown once, and nothing reaches Qt.
 #include "settings/htmlform.h"
 #include "platform/vcl/dbgrid.h"
 #include "platform/vcl/dialogs.h"
+
+#include <map>
 
 
 class QAction;
@@ -25,9 +27,14 @@ namespace db {
 class Table;
 }
 
+enum class TPlace;
+
 class TForm1 : public THtmlForm {
     Q_OBJECT
 public:
+    // What a command's components run.
+    using Handler = void (TForm1::*)();
+
     // Builds the window and runs its creation step (FormCreate).
     explicit TForm1(QWidget *parent = nullptr);
     // Runs FormDestroy (kd.ini).
@@ -40,15 +47,15 @@ public:
     // ---- start-up and shutdown ----
     void FormCreate();
     // Every time the window becomes visible: each loading step only while its connection is closed.
-    void FormShow();
+    void FormShow() override;
     void InitMainWindow();
     // Opens faces.mdb and its two tables; false (after the message) when it failed.
     bool ConnectFacesDatabase();
     void ConnectMainDatabase();
     void LoadDetailTypePickList();
-    // Posts the pending edits, saves the layout files, closes both connections. False when the
-    // user chose to stay because a pending edit could not be saved.
-    bool FormClose();
+    // Posts the pending edits, saves the layout files, closes both connections. A silent abort
+    // when the user chose to stay because a pending edit could not be saved.
+    void FormClose() override;
     void FormDestroy();
     // The language switch of the creation step and of "Change language": help file and title.
     void SetLanguage(int locale);
@@ -123,18 +130,9 @@ public:
     static QString GetFileVersionString();
 
     // ---- components (object names are these names) ----
+    // The menu items and tool buttons of the commands are made from the command table and found
+    // by their names; these are the rest.
     QMenuBar *MainMenu1 = nullptr;
-    QAction *N5 = nullptr;
-    QAction *N3 = nullptr, *N17 = nullptr, *N8 = nullptr, *N16 = nullptr, *N44 = nullptr, *N39 = nullptr;
-    QAction *N19 = nullptr, *N6 = nullptr, *N51 = nullptr, *N2dp2 = nullptr, *N21 = nullptr, *N34 = nullptr,
-            *WoodySawyer162 = nullptr, *ExporttoBazisSoftcutting3 = nullptr, *Excel2 = nullptr, *N45 = nullptr,
-            *ExporttoCuttingOptimizationPro1 = nullptr;
-    QAction *N26 = nullptr, *Cutting31 = nullptr, *N52 = nullptr, *N2dp3 = nullptr, *N33 = nullptr, *N35 = nullptr,
-            *WoodySawyer163 = nullptr, *ExporttoBazisSoftcutting4 = nullptr, *Excel3 = nullptr, *N46 = nullptr,
-            *ExporttoCuttingOptimizationPro2 = nullptr;
-    QAction *gg1 = nullptr, *tt1 = nullptr, *TollekExport1 = nullptr;
-    QAction *N9 = nullptr, *N24 = nullptr, *N27 = nullptr, *N40 = nullptr, *N47 = nullptr, *N53 = nullptr,
-            *N15 = nullptr, *N22 = nullptr, *N23 = nullptr;
 
     QWidget *Panel1 = nullptr;
     QSplitter *Splitter1 = nullptr; // between the left pane and the details
@@ -143,27 +141,15 @@ public:
     vcl::DBGrid *DBGrid1 = nullptr; // orders
     vcl::DBGrid *DBGrid2 = nullptr; // articles of the current order
     vcl::DBGrid *DBGrid3 = nullptr; // details of the current article
-    QToolBar *ToolBar1 = nullptr, *ToolBar2 = nullptr, *ToolBar3 = nullptr;
-    QToolButton *ToolButton11 = nullptr, *ToolButton23 = nullptr, *ToolButton24 = nullptr, *ToolButton27 = nullptr,
-                *ToolButton12 = nullptr;
-    QToolButton *ToolButton13 = nullptr, *ToolButton15 = nullptr, *ToolButton21 = nullptr, *ToolButton19 = nullptr,
-                *ToolButton17 = nullptr, *ToolButton14 = nullptr;
-    QToolButton *ToolButton4 = nullptr, *ToolButton3 = nullptr, *ToolButton5 = nullptr, *ToolButton6 = nullptr,
-                *ToolButton7 = nullptr, *ToolButton9 = nullptr, *ToolButton10 = nullptr, *ToolButton26 = nullptr,
-                *ToolButton35 = nullptr, *ToolButton28 = nullptr;
+    QToolBar *ToolBar1 = nullptr; // details
+    QToolBar *ToolBar2 = nullptr; // orders
+    QToolBar *ToolBar3 = nullptr; // articles
+    QToolButton *ToolButton15 = nullptr; // "AutoCAD": opens CadMenu, runs nothing itself
 
-    QMenu *PopupMenu1 = nullptr;
-    QAction *N18 = nullptr, *N12 = nullptr, *N32 = nullptr, *N10 = nullptr, *N42 = nullptr, *N41 = nullptr,
-            *N11 = nullptr;
-    QMenu *CadMenu = nullptr;
-    QAction *N14 = nullptr, *N28 = nullptr, *N29 = nullptr, *N38 = nullptr, *N43 = nullptr, *N49 = nullptr;
-    QMenu *UnitExportMenu = nullptr;
-    QAction *Cutting32 = nullptr, *N50 = nullptr, *N2dp1 = nullptr, *N36 = nullptr, *N37 = nullptr,
-            *WoodySawyer161 = nullptr, *ExporttoBazisSoftcutting1 = nullptr, *ExporttoCuttingOptimizationPro4 = nullptr;
-    QMenu *ZakazExportMenu = nullptr;
-    QAction *MenuItem1 = nullptr, *MenuItem3 = nullptr, *MenuItem4 = nullptr, *MenuItem5 = nullptr,
-            *MenuItem6 = nullptr, *WoodySawyer1 = nullptr, *ExporttoBazisSoftcutting2 = nullptr,
-            *ExporttoCuttingOptimizationPro3 = nullptr;
+    QMenu *PopupMenu1 = nullptr;      // the details menu
+    QMenu *CadMenu = nullptr;         // the AutoCAD menu
+    QMenu *UnitExportMenu = nullptr;  // the article export menu
+    QMenu *ZakazExportMenu = nullptr; // the order export menu
 
     // The file exports' save dialog.
     vcl::FileDialogOptions SaveDialog1;
@@ -173,19 +159,22 @@ signals:
     void Closed();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override; // Escape does not close the main window
 
 private:
     void CreateComponents();
-    void CreateMainMenu();
-    void CreatePopupMenus();
+    void CreateMenus();
     QWidget *CreateLeftPane();
     QGroupBox *CreateDetailsBox();
-    void ConnectCommands();
-    void OnClick(QAction *item, void (TForm1::*handler)());
-    void OnClick(QToolButton *button, void (TForm1::*handler)());
+    // The commands' menu items and tool buttons, from the command table, each connected to its
+    // handler inside the command boundary.
+    void CreateCommands();
+    QObject *CreateCommandComponent(TPlace place, const char *name, const QString &text, const char *symbol);
+    void OnClick(QObject *component, Handler handler);
+    // The menu of a place; a sub-menu is added to its menu with its first item.
+    QMenu *MenuAt(TPlace place);
+    QToolBar *ToolBarAt(TPlace place);
     void SetPaneSizes(int leftPaneWidth, int articlesBoxHeight);
     // The application's help file and title from the texts in use.
     void SetHelpFileAndTitle();
@@ -202,6 +191,8 @@ private:
 
     void DeleteCurrentRow(db::Table &table);
     void ChangeDetailSize(int step);
+
+    std::map<TPlace, QMenu *> menus_;
 };
 
 extern TForm1 *Form1;

@@ -56,7 +56,7 @@ private:
 void ShowStatistics(db::Query &bands, db::Query &materials, const QString &param, int key, const QString &title)
 {
     OpenStatistics statistics(bands, materials, param, key);
-    TWStat &window = StatForm();
+    TWStat &window = vcl::MadeOnFirstUse(WStat);
     window.Panel1->setText(title);
     window.exec();
 }

@@ -154,7 +154,7 @@ void TAbstrAcadObj::AskUnlockLayers()
 {
     if (!FLayers || FLayers->LockedCount() == 0)
         return;
-    TWLockLayers &form = LockLayersForm();
+    TWLockLayers &form = vcl::MadeOnFirstUse(WLockLayers);
     form.Memo1->clear();
     form.Memo1->appendPlainText(LoadStr(msg::LockedLayersInfo));
     form.Memo1->appendPlainText(LoadStr(msg::LockedLayersOnlyUnlocked));

@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 TWLockLayers *WLockLayers = nullptr;
@@ -53,7 +52,7 @@ TWLockLayers::TWLockLayers(QWidget *parent) : THtmlForm(parent)
     LoadLanguageLayout(*this);
 }
 
-void TWLockLayers::showEvent(QShowEvent *event)
+void TWLockLayers::FormShow()
 {
     // Centred on the screen.
     if (const QScreen *screen = this->screen()) {
@@ -61,12 +60,4 @@ void TWLockLayers::showEvent(QShowEvent *event)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    THtmlForm::showEvent(event);
-}
-
-TWLockLayers &LockLayersForm()
-{
-    if (!WLockLayers)
-        WLockLayers = new TWLockLayers;
-    return *WLockLayers;
 }

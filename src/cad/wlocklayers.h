@@ -20,9 +20,8 @@ public:
     QPushButton *Button1;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
 };
 
-// Made at program start; LockLayersForm() makes it on first use when the program has not.
+// Made at program start (vcl::MadeOnFirstUse when the program has not made it).
 extern TWLockLayers *WLockLayers;
-TWLockLayers &LockLayersForm();

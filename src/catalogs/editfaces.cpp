@@ -20,13 +20,6 @@
 
 TEditFaces *EditFaces = nullptr;
 
-TEditFaces &EditFacesForm()
-{
-    if (!EditFaces)
-        EditFaces = new TEditFaces;
-    return *EditFaces;
-}
-
 namespace {
 
 bool IsField(const db::Field &field, const char *name)
@@ -117,6 +110,8 @@ void TEditFaces::FormShow()
         column.buttonStyle = vcl::ColumnButtonStyle::Ellipsis;
         DBGrid1->SetColumn(index, column);
     }
+    if (!testAttribute(Qt::WA_Moved))
+        vcl::CentreOnScreen(*this);
 }
 
 void TEditFaces::FormClose()
@@ -126,20 +121,6 @@ void TEditFaces::FormClose()
     faces.Close();
 }
 
-void TEditFaces::showEvent(QShowEvent *event)
-{
-    vcl::Guarded([this] { FormShow(); });
-    if (!testAttribute(Qt::WA_Moved))
-        vcl::CentreOnScreen(*this);
-    THtmlForm::showEvent(event);
-}
-
-void TEditFaces::done(int result)
-{
-    // A refused post keeps the window open with the row in edit: what was typed stays.
-    if (vcl::Guarded([this] { FormClose(); }))
-        THtmlForm::done(result);
-}
 
 // ---- commands ----
 
@@ -161,7 +142,7 @@ void TEditFaces::DBGrid1EditButtonClick()
     db::Table &faces = Faces();
     if (IsField(*selected, "FCadColor")) {
         db::Field &color = faces.FieldByName(QStringLiteral("FCadColor"));
-        TWCADColors &picker = CADColorsForm();
+        TWCADColors &picker = vcl::MadeOnFirstUse(WCADColors);
         if (!color.IsNull())
             picker.ColorIndex = color.AsInteger();
         vcl::CentreOn(picker, this);
@@ -171,7 +152,7 @@ void TEditFaces::DBGrid1EditButtonClick()
         }
     } else if (IsField(*selected, "FLineType")) {
         db::Field &lineType = faces.FieldByName(QStringLiteral("FLineType"));
-        TWLineTypeSel &picker = LineTypeSelForm();
+        TWLineTypeSel &picker = vcl::MadeOnFirstUse(WLineTypeSel);
         picker.RadioGroup1->SetItemIndex(lineType.IsNull() ? 1 : lineType.AsInteger());
         vcl::CentreOn(picker, this);
         if (picker.exec() == QDialog::Accepted) {

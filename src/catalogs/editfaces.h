@@ -27,10 +27,10 @@ public:
     vcl::DBNavigator *DBNavigator1;
     QPushButton *Button1; // "Ok"
 
-    void FormShow();
+    void FormShow() override;
     // Posts the pending edit (an untouched one is dropped) and closes the table; throws when the
     // post is refused, and the window then stays open with the row in edit.
-    void FormClose();
+    void FormClose() override;
     void N1Click();
     void N2Click();
     void DBGrid1DrawDataCell(const vcl::DrawCellArgs &cell);
@@ -43,11 +43,7 @@ public:
     static void DrawColorCell(const QRect &rect, QPainter &canvas, int colorIndex);
     // 0 no line, 1 solid, 2 dashed, 3 dotted, 4 dash-dot, 5 zigzag; above 5 solid.
     static void DrawLineCell(const QRect &rect, QPainter &canvas, int lineType);
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
 };
 
+// Made at program start (vcl::MadeOnFirstUse when the program has not made it).
 extern TEditFaces *EditFaces;
-TEditFaces &EditFacesForm();

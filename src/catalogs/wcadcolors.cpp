@@ -5,6 +5,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/spinedit.h"
+#include "platform/win/sysutils.h"
 #include "settings/messages.h"
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,15 +13,8 @@
 
 TWCADColors *WCADColors = nullptr;
 
-TWCADColors &CADColorsForm()
-{
-    if (!WCADColors)
-        WCADColors = new TWCADColors;
-    return *WCADColors;
-}
-
 // FormCreate: the fixed palette window; not scaled with the screen.
-TWCADColors::TWCADColors(QWidget *parent) : QDialog(parent)
+TWCADColors::TWCADColors(QWidget *parent) : vcl::TForm(parent)
 {
     setObjectName(QStringLiteral("WCADColors"));
     setWindowTitle(tr("Select color"));
@@ -91,6 +85,9 @@ QRect TWCADColors::PreviewRect() const
 
 void TWCADColors::FormShow()
 {
+    // Centred on the screen, unless the caller has placed it.
+    if (!testAttribute(Qt::WA_Moved))
+        vcl::CentreOnScreen(*this);
     Edit1->SetValue(ColorIndex);
 }
 
@@ -129,31 +126,21 @@ void TWCADColors::Button3Click()
     Edit1->SetValue(0);
 }
 
-bool TWCADColors::FormClose(bool ok)
+void TWCADColors::FormClose()
 {
-    if (!ok)
-        return true;
+    if (result() != QDialog::Accepted)
+        return;
     // A number outside the colour table would become a band's colour that nothing can paint.
     int value = 0;
     if (!Edit1->TryValue(value) || value < 0 || value > 249) {
         vcl::ShowMessage(LoadStr(msg::ErrColorNumberRange));
         Edit1->setFocus();
-        return false;
+        throw win::SilentAbort();
     }
     ColorIndex = value;
-    return true;
 }
 
 // ---- the window's events ----
-
-void TWCADColors::showEvent(QShowEvent *event)
-{
-    // Centred on the screen, unless the caller has placed it.
-    if (!testAttribute(Qt::WA_Moved))
-        vcl::CentreOnScreen(*this);
-    FormShow();
-    QDialog::showEvent(event);
-}
 
 void TWCADColors::paintEvent(QPaintEvent *)
 {
@@ -165,10 +152,4 @@ void TWCADColors::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
     FormMouseDown(at.x(), at.y());
-}
-
-void TWCADColors::done(int result)
-{
-    if (FormClose(result == QDialog::Accepted))
-        QDialog::done(result);
 }

@@ -2,7 +2,8 @@
 // The AutoCAD colour picker: the palette painted on the window, a spin edit with the chosen colour
 // index and its preview, "By Layer", Ok and Cancel. Callers set ColorIndex, show the picker
 // modally and read ColorIndex after Ok.
-#include <QDialog>
+#include "platform/vcl/forms.h"
+
 #include <optional>
 
 class QPushButton;
@@ -11,7 +12,7 @@ namespace vcl {
 class SpinEdit;
 }
 
-class TWCADColors : public QDialog {
+class TWCADColors : public vcl::TForm {
     Q_OBJECT
 public:
     explicit TWCADColors(QWidget *parent = nullptr);
@@ -32,24 +33,21 @@ public:
     QRect PreviewRect() const;
     int PreviewIndex() const { return previewIndex_; }
 
-    void FormShow();
+    void FormShow() override;
     void FormPaint(QPainter &canvas);
     void FormMouseDown(int x, int y);
     void Edit1Change();
     void Button3Click();
-    // With Ok, takes the spin edit's value; false (the picker stays open) when it is no colour.
-    bool FormClose(bool ok);
+    // With Ok, takes the spin edit's value; when it is no colour, says so and the picker stays open.
+    void FormClose() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void done(int result) override;
 
 private:
     int previewIndex_ = 10;
 };
 
+// Made at program start (vcl::MadeOnFirstUse when the program has not made it).
 extern TWCADColors *WCADColors;
-// The picker made at start-up; made on first use when the program has not made it.
-TWCADColors &CADColorsForm();

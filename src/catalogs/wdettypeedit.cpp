@@ -20,13 +20,6 @@
 
 TWDetTypeEdit *WDetTypeEdit = nullptr;
 
-TWDetTypeEdit &DetTypeEditForm()
-{
-    if (!WDetTypeEdit)
-        WDetTypeEdit = new TWDetTypeEdit;
-    return *WDetTypeEdit;
-}
-
 namespace {
 
 QFrame *Swatch(QWidget *parent, const char *name, const QColor &color)
@@ -221,14 +214,3 @@ void TWDetTypeEdit::FormClose()
     DataBase->TDetTypePokr.Close();
 }
 
-void TWDetTypeEdit::showEvent(QShowEvent *event)
-{
-    vcl::Guarded([this] { FormShow(); });
-    THtmlForm::showEvent(event);
-}
-
-void TWDetTypeEdit::done(int result)
-{
-    if (vcl::Guarded([this] { FormClose(); }))
-        THtmlForm::done(result);
-}

@@ -40,19 +40,15 @@ public:
     vcl::DBNavigator *DBNavigator1;
     QPushButton *Button1; // "Ok"
 
-    void FormShow();
+    void FormShow() override;
     // Posts the pending edit and closes the types and the band rule names; throws when the post
     // is refused, and the window then stays open with the row in edit.
-    void FormClose();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void FormClose() override;
 
 private:
     void Bind();
     bool bound_ = false;
 };
 
+// Made at program start (vcl::MadeOnFirstUse when the program has not made it).
 extern TWDetTypeEdit *WDetTypeEdit;
-TWDetTypeEdit &DetTypeEditForm();

@@ -13,13 +13,6 @@
 
 TWDSPEdit *WDSPEdit = nullptr;
 
-TWDSPEdit &DSPEditForm()
-{
-    if (!WDSPEdit)
-        WDSPEdit = new TWDSPEdit;
-    return *WDSPEdit;
-}
-
 TWDSPEdit::TWDSPEdit(QWidget *parent) : THtmlForm(parent)
 {
     setObjectName(QStringLiteral("WDSPEdit"));
@@ -77,14 +70,3 @@ void TWDSPEdit::FormClose()
     FaceData->TCutting3Names.Close();
 }
 
-void TWDSPEdit::showEvent(QShowEvent *event)
-{
-    vcl::Guarded([this] { FormShow(); });
-    THtmlForm::showEvent(event);
-}
-
-void TWDSPEdit::done(int result)
-{
-    if (vcl::Guarded([this] { FormClose(); }))
-        THtmlForm::done(result);
-}

@@ -20,15 +20,11 @@ public:
     vcl::DBNavigator *DBNavigator1;
     QPushButton *Button1; // "Ok"
 
-    void FormShow();
+    void FormShow() override;
     // Posts the pending edit (an untouched new row is dropped) and closes the Cutting3 names; the
     // sheets table stays open. Throws when the post is refused; the window then stays open.
-    void FormClose();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void FormClose() override;
 };
 
+// Made at program start (vcl::MadeOnFirstUse when the program has not made it).
 extern TWDSPEdit *WDSPEdit;
-TWDSPEdit &DSPEditForm();

@@ -9,13 +9,6 @@
 
 TWLineTypeSel *WLineTypeSel = nullptr;
 
-TWLineTypeSel &LineTypeSelForm()
-{
-    if (!WLineTypeSel)
-        WLineTypeSel = new TWLineTypeSel;
-    return *WLineTypeSel;
-}
-
 TWLineTypeSel::TWLineTypeSel(QWidget *parent) : THtmlForm(parent)
 {
     setObjectName(QStringLiteral("WLineTypeSel"));
@@ -47,9 +40,8 @@ TWLineTypeSel::TWLineTypeSel(QWidget *parent) : THtmlForm(parent)
     LoadLanguageLayout(*this);
 }
 
-void TWLineTypeSel::showEvent(QShowEvent *event)
+void TWLineTypeSel::FormShow()
 {
     if (!testAttribute(Qt::WA_Moved))
         vcl::CentreOnScreen(*this);
-    THtmlForm::showEvent(event);
 }

@@ -19,8 +19,8 @@ public:
     QPushButton *Button2; // "Cancel"
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
 };
 
+// Made at program start (vcl::MadeOnFirstUse when the program has not made it).
 extern TWLineTypeSel *WLineTypeSel;
-TWLineTypeSel &LineTypeSelForm();

@@ -13,13 +13,6 @@
 
 TWSelectFace *WSelectFace = nullptr;
 
-TWSelectFace &SelectFaceForm()
-{
-    if (!WSelectFace)
-        WSelectFace = new TWSelectFace;
-    return *WSelectFace;
-}
-
 namespace {
 
 TFaceData &Faces()
@@ -96,6 +89,8 @@ void TWSelectFace::FormShow()
         faces.QFaces.Open();
     const QMargins margins = layout()->contentsMargins();
     setFixedWidth(std::clamp(DBGrid1->FittingWidth() + margins.left() + margins.right(), 480, vcl::ScreenWidth(*this)));
+    if (!testAttribute(Qt::WA_Moved))
+        vcl::CentreOnScreen(*this);
     // The drawing program has the focus when the picker appears.
     ForceForegroundWindow(this);
 }
@@ -119,7 +114,7 @@ void TWSelectFace::Button3Click()
     db::Query &query = faces.QFaces;
     db::PostPending(query); // reopening below would drop it
     const bool bandsWereOpen = faces.TFaces.Active();
-    EditFacesForm().exec();
+    vcl::MadeOnFirstUse(EditFaces).exec();
     // The editor closes the bands table; the callers' band choices need it as they had it.
     if (bandsWereOpen && !faces.TFaces.Active())
         faces.TFaces.Open();
@@ -132,16 +127,3 @@ void TWSelectFace::DBGrid1DrawDataCell(const vcl::DrawCellArgs &cell)
     TEditFaces::DrawBandCell(cell);
 }
 
-void TWSelectFace::showEvent(QShowEvent *event)
-{
-    vcl::Guarded([this] { FormShow(); });
-    if (!testAttribute(Qt::WA_Moved))
-        vcl::CentreOnScreen(*this);
-    THtmlForm::showEvent(event);
-}
-
-void TWSelectFace::done(int result)
-{
-    if (vcl::Guarded([this] { FormClose(); }))
-        THtmlForm::done(result);
-}

@@ -25,17 +25,13 @@ public:
     QPushButton *Button2; // "Cancel"
 
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     // Posts the grid's pending edit and puts the query back open or closed as it was found;
     // throws when the post is refused, and the picker then stays open with the row in edit.
-    void FormClose();
+    void FormClose() override;
     void DBGrid1DblClick();
     void DBGrid1DrawDataCell(const vcl::DrawCellArgs &cell);
     void Button3Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
 
 private:
     // The query writes its rows into the bands table, under that table's rules.
@@ -44,5 +40,5 @@ private:
     bool queryWasOpen_ = false;
 };
 
+// Made at program start (vcl::MadeOnFirstUse when the program has not made it).
 extern TWSelectFace *WSelectFace;
-TWSelectFace &SelectFaceForm();

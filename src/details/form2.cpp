@@ -272,13 +272,6 @@ bool TForm2::IsSameAsPrevious() const
         && cur.FPokrLen == prev.FPokrLen && cur.FType.isEmpty();
 }
 
-void TForm2::showEvent(QShowEvent *event)
-{
-    THtmlForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TForm2::FormShow()
 {
     if (FCurDetail && !IsSameAsPrevious()) {
@@ -472,6 +465,5 @@ void TForm2::CloseDialog()
         return;
     // The material chosen is kept for the next detail and the next run.
     vcl::Guarded([] { db::PostPending(DataBase->TmpDSP); });
-    FormClose();
-    done(result());
+    done(result()); // runs FormClose
 }

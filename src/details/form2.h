@@ -66,9 +66,10 @@ public:
     QToolBar *ToolSet2 = nullptr;
 
     // Handlers, as the controls call them.
-    void FormShow();
+    void FormShow() override;
     bool FormCloseQuery();
-    void FormClose();
+    // The result becomes the grain direction or the interruption; the detail index steps on.
+    void FormClose() override;
     void Button1Click();
     void Button2Click();
     void TypeComboBoxSelect(int index);
@@ -83,7 +84,6 @@ public:
     void reject() override {}
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -11,14 +11,14 @@ std::unique_ptr<TDetailDialog> TImportDialogs::CreateDetailDialog()
 
 void TImportDialogs::ShowNoBand(int colorIndex)
 {
-    TWNoPokr &form = NoBandForm();
+    TWNoPokr &form = vcl::MadeOnFirstUse(WNoPokr);
     form.ColorIndex = colorIndex;
     form.exec();
 }
 
 void TImportDialogs::SelectBand()
 {
-    SelectFaceForm().exec();
+    vcl::MadeOnFirstUse(WSelectFace).exec();
 }
 
 TImportDialogs &ImportDialogs()

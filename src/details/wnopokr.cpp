@@ -9,17 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 TWNoPokr *WNoPokr = nullptr;
-
-TWNoPokr &NoBandForm()
-{
-    if (!WNoPokr)
-        WNoPokr = new TWNoPokr;
-    return *WNoPokr;
-}
 
 QColor NoBandPanelColor(int colorIndex)
 {
@@ -31,7 +23,7 @@ QColor NoBandPanelColor(int colorIndex)
     return CadColor(colorIndex);
 }
 
-TWNoPokr::TWNoPokr(QWidget *parent) : QDialog(parent)
+TWNoPokr::TWNoPokr(QWidget *parent) : vcl::TForm(parent)
 {
     setObjectName(QStringLiteral("WNoPokr"));
     setWindowTitle(QStringLiteral("No band"));
@@ -59,13 +51,6 @@ TWNoPokr::TWNoPokr(QWidget *parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     LoadLanguageLayout(*this);
-}
-
-void TWNoPokr::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TWNoPokr::FormShow()

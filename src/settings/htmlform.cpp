@@ -69,7 +69,7 @@ void InstallHelpKeyFilter()
 
 } // namespace
 
-THtmlForm::THtmlForm(QWidget *parent) : QDialog(parent) { InstallHelpKeyFilter(); }
+THtmlForm::THtmlForm(QWidget *parent) : vcl::TForm(parent) { InstallHelpKeyFilter(); }
 
 void THtmlForm::SaveProperties(win::IniFile &) {}
 

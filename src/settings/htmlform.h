@@ -1,7 +1,9 @@
 #pragma once
 // The base of the program's windows: context help on F1 and two operations that keep a window's
-// geometry in forms_properties.ini; and the foreground routine.
-#include <QDialog>
+// geometry in forms_properties.ini; and the foreground routine. The lifecycle (FormShow and
+// FormClose inside the command boundary) is the toolkit form's, vcl::TForm.
+#include "platform/vcl/forms.h"
+
 #include <QString>
 
 class QAction;
@@ -16,7 +18,7 @@ class IniFile;
 // the control, its parents and the window that has one; F1 on a highlighted menu item opens it
 // at the item's context, or at the context of the item that opens its menu.
 // The object name is the component name ("Form1").
-class THtmlForm : public QDialog {
+class THtmlForm : public vcl::TForm {
     Q_OBJECT
 public:
     explicit THtmlForm(QWidget *parent = nullptr);

@@ -6,12 +6,11 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 TWLanguage *WLanguage = nullptr;
 
-TWLanguage::TWLanguage(QWidget *parent) : QDialog(parent)
+TWLanguage::TWLanguage(QWidget *parent) : vcl::TForm(parent)
 {
     setObjectName(QStringLiteral("WLanguage"));
     setWindowTitle(QStringLiteral("Language"));
@@ -39,13 +38,6 @@ TWLanguage::TWLanguage(QWidget *parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
 
     LoadLanguageLayout(*this);
-}
-
-void TWLanguage::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TWLanguage::FormShow()

@@ -1,19 +1,19 @@
 #pragma once
 // The language dialog: English or Russian. Shown modally by the main window's "Change language";
 // on Ok the main window switches to GetSelectedLCID.
-#include <QDialog>
+#include "platform/vcl/forms.h"
 
 class QComboBox;
 class QPushButton;
 
-class TWLanguage : public QDialog {
+class TWLanguage : public vcl::TForm {
     Q_OBJECT
 public:
     explicit TWLanguage(QWidget *parent = nullptr);
 
     // Selects the entry of the language in use ("English" when none matches) and centres the
     // dialog on the main window.
-    void FormShow();
+    void FormShow() override;
     int GetSelectedLCID() const;
     // Entry 1 stands for Russian, every other one for English.
     static int IndexToLCID(int position);
@@ -21,9 +21,6 @@ public:
     QComboBox *ComboBox1;
     QPushButton *Button1; // Ok
     QPushButton *Button2; // Cancel
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
 
 extern TWLanguage *WLanguage;

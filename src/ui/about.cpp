@@ -138,9 +138,7 @@ TWAbout::TWAbout(QWidget *owner) : THtmlForm(owner)
     LoadLanguageLayout(*this);
 }
 
-void TWAbout::showEvent(QShowEvent *event)
+void TWAbout::FormShow()
 {
-    THtmlForm::showEvent(event);
-    if (!event->spontaneous())
-        vcl::CentreOn(*this, parentWidget());
+    vcl::CentreOn(*this, parentWidget());
 }

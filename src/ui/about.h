@@ -42,5 +42,5 @@ public:
     QPushButton *btnCancel = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
 };

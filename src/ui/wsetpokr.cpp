@@ -24,13 +24,6 @@
 
 TWSetPokr *WSetPokr = nullptr;
 
-TWSetPokr &SetPokrForm()
-{
-    if (!WSetPokr)
-        WSetPokr = new TWSetPokr;
-    return *WSetPokr;
-}
-
 namespace {
 
 // A label with its component name, so that the language files reach its text.
@@ -189,21 +182,13 @@ void TWSetPokr::SetOpposite(int from, int to)
     details.FieldByName(KeyField(to)).SetAsInteger(RowKey(from));
 }
 
-bool TWSetPokr::FormClose(int result)
+void TWSetPokr::FormClose()
 {
     db::Table &details = DataBase->TDetails;
-    if (result != QDialog::Accepted) {
+    if (result() != QDialog::Accepted)
         details.Cancel();
-        return true;
-    }
-    return vcl::Guarded([&details] { details.CheckBrowseMode(); });
-}
-
-void TWSetPokr::done(int result)
-{
-    if (!FormClose(result))
-        return; // the row stays in edit for the user to correct or cancel
-    THtmlForm::done(result);
+    else
+        details.CheckBrowseMode(); // refused: the row stays in edit for the user to correct or cancel
 }
 
 void TWSetPokr::paintEvent(QPaintEvent *event)

@@ -36,9 +36,7 @@ public:
     // "Set for opposite side": the other edge of the pair gets this edge's band.
     void SetOpposite(int from, int to);
     // Ok posts the row (a refused post keeps the dialog open); any other close cancels it.
-    bool FormClose(int result);
-
-    void done(int result) override;
+    void FormClose() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,6 +46,5 @@ private:
     int RowKey(int edge) const;
 };
 
+// Made at program start (vcl::MadeOnFirstUse when the program has not made it).
 extern TWSetPokr *WSetPokr;
-// The dialog, created when the program has not made it yet.
-TWSetPokr &SetPokrForm();

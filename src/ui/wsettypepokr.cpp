@@ -15,13 +15,6 @@
 
 TWSetTypePokr *WSetTypePokr = nullptr;
 
-TWSetTypePokr &SetTypePokrForm()
-{
-    if (!WSetTypePokr)
-        WSetTypePokr = new TWSetTypePokr;
-    return *WSetTypePokr;
-}
-
 namespace {
 
 // A label with its component name, so that the language files reach its text.
@@ -72,19 +65,15 @@ TWSetTypePokr::TWSetTypePokr(QWidget *parent) : THtmlForm(parent)
 
 void TWSetTypePokr::FormClose()
 {
-    db::Table &record = DataBase->TmpDSP;
-    record.Edit(); // appends the row to an empty table
-    // No band has key 0: an empty choice is "No band".
-    for (const QString name : {QStringLiteral("FPokr1"), QStringLiteral("FPokr2")}) {
-        db::Field &band = record.FieldByName(name);
-        if (band.IsNull() || band.AsInteger() == 0)
-            band.SetAsInteger(1);
-    }
-    record.Post();
-}
-
-void TWSetTypePokr::done(int result)
-{
-    vcl::Guarded([this] { FormClose(); });
-    THtmlForm::done(result);
+    vcl::Guarded([] {
+        db::Table &record = DataBase->TmpDSP;
+        record.Edit(); // appends the row to an empty table
+        // No band has key 0: an empty choice is "No band".
+        for (const QString name : {QStringLiteral("FPokr1"), QStringLiteral("FPokr2")}) {
+            db::Field &band = record.FieldByName(name);
+            if (band.IsNull() || band.AsInteger() == 0)
+                band.SetAsInteger(1);
+        }
+        record.Post();
+    });
 }

@@ -20,12 +20,9 @@ public:
     QPushButton *Button1 = nullptr;                      // "Ok"
 
     // However the dialog closes: the working record gets both bands (an empty one as "No band")
-    // and is posted.
-    void FormClose();
-
-    void done(int result) override;
+    // and is posted. The dialog closes also when the post fails, after its message.
+    void FormClose() override;
 };
 
+// Made at program start (vcl::MadeOnFirstUse when the program has not made it).
 extern TWSetTypePokr *WSetTypePokr;
-// The dialog, created when the program has not made it yet.
-TWSetTypePokr &SetTypePokrForm();

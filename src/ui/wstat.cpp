@@ -17,13 +17,6 @@
 
 TWStat *WStat = nullptr;
 
-TWStat &StatForm()
-{
-    if (!WStat)
-        WStat = new TWStat;
-    return *WStat;
-}
-
 namespace {
 
 QLabel *TotalLabel(const char *name, QWidget *parent)
@@ -143,11 +136,4 @@ void TWStat::FormShow()
     vcl::CentreOn(*this, vcl::MainForm());
     LSKromka->setText(FormatMsg(msg::StatTotalSum, {SumOfSums(DataBase->SKromka)}));
     LDSP->setText(FormatMsg(msg::StatTotalSum, {SumOfSums(DataBase->SDsp)}));
-}
-
-void TWStat::showEvent(QShowEvent *event)
-{
-    THtmlForm::showEvent(event);
-    if (!event->spontaneous())
-        vcl::Guarded([this] { FormShow(); });
 }

@@ -22,7 +22,7 @@ public:
     explicit TWStat(QWidget *parent = nullptr);
 
     // Every time the window is shown: centred on the main window, both totals recomputed.
-    void FormShow();
+    void FormShow() override;
 
     QLabel *Panel1 = nullptr; // the title line the command sets
     QGroupBox *GroupBox1 = nullptr;
@@ -34,14 +34,10 @@ public:
     QPushButton *Button2 = nullptr;   // "Export to Excel"
     QPushButton *Button1 = nullptr;   // "Ok"
     QPushButton *btnCancel = nullptr; // under Button1: Escape closes the window
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
 
+// Made at program start (vcl::MadeOnFirstUse when the program has not made it).
 extern TWStat *WStat;
-// The window, created when the program has not made it yet.
-TWStat &StatForm();
 
 // The sum of the field "FSumma" over every row of the data source's open data set (a null counts
 // as 0), back on the first row afterwards; 0 without an open data set.

@@ -75,7 +75,7 @@ TEST_F(AboutBox, ShowsLogoVersionAndLinksCentredOverTheMainWindow)
         }
         box->Button1->click();
     });
-    Form1->N23->trigger();
+    RunCommand(&TForm1::N23Click);
 
     EXPECT_TRUE(seen);
     ASSERT_EQ(urls.opened.size(), 4);
@@ -97,14 +97,14 @@ TEST_F(AboutBox, HelpOpensTheTopicOfTheFocusedPlaceAndBugReportItsPage)
     vcl::ClearLastHelpRequest();
     Form1->activateWindow();
     Form1->DBGrid3->setFocus();
-    Form1->N22->trigger();
+    RunCommand(&TForm1::N22Click);
     const auto request = vcl::LastHelpRequest();
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->helpFile, win::ProgramFolder() + "kortelo_help_eng.chm");
     EXPECT_EQ(request->context, 2);
     vcl::SetHelpViewer({});
 
-    Form1->N15->trigger();
+    RunCommand(&TForm1::N15Click);
     EXPECT_EQ(urls.opened, QList<QUrl>{QUrl(LoadStr(msg::BugReportPage))});
     Stop();
 }

@@ -15,8 +15,8 @@ using vcl::DialogKind;
 
 class CatalogCommands : public ProgramFixture {
 protected:
-    // Runs what the user does in the editor that the item opens, then presses its Ok.
-    static void WithEditor(QAction *item, QDialog &editor, QPushButton *ok, const std::function<void()> &steps)
+    // Runs what the user does in the editor that the command opens, then presses its Ok.
+    static void WithEditor(TForm1::Handler command, QDialog &editor, QPushButton *ok, const std::function<void()> &steps)
     {
         bool ran = false;
         QTimer::singleShot(0, [&] {
@@ -24,7 +24,7 @@ protected:
             vcl::Guarded(steps);
             ok->click();
         });
-        item->trigger();
+        RunCommand(command);
         EXPECT_TRUE(ran);
         EXPECT_FALSE(editor.isVisible());
     }
@@ -50,7 +50,7 @@ TEST_F(CatalogCommands, BandsEditorRefusesBandsInUseWhileOpenAndTheDetailsShowRe
     int ownRuleCalls = 0;
     faces.BeforeDelete = [&ownRuleCalls](db::DataSet &) { ++ownRuleCalls; };
 
-    WithEditor(Form1->N24, *EditFaces, EditFaces->Button1, [&] {
+    WithEditor(&TForm1::N24Click, *EditFaces, EditFaces->Button1, [&] {
         DeleteRow(faces, 2);
         faces.Locate("FKey", 3);
         faces.Edit();
@@ -78,7 +78,7 @@ TEST_F(CatalogCommands, SheetsEditorRefusesMaterialsInUseWhileOpenAndTheDetailsS
     int ownRuleCalls = 0;
     sheets.BeforeDelete = [&ownRuleCalls](db::DataSet &) { ++ownRuleCalls; };
 
-    WithEditor(Form1->N27, *WDSPEdit, WDSPEdit->Button1, [&] {
+    WithEditor(&TForm1::N27Click, *WDSPEdit, WDSPEdit->Button1, [&] {
         DeleteRow(sheets, 1);
         sheets.Locate("FKey", 1);
         sheets.Edit();
@@ -100,9 +100,9 @@ TEST_F(CatalogCommands, EditorsNeedTheBandsAndSheetsDatabase)
     Install();
     Start();
     FaceData->FaceConnect.Close();
-    for (QAction *item : {Form1->N24, Form1->N27}) {
+    for (TForm1::Handler command : {&TForm1::N24Click, &TForm1::N27Click}) {
         dialogs->shown.clear();
-        item->trigger();
+        RunCommand(command);
         EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to connect to the faces database faces.mdb"});
         EXPECT_FALSE(EditFaces->isVisible());
         EXPECT_FALSE(WDSPEdit->isVisible());
@@ -114,7 +114,7 @@ TEST_F(CatalogCommands, DetailTypesEditorRefillsTheTypeChoicesOfTheDetailsGrid)
 {
     Install();
     Start();
-    WithEditor(Form1->N40, *WDetTypeEdit, WDetTypeEdit->Button1, [] {
+    WithEditor(&TForm1::N40Click, *WDetTypeEdit, WDetTypeEdit->Button1, [] {
         db::Table &types = DataBase->TDetTypes;
         types.Append();
         types.FieldByName("FName").SetAsString("Plinth");

@@ -43,22 +43,23 @@ TEST_F(DataCommands, AddOrderArticleAndDetailThroughTheToolButtons)
 {
     Install();
     Start();
-    Form1->ToolButton11->click();
+    RunCommand(&TForm1::ToolButton11Click);
     ASSERT_EQ(DataBase->TZakaz.State(), db::DataSetState::Insert);
     DataBase->TZakaz.FieldByName("FNum").SetAsString("7");
 
-    Form1->ToolButton13->click(); // the new order is posted first
+    RunCommand(&TForm1::ToolButton13Click); // the new order is posted first
     EXPECT_EQ(DataBase->TZakaz.State(), db::DataSetState::Browse);
     ASSERT_EQ(DataBase->TUnits.State(), db::DataSetState::Insert);
     DataBase->TUnits.FieldByName("FName").SetAsString("Desk");
 
-    Form1->ToolButton4->click();
+    RunCommand(&TForm1::ToolButton4Click, TPlace::DetailsBar);
     ASSERT_EQ(DataBase->TDetails.State(), db::DataSetState::Insert);
     EXPECT_EQ(Detail("FNum").AsInteger(), 1);
     Detail("Fx").SetAsFloat(600);
     Detail("Fy").SetAsFloat(400);
     Detail("FAmount").SetAsInteger(2);
-    Form1->N18->trigger(); // the pop-up menu's "Add Detail": the first one is posted with its defaults
+    // The pop-up menu's "Add Detail": the first one is posted with its defaults.
+    RunCommand(&TForm1::ToolButton4Click, TPlace::DetailsMenu);
     Detail("Fx").SetAsFloat(300);
     Detail("Fy").SetAsFloat(200);
     Detail("FAmount").SetAsInteger(1);
@@ -79,23 +80,23 @@ TEST_F(DataCommands, DeletingAsksForOrdersAndArticlesOnlyAndNoKeepsTheRow)
     Start();
 
     dialogs->Answer(false);
-    Form1->ToolButton12->click();
+    RunCommand(&TForm1::ToolButton12Click);
     dialogs->Answer(false);
-    Form1->ToolButton14->click();
+    RunCommand(&TForm1::ToolButton14Click);
     EXPECT_EQ(dialogs->Texts(DialogKind::Question), (QStringList{"Confirm delete order 1", "Confirm delete article Cabinet"}));
     EXPECT_EQ(DataBase->TZakaz.RecordCount(), 1);
     EXPECT_EQ(DataBase->TUnits.RecordCount(), 1);
 
-    Form1->ToolButton10->click();
-    Form1->N11->trigger();
+    RunCommand(&TForm1::ToolButton10Click, TPlace::DetailsBar);
+    RunCommand(&TForm1::ToolButton10Click, TPlace::DetailsMenu);
     EXPECT_EQ(DataBase->TDetails.RecordCount(), 0);
     EXPECT_EQ(dialogs->Texts().size(), 2);
 
     // On an empty table there is nothing to delete and nothing to ask.
-    Form1->ToolButton10->click();
+    RunCommand(&TForm1::ToolButton10Click, TPlace::DetailsBar);
     dialogs->Answer(true);
-    Form1->ToolButton14->click();
-    Form1->ToolButton14->click();
+    RunCommand(&TForm1::ToolButton14Click);
+    RunCommand(&TForm1::ToolButton14Click);
     EXPECT_EQ(DataBase->TUnits.RecordCount(), 0);
     EXPECT_EQ(dialogs->Texts().size(), 3);
     Stop();
@@ -108,17 +109,17 @@ TEST_F(DataCommands, GrowAndShrinkBySettingStepAndNeverToNothing)
     AddArticle({{1, 600, 400}, {2, 15, 300}});
     Start();
 
-    Form1->ToolButton7->click();
+    RunCommand(&TForm1::ToolButton7Click, TPlace::DetailsBar);
     EXPECT_EQ(Row({"Fx", "Fy"}), (QList<int>{610, 410}));
-    Form1->ToolButton9->click();
-    Form1->N41->trigger();
+    RunCommand(&TForm1::ToolButton9Click, TPlace::DetailsBar);
+    RunCommand(&TForm1::ToolButton9Click, TPlace::DetailsMenu);
     EXPECT_EQ(Row({"Fx", "Fy"}), (QList<int>{590, 390}));
     EXPECT_EQ(DataBase->TDetails.State(), db::DataSetState::Browse);
 
     DataBase->TDetails.Next();
-    Form1->ToolButton9->click(); // 15 - 10 stays above zero
+    RunCommand(&TForm1::ToolButton9Click, TPlace::DetailsBar); // 15 - 10 stays above zero
     EXPECT_EQ(Row({"Fx", "Fy"}), (QList<int>{5, 290}));
-    Form1->ToolButton9->click();
+    RunCommand(&TForm1::ToolButton9Click, TPlace::DetailsBar);
     EXPECT_EQ(Row({"Fx", "Fy"}), (QList<int>{5, 290}));
     EXPECT_EQ(dialogs->Texts(DialogKind::Error), QStringList{"Length and width of the detail must stay greater than zero!"});
     EXPECT_EQ(DataBase->TDetails.State(), db::DataSetState::Browse);
@@ -151,9 +152,9 @@ TEST_F(DataCommands, RotateSwapsSizesAndMovesTheEdgesTwiceBackToTheStart)
                      .arg(c.turned)});
         Start();
         const QList<int> start = Row(fields);
-        Form1->ToolButton6->click();
+        RunCommand(&TForm1::ToolButton6Click, TPlace::DetailsBar);
         EXPECT_EQ(Row(fields), c.once) << c.turned;
-        Form1->N10->trigger();
+        RunCommand(&TForm1::ToolButton6Click, TPlace::DetailsMenu);
         EXPECT_EQ(Row(fields), start) << c.turned;
         EXPECT_EQ(DataBase->TDetails.State(), db::DataSetState::Browse);
         Stop();
@@ -165,11 +166,11 @@ TEST_F(DataCommands, RenumberGivesEveryRowItsPositionInTheShownOrder)
     Install();
     AddArticle({{1, 600, 300}, {2, 500, 100}, {7, 400, 200}});
     Start();
-    Form1->ToolButton28->click();
+    RunCommand(&TForm1::ToolButton28Click);
     EXPECT_EQ(Column("FNum"), (QList<int>{1, 2, 3}));
 
     Form1->DBGrid3->OnTitleClick(Form1->DBGrid3->FindColumn("Fy"), Qt::NoModifier);
-    Form1->ToolButton28->click();
+    RunCommand(&TForm1::ToolButton28Click);
     EXPECT_EQ(Column("FNum"), (QList<int>{1, 2, 3}));
     EXPECT_EQ(Column("Fy"), (QList<int>{100, 200, 300}));
     EXPECT_TRUE(dialogs->Texts().isEmpty());
@@ -209,7 +210,7 @@ TEST_F(DataCommands, TitleClicksSortByTheFieldOrItsKeyAndShiftAddsAFieldOnce)
     // Sorted by the first band's key, renumbered in that order.
     grid.OnTitleClick(grid.FindColumn("Pokr0Name"), Qt::NoModifier);
     EXPECT_EQ(Column("FPokr0"), (QList<int>{1, 2, 3}));
-    Form1->ToolButton28->click();
+    RunCommand(&TForm1::ToolButton28Click);
     EXPECT_EQ(Column("FNum"), (QList<int>{1, 2, 3}));
     EXPECT_EQ(Column("Fy"), (QList<int>{200, 100, 300}));
     EXPECT_TRUE(dialogs->Texts().isEmpty());
@@ -228,7 +229,7 @@ TEST_F(DataCommands, RenumberStoppedByARefusalKeepsWhatWasDoneAndShowsTheDetails
             win::Abort();
         }
     };
-    Form1->ToolButton28->click();
+    RunCommand(&TForm1::ToolButton28Click);
     EXPECT_EQ(dialogs->Texts(), QStringList{"Refused"});
     EXPECT_FALSE(DataBase->TDetails.ControlsDisabled());
     DataBase->TDetails.Cancel();

@@ -75,7 +75,7 @@ protected:
 
 TEST_F(DrawingCommands, EachCommandWritesTheArticleIntoTheDrawing)
 {
-    Form1->N28->trigger();
+    RunCommand(&TForm1::N8Click, TPlace::CadMenu);
     ASSERT_FALSE(Doc().SentCommands().isEmpty()) << dialogs->Texts().join('|').toStdString();
     EXPECT_TRUE(Doc().SentCommands().last().text.startsWith("(rasstposall 1 1 \"Cabinet\""));
     QStringList texts;
@@ -83,11 +83,11 @@ TEST_F(DrawingCommands, EachCommandWritesTheArticleIntoTheDrawing)
         texts << sent.text;
     EXPECT_TRUE(texts.contains("(setq qx_detlist (cons (cons 2 2) qx_detlist)) "));
 
-    Form1->N29->trigger();
+    RunCommand(&TForm1::N16Click, TPlace::CadMenu);
     EXPECT_EQ(Doc().SentCommands().last().text, "(load \"vstpos9.fas\") (vivtext tt) ");
 
     user->QueuePoint({0, 0, 0});
-    Form1->N44->trigger();
+    RunCommand(&TForm1::N43Click, TPlace::DataMenu);
     std::shared_ptr<acad::Table> table;
     for (const auto &entity : Doc().ModelSpace().Entities())
         if (auto t = std::dynamic_pointer_cast<acad::Table>(entity))
@@ -103,9 +103,12 @@ TEST_F(DrawingCommands, NothingWithoutDetailsAndTheMessageWithoutAutocad)
     Prepare({"delete from TDetails"});
     DataBase->TDetails.Refresh();
     ASSERT_TRUE(DataBase->TDetails.IsEmpty());
-    for (QAction *item : {Form1->N8, Form1->N16, Form1->N43, Form1->N12, Form1->N32})
-        item->trigger();
-    Form1->ToolButton3->click();
+    RunCommand(&TForm1::N8Click, TPlace::DataMenu);
+    RunCommand(&TForm1::N16Click, TPlace::DataMenu);
+    RunCommand(&TForm1::N43Click, TPlace::CadMenu);
+    RunCommand(&TForm1::ToolButton3Click, TPlace::DetailsMenu);
+    RunCommand(&TForm1::ToolButton5Click, TPlace::DetailsMenu);
+    RunCommand(&TForm1::ToolButton3Click, TPlace::DetailsBar);
     EXPECT_EQ(Sent(), 0);
     EXPECT_TRUE(dialogs->shown.isEmpty());
     EXPECT_TRUE(script.shown.isEmpty());
@@ -113,7 +116,7 @@ TEST_F(DrawingCommands, NothingWithoutDetailsAndTheMessageWithoutAutocad)
     Prepare({"insert into TDetails (FUnits, FNum, Fx, Fy, FAmount, FCadNum) values (1, 1, 600, 400, 1, 1)"});
     DataBase->TDetails.Refresh();
     running.reset();
-    Form1->N8->trigger();
+    RunCommand(&TForm1::N8Click, TPlace::DataMenu);
     EXPECT_EQ(dialogs->Texts(), QStringList{LoadStr(msg::ErrAcadNotFound)});
 }
 
@@ -121,7 +124,7 @@ TEST_F(DrawingCommands, RefusedPostEndsTheCommandBeforeTheDrawing)
 {
     DataBase->TDetails.Edit();
     DataBase->TDetails.FieldByName("Fx").Clear();
-    Form1->N43->trigger();
+    RunCommand(&TForm1::N43Click, TPlace::CadMenu);
     EXPECT_EQ(dialogs->Texts(), QStringList{LoadStr(msg::ErrEnterDetailLength)});
     EXPECT_EQ(Doc().ModelSpace().Entities().size(), 2);
     EXPECT_EQ(Sent(), 0);
@@ -132,7 +135,7 @@ TEST_F(DrawingCommands, ShowDetailWaitsForEnterAndComesBack)
 {
     DataBase->TDetails.Locate("FNum", 2);
     user->QueueEnter();
-    Form1->ToolButton3->click();
+    RunCommand(&TForm1::ToolButton3Click, TPlace::DetailsBar);
     EXPECT_EQ(user->Prompts(), QStringList{LoadStr(msg::PromptPressEnter)});
     EXPECT_TRUE(dialogs->shown.isEmpty());
     EXPECT_TRUE(Form1->isVisible());
@@ -153,7 +156,7 @@ TEST_F(DrawingCommands, DetailBandsWriteOnlyWithOkAndTheCheckBox)
             form.CheckBox1->setChecked(c.checked);
             QTest::mouseClick(c.ok ? form.Button1 : form.Button2, Qt::LeftButton);
         });
-        Form1->ToolButton5->click();
+        RunCommand(&TForm1::ToolButton5Click, TPlace::DetailsBar);
         EXPECT_EQ(script.Pending(), 0);
         EXPECT_EQ(BandString(0), c.expected);
         EXPECT_EQ(BandString(1), "1;1;1;1;1;Shelf;Cabinet;");

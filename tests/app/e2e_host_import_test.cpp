@@ -149,7 +149,7 @@ TEST_F(E2eHostImport, SampleCabinetThroughTheHostProcess)
         testsupport::WindowScript script;
         for (int i = 0; i < c.dialogs; ++i)
             script.Then<TForm2>("Form2", [](TForm2 &form) { QTest::mouseClick(form.Button1, Qt::LeftButton); });
-        Form1->N3->trigger();
+        RunCommand(&TForm1::N3Click, TPlace::DataMenu);
         EXPECT_EQ(script.Pending(), 0);
         EXPECT_TRUE(Form1->isVisible());
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();

@@ -36,47 +36,37 @@ protected:
 TEST_F(ExportCommands, EveryCommandExportsTheOrderOrTheArticle)
 {
     Begin();
-    TForm1 &f = *Form1;
     const struct {
-        std::function<void()> run;
-        const char *file;
+        TForm1::Handler command;
+        const char *extension;
         const char *line; // %1 is the quantity: 3 for the order, 1 for the article
         int quantity;
     } cases[] = {
-        {[&] { f.N6->trigger(); }, "a.tc3", "600 400 1 %1 0 Cabinet.1", 3},
-        {[&] { f.MenuItem1->trigger(); }, "b.tc3", "600 400 1 %1 0 Cabinet.1", 3},
-        {[&] { f.ToolButton24->click(); }, "c.tc3", "600 400 1 %1 0 Cabinet.1", 3},
-        {[&] { f.Cutting31->trigger(); }, "d.tc3", "600 400 1 %1 0 Cabinet.1", 1},
-        {[&] { f.Cutting32->trigger(); }, "e.tc3", "600 400 1 %1 0 Cabinet.1", 1},
-        {[&] { f.ToolButton19->click(); }, "f.tc3", "600 400 1 %1 0 Cabinet.1", 1},
-        {[&] { f.N21->trigger(); }, "a.txt", "Cabinet.1\t600\t/\\\t400\t\t*\t%1\t", 3},
-        {[&] { f.MenuItem5->trigger(); }, "b.txt", "Cabinet.1\t600\t/\\\t400\t\t*\t%1\t", 3},
-        {[&] { f.N33->trigger(); }, "c.txt", "Cabinet.1\t600\t/\\\t400\t\t*\t%1\t", 1},
-        {[&] { f.N36->trigger(); }, "d.txt", "Cabinet.1\t600\t/\\\t400\t\t*\t%1\t", 1},
-        {[&] { f.ExporttoBazisSoftcutting3->trigger(); }, "a.obl", "Cabinet.1\t600\t400\t%1\t", 3},
-        {[&] { f.ExporttoBazisSoftcutting2->trigger(); }, "b.obl", "Cabinet.1\t600\t400\t%1\t", 3},
-        {[&] { f.ExporttoBazisSoftcutting4->trigger(); }, "c.obl", "Cabinet.1\t600\t400\t%1\t", 1},
-        {[&] { f.ExporttoBazisSoftcutting1->trigger(); }, "d.obl", "Cabinet.1\t600\t400\t%1\t", 1},
-        {[&] { f.N51->trigger(); }, "e.txt", "Cabinet.1\t600\t400\t%1\t0\t1\t1\t1\t1", 3},
-        {[&] { f.MenuItem3->trigger(); }, "f.txt", "Cabinet.1\t600\t400\t%1\t0\t1\t1\t1\t1", 3},
-        {[&] { f.N52->trigger(); }, "g.txt", "Cabinet.1\t600\t400\t%1\t0\t1\t1\t1\t1", 1},
-        {[&] { f.N50->trigger(); }, "h.txt", "Cabinet.1\t600\t400\t%1\t0\t1\t1\t1\t1", 1},
-        {[&] { f.ExporttoCuttingOptimizationPro1->trigger(); }, "a.dbt", "600.000 400.000 %1 ", 3},
-        {[&] { f.ExporttoCuttingOptimizationPro3->trigger(); }, "b.dbt", "600.000 400.000 %1 ", 3},
-        {[&] { f.ExporttoCuttingOptimizationPro2->trigger(); }, "c.dbt", "600.000 400.000 %1 ", 1},
-        {[&] { f.ExporttoCuttingOptimizationPro4->trigger(); }, "d.dbt", "600.000 400.000 %1 ", 1},
-        {[&] { f.N34->trigger(); }, "a.axf", "dtl\tCabinet.1\t600\t400\t16\t0\t%1\t", 3},
-        {[&] { f.MenuItem6->trigger(); }, "b.axf", "dtl\tCabinet.1\t600\t400\t16\t0\t%1\t", 3},
-        {[&] { f.N35->trigger(); }, "c.axf", "dtl\tCabinet.1\t600\t400\t16\t0\t%1\t", 1},
-        {[&] { f.N37->trigger(); }, "d.axf", "dtl\tCabinet.1\t600\t400\t16\t0\t%1\t", 1},
+        {&TForm1::ToolButton24Click, "tc3", "600 400 1 %1 0 Cabinet.1", 3},
+        {&TForm1::ToolButton19Click, "tc3", "600 400 1 %1 0 Cabinet.1", 1},
+        {&TForm1::ToolButton30Click, "txt", "Cabinet.1\t600\t/\\\t400\t\t*\t%1\t", 3},
+        {&TForm1::ToolButton31Click, "txt", "Cabinet.1\t600\t/\\\t400\t\t*\t%1\t", 1},
+        {&TForm1::ExporttoBazisSoftcutting2Click, "obl", "Cabinet.1\t600\t400\t%1\t", 3},
+        {&TForm1::ExporttoBazisSoftcutting1Click, "obl", "Cabinet.1\t600\t400\t%1\t", 1},
+        {&TForm1::N49Click, "txt", "Cabinet.1\t600\t400\t%1\t0\t1\t1\t1\t1", 3},
+        {&TForm1::N50Click, "txt", "Cabinet.1\t600\t400\t%1\t0\t1\t1\t1\t1", 1},
+        {&TForm1::ExporttoCuttingOptimizationPro1Click, "dbt", "600.000 400.000 %1 ", 3},
+        {&TForm1::ExporttoCuttingOptimizationPro2Click, "dbt", "600.000 400.000 %1 ", 1},
+        {&TForm1::N34Click, "axf", "dtl\tCabinet.1\t600\t400\t16\t0\t%1\t", 3},
+        {&TForm1::N35Click, "axf", "dtl\tCabinet.1\t600\t400\t16\t0\t%1\t", 1},
     };
+    int files = 0;
     for (const auto &c : cases) {
-        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(c.file);
-        dialogs->AnswerFile(path);
-        c.run();
-        EXPECT_TRUE(Read(path).contains(QString::fromLatin1(c.line).arg(c.quantity))) << c.file << ": "
-                                                                                      << Read(path).toStdString();
+        // Every menu item and tool button of the command: the main menu, the export menu, the tool bar.
+        for (QObject *component : ComponentsOf(c.command)) {
+            const QString path = dir.path() + QStringLiteral("/%1.%2").arg(++files).arg(QLatin1String(c.extension));
+            dialogs->AnswerFile(path);
+            RunComponent(component);
+            EXPECT_TRUE(Read(path).contains(QString::fromLatin1(c.line).arg(c.quantity)))
+                << component->objectName().toStdString() << ": " << Read(path).toStdString();
+        }
     }
+    EXPECT_EQ(files, 26);
     EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
     EXPECT_EQ(dialogs->PendingAnswers(), 0);
 }
@@ -87,11 +77,13 @@ TEST_F(ExportCommands, NothingHappensWithoutDetailsInTheCurrentArticle)
     Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (5, 2, 'A', 1, 0)"});
     Begin();
     ASSERT_EQ(DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString(), "A");
-    TForm1 &f = *Form1;
-    for (QAction *item : {f.N6, f.Cutting31, f.N21, f.N33, f.ExporttoBazisSoftcutting3, f.ExporttoBazisSoftcutting4,
-                          f.N51, f.N52, f.ExporttoCuttingOptimizationPro1, f.ExporttoCuttingOptimizationPro2, f.N34,
-                          f.N35, f.Excel2, f.Excel3, f.gg1, f.tt1, f.TollekExport1})
-        item->trigger();
+    for (TForm1::Handler command :
+         {&TForm1::ToolButton24Click, &TForm1::ToolButton19Click, &TForm1::ToolButton30Click, &TForm1::ToolButton31Click,
+          &TForm1::ExporttoBazisSoftcutting2Click, &TForm1::ExporttoBazisSoftcutting1Click, &TForm1::N49Click,
+          &TForm1::N50Click, &TForm1::ExporttoCuttingOptimizationPro1Click, &TForm1::ExporttoCuttingOptimizationPro2Click,
+          &TForm1::N34Click, &TForm1::N35Click, &TForm1::ToolButton27Click, &TForm1::ToolButton17Click, &TForm1::gg1Click,
+          &TForm1::tt1Click, &TForm1::TollekExport1Click})
+        RunCommand(command);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
 }
 
@@ -107,31 +99,28 @@ TEST_F(ExportCommands, ExcelCommandsReachTheirExports)
         written << fileName;
         return true;
     });
-    TForm1 &f = *Form1;
     // Column and value that tell the export and its mode apart: the plain export's quantity
     // (column 5), the detailed layout's first column (code in the order, number in the article).
     const struct {
-        QAction *item;
-        QToolButton *button;
+        TForm1::Handler command;
+        int components; // menu item and tool button, or the hidden item of a shortcut
         int column;
         QVariant value;
-    } cases[] = {{f.Excel2, f.ToolButton27, 5, 3.0},
-                 {f.Excel3, f.ToolButton17, 5, 1.0},
-                 {f.gg1, nullptr, 1, QStringLiteral("Cabinet.1")},
-                 {f.tt1, nullptr, 1, 1.0}};
+    } cases[] = {{&TForm1::ToolButton27Click, 2, 5, 3.0},
+                 {&TForm1::ToolButton17Click, 2, 5, 1.0},
+                 {&TForm1::gg1Click, 1, 1, QStringLiteral("Cabinet.1")},
+                 {&TForm1::tt1Click, 1, 1, 1.0}};
     for (const auto &c : cases) {
         opened.clear();
-        c.item->trigger();
-        if (c.button)
-            c.button->click();
-        ASSERT_EQ(opened.size(), c.button ? 2 : 1) << c.item->objectName().toStdString();
+        for (QObject *component : ComponentsOf(c.command))
+            RunComponent(component);
+        ASSERT_EQ(opened.size(), c.components) << opened.join(' ').toStdString();
         for (const QString &file : opened)
-            EXPECT_EQ(testsupport::ReadXlsx(file).sheets.at(0).Value(2, c.column), c.value)
-                << c.item->objectName().toStdString();
+            EXPECT_EQ(testsupport::ReadXlsx(file).sheets.at(0).Value(2, c.column), c.value) << file.toStdString();
     }
     // Without the template beside the program the template export fails with the message.
     opened.clear();
-    f.TollekExport1->trigger();
+    RunCommand(&TForm1::TollekExport1Click);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to run Excel!!!"});
     excel::SetOpener(previous);
@@ -149,13 +138,12 @@ TEST_F(ExportCommands, PersonalExportCallsTheLibraryWithTheCurrentKeys)
     qputenv("KORTELO_TEST_EXPORT_LOG", QFile::encodeName(log));
     Begin();
     Settings.Personal.ExportDll = QStringLiteral(KORTELO_TEST_USEREXPORT);
-    TForm1 &f = *Form1;
-    f.N45->trigger();
-    f.N46->trigger();
+    RunCommand(&TForm1::N45Click);
+    RunCommand(&TForm1::N46Click);
     dialogs->Answer(true);
-    f.ToolButton14->click(); // deleting the only article leaves the order empty
-    f.N46->trigger();
-    f.N45->trigger();
+    RunCommand(&TForm1::ToolButton14Click); // deleting the only article leaves the order empty
+    RunCommand(&TForm1::N46Click);
+    RunCommand(&TForm1::N45Click);
     qunsetenv("KORTELO_TEST_EXPORT_LOG");
     EXPECT_EQ(Read(log), QStringLiteral("ExportZakaz 2 1\nExportUnit 2 1\nExportZakaz 2 0\n"));
     EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());

@@ -103,7 +103,7 @@ TEST_F(ImportCommands, CabinetIntoANewArticleThenImportMore)
 {
     DrawCabinet();
     Settings.Napr.Dlg = false;
-    Form1->N3->trigger();
+    RunCommand(&TForm1::N3Click, TPlace::DataMenu);
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
     EXPECT_EQ(GridRows(), cabinetRows);
@@ -111,7 +111,7 @@ TEST_F(ImportCommands, CabinetIntoANewArticleThenImportMore)
     EXPECT_TRUE(Form1->grab().save(path)) << path.toStdString();
 
     // "Import more" keeps the stored rows and their numbers and adds the drawing again after them.
-    Form1->N17->trigger();
+    RunCommand(&TForm1::N17Click);
     const QStringList rows = GridRows();
     ASSERT_EQ(rows.size(), 10);
     EXPECT_EQ(rows.mid(0, 5), cabinetRows);
@@ -149,7 +149,7 @@ TEST_F(ImportCommands, AskingPerDetailWithSubstitutedBands)
         QTest::mouseClick(form.Button1, Qt::LeftButton);
     });
     script.Then<TForm2>("Form2", [](TForm2 &form) { QTest::mouseClick(form.Button1, Qt::LeftButton); });
-    Form1->N3->trigger();
+    RunCommand(&TForm1::N3Click, TPlace::DataMenu);
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(GridRows(), (QStringList{"1 768 560 1 16 PVC 1mm PVC Alder PVC Alder PVC Alder No band 768 768 560 560 0",
@@ -161,7 +161,7 @@ TEST_F(ImportCommands, AskingPerDetailWithSubstitutedBands)
     Settings.Dettypes.Usepokr = false;
     for (int i = 0; i < 2; ++i)
         script.Then<TForm2>("Form2", [](TForm2 &form) { QTest::mouseClick(form.Button1, Qt::LeftButton); });
-    Form1->N14->trigger();
+    RunCommand(&TForm1::N3Click, TPlace::CadMenu);
     EXPECT_EQ(script.shown.count("WSetTypePokr"), 1);
 }
 
@@ -174,23 +174,23 @@ TEST_F(ImportCommands, NoArticleNoAutocadAndABrokenImport)
     Prepare({"insert into TZakaz (FKey, FNum, FClient) values (3, '2', 'Empty')"});
     DataBase->TZakaz.Refresh();
     ASSERT_TRUE(DataBase->TZakaz.Locate("FKey", 3));
-    Form1->N3->trigger();
+    RunCommand(&TForm1::N3Click, TPlace::DataMenu);
     EXPECT_EQ(dialogs->Texts(), QStringList{"At first create a new article by pressing the button \"+\""});
     EXPECT_TRUE(Form1->isVisible());
     // "Import more" there does nothing: no article to add to, and the drawing stays untouched.
     dialogs->shown.clear();
-    Form1->N17->trigger();
+    RunCommand(&TForm1::N17Click);
     EXPECT_TRUE(dialogs->shown.isEmpty());
     EXPECT_TRUE(running->ActiveDocument()->SentCommands().isEmpty());
     EXPECT_EQ(DataBase->TUnits.RecordCount(), 0);
     ASSERT_TRUE(DataBase->TZakaz.Locate("FKey", 2));
-    Form1->N3->trigger();
+    RunCommand(&TForm1::N3Click, TPlace::DataMenu);
     ASSERT_EQ(GridRows(), cabinetRows);
 
     // AutoCAD not running: its message, the window back, the details as they were.
     dialogs->shown.clear();
     running->Revoke();
-    Form1->N3->trigger();
+    RunCommand(&TForm1::N3Click, TPlace::DataMenu);
     running->Register();
     EXPECT_EQ(dialogs->Texts(), QStringList{"Cannot find AutoCAD that has been already started!!!"});
     EXPECT_TRUE(Form1->isVisible());
@@ -201,7 +201,7 @@ TEST_F(ImportCommands, NoArticleNoAutocadAndABrokenImport)
         dialogs->shown.clear();
         dialogs->Answer(yes);
         running->InjectFailure("3DSolid.Layer", 4, "Injected");
-        Form1->N3->trigger();
+        RunCommand(&TForm1::N3Click, TPlace::DataMenu);
         running->ClearInjectedFailures();
         ASSERT_EQ(dialogs->Texts().size(), 2);
         EXPECT_EQ(dialogs->Texts()[0], "Errors than access to AutoCAD!!!");
@@ -214,12 +214,12 @@ TEST_F(ImportCommands, ImportMoreKeepsAPendingDetailEdit)
 {
     Add(Box(768, 560, 16), {16, 0, 0});
     Settings.Napr.Dlg = false;
-    Form1->N3->trigger();
+    RunCommand(&TForm1::N3Click, TPlace::DataMenu);
     ASSERT_EQ(GridRows().size(), 1);
     db::Table &details = DataBase->TDetails;
     details.Edit();
     details.FieldByName("FAmount").SetAsInteger(3);
-    Form1->N17->trigger();
+    RunCommand(&TForm1::N17Click);
     const QStringList rows = GridRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].section(' ', 3, 3), "3");

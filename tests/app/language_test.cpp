@@ -293,7 +293,7 @@ TEST_F(MainWindowLanguage, ChangeLanguageToRussianAndBack)
         WLanguage->ComboBox1->setCurrentIndex(1);
         WLanguage->accept();
     });
-    Form1->N53->trigger();
+    RunCommand(&TForm1::N53Click);
     Form1->removeEventFilter(&watcher);
 
     EXPECT_EQ(watcher.events, QStringList({"hide: base closed, faces closed, kd.ini not Russian",
@@ -302,25 +302,25 @@ TEST_F(MainWindowLanguage, ChangeLanguageToRussianAndBack)
     EXPECT_TRUE(DataBase->ADOConnect.Connected() && FaceData->FaceConnect.Connected());
     EXPECT_TRUE(KdIni().contains("language=1049")) << KdIni().toStdString();
     EXPECT_EQ(DataBase->TUnits.FieldByName("FNote").AsString(), "edited");
-    EXPECT_EQ(Form1->N53->text(), "Сменить язык");
+    EXPECT_EQ(Form1->findChild<QAction *>("N53")->text(), "Сменить язык");
     EXPECT_EQ(Form1->GroupBox1->title(), "Заказы:");
-    EXPECT_EQ(Form1->ToolButton11->toolTip(), "Добавить заказ");
+    EXPECT_EQ(Form1->findChild<QToolButton *>("ToolButton11")->toolTip(), "Добавить заказ");
     EXPECT_EQ(DetailsHeading("Fx"), "Длина");
     EXPECT_EQ(LoadStr(msg::ErrAcadAccess), "Ошибка доступа к AutoCAD!!!");
     EXPECT_EQ(vcl::ApplicationHelpFile(), win::ProgramFolder() + "kortelo_help_rus.chm");
 
     // The language in use again: nothing is reloaded and the window is not hidden.
-    Form1->N53->setText("set at run time");
+    Form1->findChild<QAction *>("N53")->setText("set at run time");
     Form1->installEventFilter(&watcher);
     watcher.events.clear();
     Form1->ChangeLanguage(1049);
     Form1->removeEventFilter(&watcher);
     EXPECT_TRUE(watcher.events.isEmpty());
-    EXPECT_EQ(Form1->N53->text(), "set at run time");
+    EXPECT_EQ(Form1->findChild<QAction *>("N53")->text(), "set at run time");
 
     Form1->ChangeLanguage(1033);
     EXPECT_EQ(Settings.Inter.Language, 1033);
-    EXPECT_EQ(Form1->N53->text(), "Change language");
+    EXPECT_EQ(Form1->findChild<QAction *>("N53")->text(), "Change language");
     EXPECT_EQ(Form1->GroupBox1->title(), "Orders:");
     EXPECT_EQ(DetailsHeading("Fx"), "Length");
     EXPECT_EQ(LoadStr(msg::ErrAcadAccess), "Errors than access to AutoCAD!!!");
@@ -348,7 +348,7 @@ TEST_F(MainWindowLanguage, MissingTextsOfTheFile)
         Russian(c.leaveOut);
         Start();
         Form1->ChangeLanguage(1049);
-        EXPECT_EQ(Form1->N53->text(), c.menuItem);
+        EXPECT_EQ(Form1->findChild<QAction *>("N53")->text(), c.menuItem);
         EXPECT_EQ(LoadStr(msg::ErrConnectBaseDb), c.message);
         EXPECT_EQ(DetailsHeading("Fx"), c.heading);
         Stop();
@@ -368,7 +368,7 @@ TEST_F(MainWindowLanguage, RussianMainWindowPicture)
     ini.WriteInteger("inter", "language", 1049);
     ini.UpdateFile();
     Start();
-    EXPECT_EQ(Form1->N53->text(), "Сменить язык");
+    EXPECT_EQ(Form1->findChild<QAction *>("N53")->text(), "Сменить язык");
     // Windows made after the main window switched come up in Russian.
     EXPECT_EQ(WLanguage->windowTitle(), "Язык");
     DataBase->TUnits.Locate("FName", "Cabinet");

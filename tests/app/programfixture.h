@@ -3,6 +3,7 @@
 // program entry does, with every message box and file dialog scripted.
 #include "app/mainwindow.h"
 #include "app/program.h"
+#include "commandsupport.h"
 #include "data/database.h"
 #include "data/facedata.h"
 #include "platform/db/connection.h"

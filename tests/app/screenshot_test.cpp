@@ -32,6 +32,6 @@ TEST_F(ProgramFixture, MainWindowPicture)
         EXPECT_TRUE(box->grab().save(path)) << path.toStdString();
         box->accept();
     });
-    Form1->N23->trigger();
+    RunCommand(&TForm1::N23Click);
     Stop();
 }

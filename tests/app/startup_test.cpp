@@ -169,9 +169,10 @@ TEST_F(StartUp, ProgramDatabaseThatCannotBeOpenedLeavesTheWindowWithClosedTables
         EXPECT_EQ(grid->model()->rowCount(), 0) << grid->objectName().toStdString();
 
     // The data commands find nothing to work on and say nothing.
-    for (QToolButton *button : {Form1->ToolButton11, Form1->ToolButton13, Form1->ToolButton4, Form1->ToolButton12,
-                                Form1->ToolButton7, Form1->ToolButton6, Form1->ToolButton28})
-        button->click();
+    for (TForm1::Handler command : {&TForm1::ToolButton11Click, &TForm1::ToolButton13Click, &TForm1::ToolButton4Click,
+                                    &TForm1::ToolButton12Click, &TForm1::ToolButton7Click, &TForm1::ToolButton6Click,
+                                    &TForm1::ToolButton28Click})
+        RunCommand(command);
     EXPECT_EQ(dialogs->Texts().size(), 1);
 
     Stop();
@@ -239,7 +240,7 @@ TEST_F(StartUp, ExitDropsANewDetailNothingWasTypedIntoWithoutAsking)
     Install();
     AddArticle({{1, 600, 400}});
     Start();
-    Form1->ToolButton4->click();
+    RunCommand(&TForm1::ToolButton4Click, TPlace::DetailsBar);
     ASSERT_EQ(DataBase->TDetails.State(), db::DataSetState::Insert);
     Form1->close();
     EXPECT_FALSE(Form1->isVisible());

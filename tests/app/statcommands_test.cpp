@@ -97,7 +97,6 @@ protected:
 TEST_F(StatCommands, ArticleAndOrderFigures)
 {
     Start();
-    TForm1 &f = *Form1;
     ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));
     ASSERT_TRUE(DataBase->TUnits.Locate(QStringLiteral("FName"), QStringLiteral("Cabinet")));
 
@@ -118,10 +117,10 @@ TEST_F(StatCommands, ArticleAndOrderFigures)
         std::function<void()> command;
         const Shown &expected;
     } cases[] = {
-        {[&] { f.ToolButton21->click(); }, article},
-        {[&] { f.N26->trigger(); }, article},
-        {[&] { f.ToolButton23->click(); }, order},
-        {[&] { f.N19->trigger(); }, order},
+        {[&] { RunCommand(&TForm1::ToolButton21Click, TPlace::ArticlesBar); }, article},
+        {[&] { RunCommand(&TForm1::ToolButton21Click, TPlace::UnitMenu); }, article},
+        {[&] { RunCommand(&TForm1::ToolButton23Click, TPlace::OrdersBar); }, order},
+        {[&] { RunCommand(&TForm1::ToolButton23Click, TPlace::OrderMenu); }, order},
     };
     for (const auto &c : cases) {
         const Shown shown = Run(c.command, &c == &cases[0] ? QStringLiteral("statistics.png") : QString());
@@ -140,7 +139,8 @@ TEST_F(StatCommands, EmptyOrderShowsNothingAndZeroTotals)
     Start();
     ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("18")));
     ASSERT_TRUE(DataBase->TUnits.IsEmpty());
-    const Shown shown[] = {Run([] { Form1->ToolButton21->click(); }), Run([] { Form1->ToolButton23->click(); })};
+    const Shown shown[] = {Run([] { RunCommand(&TForm1::ToolButton21Click, TPlace::ArticlesBar); }),
+                           Run([] { RunCommand(&TForm1::ToolButton23Click, TPlace::OrdersBar); })};
     EXPECT_EQ(shown[0].title, QStringLiteral("Article  statistics"));
     EXPECT_EQ(shown[1].title, QStringLiteral("Order 18 statistics"));
     for (const Shown &s : shown) {
@@ -157,7 +157,7 @@ TEST_F(StatCommands, RefusedPostEndsTheCommandBeforeTheWindow)
     Start();
     ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));
     bool windowShown = false;
-    for (QToolButton *button : {Form1->ToolButton21, Form1->ToolButton23}) {
+    for (TForm1::Handler command : {&TForm1::ToolButton21Click, &TForm1::ToolButton23Click}) {
         // An article without its code cannot be posted.
         DataBase->TUnits.Edit();
         DataBase->TUnits.FieldByName(QStringLiteral("FName")).SetValue(QVariant());
@@ -167,7 +167,7 @@ TEST_F(StatCommands, RefusedPostEndsTheCommandBeforeTheWindow)
                 window->reject();
             }
         });
-        button->click();
+        RunCommand(command);
         QCoreApplication::processEvents();
         EXPECT_EQ(DataBase->TUnits.State(), db::DataSetState::Edit);
         DataBase->TUnits.Cancel();

@@ -91,7 +91,7 @@ public:
     {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, [&answer] {
-            TWLockLayers &form = LockLayersForm();
+            TWLockLayers &form = vcl::MadeOnFirstUse(WLockLayers);
             if (!form.isVisible())
                 return;
             answer.shown = true;

@@ -139,7 +139,7 @@ public:
     {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, [keepLocked] {
-            TWLockLayers &form = LockLayersForm();
+            TWLockLayers &form = vcl::MadeOnFirstUse(WLockLayers);
             for (int i = 0; i < form.CheckListBox1->count(); ++i)
                 if (keepLocked.contains(form.CheckListBox1->item(i)->text()))
                     form.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);

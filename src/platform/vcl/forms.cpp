@@ -1,5 +1,9 @@
 #include "platform/vcl/forms.h"
+
+#include "platform/vcl/guard.h"
+
 #include <QGuiApplication>
+#include <QShowEvent>
 #include <QPointer>
 #include <QScreen>
 
@@ -12,6 +16,25 @@ QPointer<QWidget> &MainFormPointer()
     return window;
 }
 } // namespace
+
+void TForm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        Guarded([this] { FormShow(); });
+    QDialog::showEvent(event);
+}
+
+bool TForm::CloseQuery()
+{
+    return Guarded([this] { FormClose(); });
+}
+
+void TForm::done(int result)
+{
+    setResult(result);
+    if (CloseQuery())
+        QDialog::done(this->result());
+}
 
 void SetMainForm(QWidget *window)
 {

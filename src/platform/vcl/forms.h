@@ -1,9 +1,38 @@
 #pragma once
-// What the toolkit's application object knows of the windows: the main window, and placing a
-// window in the middle of another or of the screen.
+// What the toolkit's application object knows of the windows: the main window, placing a
+// window in the middle of another or of the screen, the form's lifecycle and the windows made
+// on first use.
+#include <QDialog>
 #include <QWidget>
 
 namespace vcl {
+
+// The toolkit's form: a dialog window with the two events of its lifecycle. FormShow runs each
+// time the program shows the window (not when it is restored from the task bar), before it
+// appears; FormClose when it is about to close (Ok, Cancel, Escape, the close box), with result()
+// the result it closes with, which FormClose may change. Both run inside the command boundary: an
+// error shows its message (a silent abort none), and one from FormClose keeps the window open.
+class TForm : public QDialog {
+public:
+    using QDialog::QDialog;
+    void done(int result) override;
+
+protected:
+    virtual void FormShow() {}
+    virtual void FormClose() {}
+    void showEvent(QShowEvent *event) override;
+    // FormClose inside the boundary: true when the window may close.
+    bool CloseQuery();
+};
+
+// The window kept in a global: made on first use when the program has not made it yet.
+template <class Form>
+Form &MadeOnFirstUse(Form *&global)
+{
+    if (!global)
+        global = new Form;
+    return *global;
+}
 
 // The program's main window (none until the program sets it).
 void SetMainForm(QWidget *window);
