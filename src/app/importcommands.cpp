@@ -29,18 +29,6 @@ private:
     QWidget &window_;
 };
 
-// The import and the storing report their own failures; an AutoCAD that is not running ends
-// them with a silent abort. What escapes them otherwise has not been shown yet.
-void RunImport(const std::function<void()> &import)
-{
-    try {
-        import();
-    } catch (const win::SilentAbort &) {
-    } catch (...) {
-        vcl::ShowException(std::current_exception());
-    }
-}
-
 } // namespace
 
 void TForm1::N3Click()
@@ -56,7 +44,9 @@ void TForm1::N3Click()
         vcl::MadeOnFirstUse(WSetTypePokr).exec(); // the import follows whatever the answer
     tDan list;
     HiddenWhileInAutocad hidden(*this);
-    RunImport([&list] {
+    // The import and the storing report their own failures; an AutoCAD that is not running ends
+    // them with a silent abort. What escapes them otherwise has not been shown yet.
+    vcl::Guarded([&list] {
         list.FName = DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString();
         list.ImportFromDrawing();
         list.SaveToDatabase();
@@ -72,7 +62,7 @@ void TForm1::N17Click()
     if (!DataBase->TUnits.Active() || DataBase->TUnits.IsEmpty())
         return;
     HiddenWhileInAutocad hidden(*this);
-    RunImport([] {
+    vcl::Guarded([] {
         tDan list;
         list.LoadFromDatabase();
         list.ImportFromDrawing();

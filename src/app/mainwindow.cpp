@@ -475,11 +475,8 @@ void TForm1::InitMainWindow()
     setWindowTitle(LoadStr(msg::ProductTitle));
     if (!DataBase->ADOConnect.Connected()) {
         if (win::FileExists(win::MatchFileCase(MainGridFileName()))) {
-            try {
-                DBGrid3->LoadColumnsFromFile(win::MatchFileCase(MainGridFileName()));
-            } catch (...) {
-                // A damaged layout is ignored: the grid keeps its columns.
-            }
+            win::IgnoreFailure("a damaged layout: the grid keeps its columns",
+                               [this] { DBGrid3->LoadColumnsFromFile(win::MatchFileCase(MainGridFileName())); });
         }
         ApplyPrecisionFormats();
         DataBase->LoadColumnTitles(DataBase->TDetails, QStringLiteral("TDetails"));

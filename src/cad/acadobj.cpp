@@ -240,11 +240,9 @@ void TAbstrAcadObj::EnsureLineTypeLoaded(int number)
     try {
         lineTypes.Call(QStringLiteral("Load"), {name, file});
     } catch (const ax::AutomationError &) {
-        try {
-            lineTypes.Call(QStringLiteral("Load"), {localName, file});
-        } catch (const ax::AutomationError &) {
-            // Neither name is known to AutoCAD: the band draws in the current line type.
-        }
+        win::IgnoreFailure<ax::AutomationError>(
+            "neither name is known to AutoCAD: the band draws in the current line type",
+            [&] { lineTypes.Call(QStringLiteral("Load"), {localName, file}); });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "cad/vectors.h"
 
 #include "cad/acadobj.h"
+#include "platform/win/sysutils.h"
 
 #include <cmath>
 #include <utility>
@@ -15,10 +16,8 @@ ax::Object AlignedCopy(const ax::Object &entity, const TVector3 &base, const TVe
     try {
         AlignEntity(copy, base, u, v);
     } catch (...) {
-        try {
-            copy.Call(QStringLiteral("Delete"));
-        } catch (...) {
-        }
+        win::IgnoreFailure("the failure to turn the copy is the one to report",
+                           [&copy] { copy.Call(QStringLiteral("Delete")); });
         throw;
     }
     return copy;

@@ -75,18 +75,17 @@ void GetDetailXDataVectors(const ax::Object &entity, TVector3 &first, TVector3 &
 {
     first = TVector3{};
     second = TVector3{};
-    try {
+    const char *why = "a vector that cannot be read stays zero, as an absent one";
+    win::IgnoreFailure<ax::AutomationError>(why, [&] {
         const QVariant a = GetXDataValue(entity, XDataApp, XdPoint);
         if (!ax::IsNull(a))
             first = VarArrayToVector(a);
-    } catch (const ax::AutomationError &) {
-    }
-    try {
+    });
+    win::IgnoreFailure<ax::AutomationError>(why, [&] {
         const QVariant b = GetXDataValue(entity, XDataApp, XdDirection);
         if (!ax::IsNull(b))
             second = NormalizeVector(VarArrayToVector(b));
-    } catch (const ax::AutomationError &) {
-    }
+    });
 }
 
 void SplitBandString(const QString &text, int (&keys)[5], QString &rest)

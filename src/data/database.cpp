@@ -58,12 +58,13 @@ TDataBase::~TDataBase()
 {
     if (DataBase == this) // the bands and sheets rules ask this module while it exists
         DataBase = nullptr;
-    try {
-        DataModuleDestroy();
-    } catch (const win::FileError &error) {
-        vcl::ShowError(error.Message());
-    } catch (...) {
-    }
+    win::IgnoreFailure<win::AnyFailure>("the module goes whatever its last step met", [this] {
+        try {
+            DataModuleDestroy();
+        } catch (const win::FileError &error) {
+            vcl::ShowError(error.Message());
+        }
+    });
 }
 
 void TDataBase::DataModuleDestroy()

@@ -76,10 +76,7 @@ void RunWithLayersRestored(TAbstrAcadObj &acad, const std::function<void()> &bod
     try {
         body();
     } catch (const win::SilentAbort &) {
-        try {
-            acad.RestoreLayerStates();
-        } catch (const std::exception &) {
-        }
+        win::IgnoreFailure("the silent abort is what ends the command", [&acad] { acad.RestoreLayerStates(); });
         throw;
     } catch (const std::exception &) {
         shown = true;
@@ -191,26 +188,26 @@ void ShowDetailInDrawing(int cadNum)
         const QString activeName =
             ax::ToString(acad.FDoc.GetObject(QStringLiteral("ActiveLayer")).Get(QStringLiteral("Name")));
         for (int i = 0; i < count; ++i) {
-            try {
+            win::IgnoreFailure("an entity that cannot be read or coloured is passed over", [&] {
                 const ax::Object entity = acad.FModelSpace.CallObject(QStringLiteral("Item"), {i});
                 if (ax::ToInt(entity.Get(QStringLiteral("EntityType"))) != SolidEntityType)
-                    continue;
+                    return;
                 const QVariant number = GetXDataValue(entity, XDataApp, XdInt32);
                 if (ax::IsNull(number) || ax::ToInt(number) != cadNum)
-                    continue;
+                    return;
                 const QString layerName = ax::ToString(entity.Get(QStringLiteral("Layer")));
                 const ax::Object layer = RecordedLayer(acad, layerName);
                 if (!layer)
-                    continue;
+                    return;
                 const bool locked = LayerFlag(layer, "Lock");
                 const bool frozen = LayerFlag(layer, "Freeze");
                 const bool off = !LayerFlag(layer, "LayerOn");
                 if (locked && !vcl::MessageYesNo(LoadStr(msg::AskDetailLayerLocked)))
-                    continue;
+                    return;
                 if (frozen && !vcl::MessageYesNo(LoadStr(msg::AskDetailLayerFrozen)))
-                    continue;
+                    return;
                 if (off && !vcl::MessageYesNo(LoadStr(msg::AskDetailLayerOff)))
-                    continue;
+                    return;
                 if (locked)
                     layer.Put(QStringLiteral("Lock"), false);
                 if (frozen && layerName != activeName)
@@ -221,10 +218,7 @@ void ShowDetailInDrawing(int cadNum)
                 entity.Put(QStringLiteral("color"), 1);
                 saved.emplace_back(entity, colour);
                 entity.Call(QStringLiteral("Update"));
-            } catch (const win::SilentAbort &) {
-                throw;
-            } catch (const std::exception &) {
-            }
+            });
         }
         acad.BringAcadToFront();
         acad.FDoc.GetObject(QStringLiteral("Utility")).Call(QStringLiteral("GetString"),
@@ -258,30 +252,30 @@ void WriteBandsToDrawing()
         const std::array<int, 5> keys = CurrentRowBandsInSolidOrder();
         const int count = ax::ToInt(acad.FModelSpace.Get(QStringLiteral("Count")));
         for (int i = 0; i < count; ++i) {
-            try {
+            win::IgnoreFailure("a solid that cannot be read or written is passed over", [&] {
                 const ax::Object entity = acad.FModelSpace.CallObject(QStringLiteral("Item"), {i});
                 if (ax::ToInt(entity.Get(QStringLiteral("EntityType"))) != SolidEntityType)
-                    continue;
+                    return;
                 QVariant typeData, valueData;
                 entity.Call(QStringLiteral("GetXData"), {XDataApp, ax::Out(typeData), ax::Out(valueData)});
                 if (ax::IsEmpty(typeData) || ax::IsNull(typeData))
-                    continue;
+                    return;
                 const ax::Int16Array types = ax::ToInt16Array(typeData);
                 QVariantList values = ax::ToVariantList(valueData);
                 if (types.size() != values.size())
-                    continue;
+                    return;
                 bool ours = false;
                 for (int k = 0; k < types.size(); ++k)
                     if (types[k] == XdInt32 && ax::ToInt(values[k]) == cadNum)
                         ours = true;
                 if (!ours)
-                    continue;
+                    return;
                 int bandField = -1;
                 for (int k = 0; k < types.size(); ++k)
                     if (types[k] == XdString)
                         bandField = k;
                 if (bandField < 0)
-                    continue;
+                    return;
                 QStringList fields = ax::ToString(values[bandField]).split(QLatin1Char(';'));
                 while (fields.size() < 5)
                     fields.append(QString());
@@ -292,20 +286,16 @@ void WriteBandsToDrawing()
                 const TLayer *record = nullptr;
                 const ax::Object layer = RecordedLayer(acad, ax::ToString(entity.Get(QStringLiteral("Layer"))), &record);
                 if (!layer)
-                    continue;
+                    return;
                 if (LayerFlag(layer, "Lock"))
                     layer.Put(QStringLiteral("Lock"), false);
-                try {
+                win::IgnoreFailure("a solid the drawing will not change keeps its bands; its layer is locked again", [&] {
                     entity.Call(QStringLiteral("SetXData"), {QVariant::fromValue(types), QVariant(values)});
                     entity.Call(QStringLiteral("Update"));
-                } catch (const std::exception &) {
-                }
+                });
                 if (record->Locked)
                     layer.Put(QStringLiteral("Lock"), true);
-            } catch (const win::SilentAbort &) {
-                throw;
-            } catch (const std::exception &) {
-            }
+            });
         }
     } catch (const win::SilentAbort &) {
         throw;

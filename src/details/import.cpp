@@ -212,10 +212,8 @@ void tDan::SortSolidsByVolume(std::vector<ax::Object> &solids)
     for (const ax::Object &solid : solids) {
         TDetailForSort d;
         d.Solid = QVariant::fromValue(solid);
-        try {
-            d.Volume = ax::ToDouble(solid.Get(QStringLiteral("Volume")));
-        } catch (const std::exception &) {
-        }
+        win::IgnoreFailure("a volume that cannot be read is never chosen ahead of another",
+                           [&] { d.Volume = ax::ToDouble(solid.Get(QStringLiteral("Volume"))); });
         details.push_back(std::move(d));
     }
     SortDetailsForSort(details, false, false);

@@ -166,12 +166,9 @@ bool tDan::AcceptDetail(const tDet &det) const
 
 TTemporaryEntities::~TTemporaryEntities()
 {
-    for (const ax::Object &entity : entities_) {
-        try {
-            entity.Call(QStringLiteral("Delete"));
-        } catch (const std::exception &) {
-        }
-    }
+    for (const ax::Object &entity : entities_)
+        win::IgnoreFailure<win::AnyFailure>("an entity the drawing will not delete stays; the command goes on",
+                                            [&entity] { entity.Call(QStringLiteral("Delete")); });
 }
 
 ax::Object TTemporaryEntities::Add(const ax::Object &entity)
@@ -208,10 +205,8 @@ bool tDan::ReadSolid(const ax::Object &solid, TAbstrAcadObj &acad, int &step)
         acad.FDoc.GetObject(QStringLiteral("Layers"))
             .CallObject(QStringLiteral("Item"), {layer->Index})
             .Put(QStringLiteral("Lock"), false);
-    try {
-        SetXDataValue(solid, XDataApp, XdInt32, QVariant(qint32(-1)));
-    } catch (const std::exception &) {
-    }
+    win::IgnoreFailure("a solid whose old number cannot be reset is read all the same",
+                       [&solid] { SetXDataValue(solid, XDataApp, XdInt32, QVariant(qint32(-1))); });
     if (locked)
         acad.FDoc.GetObject(QStringLiteral("Layers"))
             .CallObject(QStringLiteral("Item"), {layer->Index})

@@ -1,6 +1,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sqlhelpers.h"
+#include "platform/win/sysutils.h"
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
@@ -21,10 +22,7 @@ Connection::Connection(QString name) : name_(std::move(name)), qtName_(NextQtNam
 
 Connection::~Connection()
 {
-    try {
-        Close();
-    } catch (...) {
-    }
+    win::IgnoreFailure<win::AnyFailure>("a connection going away is closed as far as it can be", [this] { Close(); });
     for (DataSet *dataSet : dataSets_)
         dataSet->connection_ = nullptr;
 }
@@ -217,11 +215,10 @@ Transaction::~Transaction()
 {
     if (!owner_)
         return;
-    try {
+    win::IgnoreFailure<win::AnyFailure>("work that cannot be rolled back is lost with its connection", [this] {
         if (connection_.Connected() && connection_.InTransaction())
             connection_.RollbackTrans();
-    } catch (...) {
-    }
+    });
 }
 
 void Transaction::Commit()

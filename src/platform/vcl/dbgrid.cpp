@@ -308,12 +308,9 @@ public:
         const QColor text = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
         painter->save();
         painter->setClipRect(option.rect);
-        try {
-            grid_.OnDrawDataCell(DrawCellArgs{*painter, option.rect, *field, index.row(), selected, brush, text});
-        } catch (...) {
-            // A failing picture leaves the cell as the grid drew it; a message here would repeat
-            // with every repaint.
-        }
+        win::IgnoreFailure<win::AnyFailure>(
+            "a failing picture leaves the cell as the grid drew it; a message would repeat with every repaint",
+            [&] { grid_.OnDrawDataCell(DrawCellArgs{*painter, option.rect, *field, index.row(), selected, brush, text}); });
         painter->restore();
     }
 

@@ -10,6 +10,7 @@ void ShowException(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const win::SilentAbort &) {
+        // Nothing to show: the rule that raised it has said why.
     } catch (const db::Error &e) {
         ShowError(e.Message());
     } catch (const win::FileError &e) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 #include <stdexcept>
+#include <type_traits>
 
 namespace win {
 
@@ -13,6 +14,30 @@ public:
 };
 
 [[noreturn]] void Abort();
+
+// Whatever is thrown, also what is no std::exception: for IgnoreFailure in destructors and in
+// painting, where nothing may escape.
+struct AnyFailure;
+
+// Runs an action whose failure of that kind is ignored on purpose; `why` says why, for the
+// reader. A silent abort still ends the command, unless AnyFailure is asked for.
+template <class Failure = std::exception, class Action>
+void IgnoreFailure([[maybe_unused]] const char *why, Action &&action)
+{
+    if constexpr (std::is_same_v<Failure, AnyFailure>) {
+        try {
+            action();
+        } catch (...) {
+        }
+    } else {
+        try {
+            action();
+        } catch (const SilentAbort &) {
+            throw;
+        } catch (const Failure &) {
+        }
+    }
+}
 
 // A file that cannot be read or written ("Cannot create file ..."); callers decide what to show.
 class FileError : public std::runtime_error {
