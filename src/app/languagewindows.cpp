@@ -10,6 +10,7 @@
 #include "catalogs/wselectface.h"
 #include "details/form2.h"
 #include "details/wnopokr.h"
+#include "details/wtodrawing.h"
 #include "platform/win/paths.h"
 #include "data/database.h"
 #include "data/facedata.h"
@@ -66,6 +67,7 @@ const std::vector<TTranslatedWindow> &TranslatedWindows()
         Window<TWStat>("TWStat"),
         Window<TWLineTypeSel>("TWLineTypeSel"),
         Window<TWLockLayers>("TWLockLayers"),
+        Window<TWToDrawing>("TWToDrawing"),
         Window<TWDetTypeEdit>("TWDetTypeEdit"),
         Window<TWSetTypePokr>("TWSetTypePokr"),
         Window<TEditFaces>("TEditFaces"),

@@ -452,6 +452,8 @@ void TForm1::ConnectCommands()
     OnClick(N12, &TForm1::ToolButton3Click);
     OnClick(ToolButton5, &TForm1::ToolButton5Click);
     OnClick(N32, &TForm1::ToolButton5Click);
+    OnClick(N38, &TForm1::N38Click);
+    OnClick(N39, &TForm1::N38Click);
 
     OnClick(N45, &TForm1::N45Click);
     OnClick(N46, &TForm1::N46Click);

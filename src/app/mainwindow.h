@@ -89,6 +89,9 @@ public:
     void ToolButton3Click();  // "Show detail" (also N12)
     void ToolButton5Click();  // "Detail bands" (also N32)
 
+    // ---- the drawing wizard (wizardcommands.cpp) ----
+    void N38Click();          // "Drawing wizard" (also N39)
+
     // ---- the cutting-program exports (exportcommands.cpp): order, then article ----
     void ToolButton24Click(); // Cutting3 (also N6, MenuItem1)
     void ToolButton19Click(); // Cutting3 (also Cutting31, Cutting32)

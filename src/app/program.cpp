@@ -11,6 +11,7 @@
 #include "data/database.h"
 #include "data/facedata.h"
 #include "details/importdialogs.h"
+#include "details/wtodrawing.h"
 #include "details/wnopokr.h"
 #include "settings/wlanguage.h"
 #include "ui/wsetpokr.h"
@@ -57,7 +58,7 @@ TProgram::TProgram()
     Create(WStat);
     Create(WLineTypeSel);
     Create(WLockLayers);
-    // WToDrawing, the drawing wizard dialog
+    Create(WToDrawing);
     // WSetGroupPokr, the group bands dialog
     Create(WDetTypeEdit);
     Create(WSetTypePokr);
