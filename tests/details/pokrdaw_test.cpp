@@ -53,7 +53,6 @@ protected:
     void SetUp() override
     {
         ImportTest::SetUp();
-        SetDrawingArticleId(0, Doc().Ref());
         Settings.Font.Hight = 50;
         Settings.Font.Underline = false;
         Settings.Cad.Posstyle = 0;
@@ -98,10 +97,17 @@ protected:
         return Panel(acad::fixtures::Box(length, width, 16), corner, cadNum, bands);
     }
 
-    std::unique_ptr<tPokrDaw> Collected()
+    // A run on a drawing that belongs to the article.
+    std::unique_ptr<tPokrDaw> NewRun()
     {
+        SetDrawingArticleId(dataBase->TUnits.FieldByName("UID").AsInteger(), Doc().Ref());
         auto run = std::make_unique<tPokrDaw>();
         run->FRandom = std::make_unique<FixedRandom>();
+        return run;
+    }
+    std::unique_ptr<tPokrDaw> Collected()
+    {
+        auto run = NewRun();
         run->CollectSolids();
         return run;
     }
@@ -225,8 +231,7 @@ TEST_F(WizardTest, DialogChoosesTheSteps)
 
     // Cancel: nothing moves or is marked, but the bands the panels use are marked visible.
     ScriptDialog(true, true, true, "25", false);
-    auto run = Collected();
-    run->Execute();
+    NewRun()->Execute();
     EXPECT_EQ(Low(*other), (ax::Point3{0, 0, 100}));
     EXPECT_EQ(Doc().UndoGroups(), 0);
     EXPECT_EQ(Model().Count(), 2);
@@ -236,7 +241,7 @@ TEST_F(WizardTest, DialogChoosesTheSteps)
 
     // Ok without moving: the distance typed is not kept.
     ScriptDialog(false, false, false, "25");
-    Collected()->Execute();
+    NewRun()->Execute();
     EXPECT_EQ(Settings.Pokr.Allignwidth, 10);
     EXPECT_EQ(Low(*other), (ax::Point3{0, 0, 100}));
 
@@ -251,7 +256,7 @@ TEST_F(WizardTest, DialogChoosesTheSteps)
         form.Edit1->setText("25");
         form.Button2->click();
     });
-    Collected()->Execute();
+    NewRun()->Execute();
     EXPECT_EQ(dialogs->Texts(), QStringList{"Value of details moving apart shall be an integer!"});
     EXPECT_EQ(Settings.Pokr.Allignwidth, 25);
     // Each is pushed twice: the next plane lies on its own near face.
@@ -268,6 +273,9 @@ TEST_F(WizardTest, BandsButtonEditsTheArticleBandsOnly)
             EXPECT_EQ(faceData->TFaces.RecordCount(), 3);
             editor.Button1->click();
         });
+        if (!form.CheckBox3->isChecked())
+            form.CheckBox3->click();
+        ASSERT_TRUE(form.Button1->isEnabled());
         form.Button1->click();
         EXPECT_FALSE(faceData->TFaces.Filtered());
         // With no band marked, the editor is not shown.
@@ -276,7 +284,7 @@ TEST_F(WizardTest, BandsButtonEditsTheArticleBandsOnly)
         form.Button1->click();
         form.Button3->click();
     });
-    Collected()->Execute();
+    NewRun()->Execute();
     EXPECT_EQ(dialogs->Texts(), QStringList{"No band has been set for this article!"});
     EXPECT_TRUE(faceData->TFaces.Active());
 }
@@ -302,17 +310,19 @@ TEST_F(LabelTest, SidesAnchorsAndLeaders)
 {
     auto run = Collected();
     run->MarkNumbers();
-    // Side, anchor (the edge face's middle in the view) per panel.
+    // Side, anchor (the edge face's middle in the view) and section points per panel: the sides
+    // are cut across Z only, the flat panels across X and Y.
     struct Expected {
         int side;
         TVector3 anchor;
-    } expected[] = {{1, {8, 200, 0}}, {2, {192, 200, 0}}, {0, {16, 100, 0}}, {0, {16, 100, 0}}};
+        std::size_t points;
+    } expected[] = {{1, {8, 200, 0}, 2}, {2, {192, 200, 0}, 2}, {0, {16, 100, 0}, 4}, {0, {16, 100, 0}, 4}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(run->FDets[i]->FSide, expected[i].side);
         EXPECT_EQ(run->FDets[i]->FAnchor.X, expected[i].anchor.X);
         EXPECT_EQ(run->FDets[i]->FAnchor.Y, expected[i].anchor.Y);
-        EXPECT_EQ(run->FDets[i]->FSectionPoints.size(), 4u);
+        EXPECT_EQ(run->FDets[i]->FSectionPoints.size(), expected[i].points);
     }
     EXPECT_EQ(run->FSideTotals, (std::array<int, 4>{2, 1, 1, 0}));
     // Each panel's planes come from a fresh seed.
@@ -446,7 +456,7 @@ TEST_F(WizardTest, BandMarksColourTheEdgesAndDropTheCaps)
 TEST_F(WizardTest, SecondRunMarksOnlyItsOwnPieces)
 {
     StoreRows({{1, 1}, {2, 2}});
-    Flat(600, 400, {0, 0, 0}, 1, "2;3;4;5;1;");
+    auto marked = Flat(600, 400, {0, 0, 0}, 1, "2;3;4;5;1;");
     auto dropped = Flat(300, 200, {0, 0, 100}, 2, "5;5;5;5;5;");
     Collected()->MarkBands();
     QStringList first;
@@ -462,6 +472,8 @@ TEST_F(WizardTest, SecondRunMarksOnlyItsOwnPieces)
         if (datum.code == 1071)
             datum.value = 9;
     dropped->SetXData(data);
+    // The panel moved since: its old marks must not widen its edges now.
+    marked->Move({0, 0, 0}, {1000, 0, 0});
     Collected()->MarkBands();
     EXPECT_EQ(Tag(*dropped), QVariant(qint16(-1)));
     QStringList both;
@@ -524,7 +536,7 @@ TEST_F(WizardTest, LaterStepsReuseTheFirstStepsLayers)
     // Asked once per run; the layer stays unlocked for every step and is locked again after each.
     ScriptDialog(true, true, true, "10");
     script.Then<TWLockLayers>("WLockLayers", [](TWLockLayers &form) { form.Button1->click(); });
-    Collected()->Execute();
+    NewRun()->Execute();
     EXPECT_EQ(script.shown, (QStringList{"WToDrawing", "WLockLayers"}));
     EXPECT_TRUE(Doc().LayerTable().Find("Carcass")->Lock());
     EXPECT_EQ(Low(*solid), (ax::Point3{0, 0, -20}));
