@@ -32,6 +32,9 @@ public:
     void ZoomExtents();
     // The drawing changed: draw it again.
     void Refresh();
+    // The drawing changed from outside: draw it again, all of it in sight until the user zooms
+    // or pans (zoom extents follows the drawing again).
+    void DrawingChanged();
 
     void SetMode(Mode mode);
     Mode CurrentMode() const { return mode_; }
@@ -72,6 +75,7 @@ private:
     QImage picture_;
     bool dirty_ = true;
     bool fitted_ = false;
+    bool userMoved_ = false;
     bool shaded_ = true;
     Mode mode_ = Mode::Look;
     QStringList selection_;

@@ -199,7 +199,7 @@ void HostWindow::RefreshAll()
         view_->SetDocument(active);
         layers_->SetDocument(active);
     } else {
-        view_->Refresh();
+        view_->DrawingChanged();
         layers_->Refresh();
     }
     setWindowTitle(app_->Caption());
