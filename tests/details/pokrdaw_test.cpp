@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <cmath>
 #include <deque>
+#include <map>
 
 namespace {
 
@@ -245,9 +247,16 @@ TEST_F(WizardTest, DialogChoosesTheSteps)
     EXPECT_EQ(Settings.Pokr.Allignwidth, 10);
     EXPECT_EQ(Low(*other), (ax::Point3{0, 0, 100}));
 
+    // The check boxes keep their states between runs; the distance comes from the settings.
     // A distance that is no whole number keeps the dialog open; moving keeps the distance.
     script.Then<TWToDrawing>("WToDrawing", [](TWToDrawing &form) {
-        form.CheckBox1->setChecked(true);
+        EXPECT_FALSE(form.CheckBox1->isChecked());
+        EXPECT_FALSE(form.Edit1->isEnabled());
+        EXPECT_FALSE(form.CheckBox3->isChecked());
+        EXPECT_FALSE(form.Button1->isEnabled());
+        EXPECT_EQ(form.Edit1->text(), "10");
+        form.CheckBox1->click();
+        EXPECT_TRUE(form.Edit1->isEnabled());
         form.CheckBox2->setChecked(false);
         form.CheckBox3->setChecked(false);
         form.Edit1->setText("2.5");
@@ -451,6 +460,35 @@ TEST_F(WizardTest, BandMarksColourTheEdgesAndDropTheCaps)
     EXPECT_EQ(Doc().UndoDepth(), 0);
     EXPECT_FALSE(faceData->TFaces.Filtered());
     EXPECT_TRUE(faceData->TFaces.Active());
+}
+
+TEST_F(WizardTest, TurnedPanelSortsItsPiecesInItsOwnAxes)
+{
+    StoreRows({{1, 1}});
+    // Standing, its thickness along A turned 30 degrees off X, its length upright: edges 0 and
+    // 1 are its long sides, 2 and 3 its bottom and top.
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    const TVector3 a{c, s, 0};
+    Panel(acad::fixtures::TurnedAboutZ(acad::fixtures::Upright(acad::fixtures::Box(600, 400, 16),
+                                                               acad::fixtures::Axis::X),
+                                       30),
+          {100, 100, 0}, 1, "2;3;4;5;1;", a, AlongZ);
+    Collected()->MarkBands();
+    // The in-plane direction across the length, as the panel's second flat axis.
+    const TVector3 across{-s, c, 0};
+    std::map<QString, int> colours;
+    for (const auto &region : All<acad::Region>()) {
+        const TVector3 n{region->Normal()[0], region->Normal()[1], region->Normal()[2]};
+        const QString side = DotProduct(n, AlongZ) < -0.9 ? "bottom"
+                             : DotProduct(n, AlongZ) > 0.9 ? "top"
+                             : DotProduct(n, across) < -0.9 ? "low side"
+                             : DotProduct(n, across) > 0.9 ? "high side"
+                                                            : "other";
+        colours[side] = region->Color();
+    }
+    EXPECT_EQ(colours, (std::map<QString, int>{{"low side", 1}, {"high side", 3}, {"bottom", 5}, {"top", 30}}));
+    // The flat copies made for measuring are gone again.
+    EXPECT_EQ(Model().Count(), 1 + 4);
 }
 
 TEST_F(WizardTest, SecondRunMarksOnlyItsOwnPieces)
