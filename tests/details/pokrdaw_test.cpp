@@ -528,6 +528,27 @@ TEST_F(WizardTest, SecondRunMarksOnlyItsOwnPieces)
     EXPECT_EQ(newColours, firstColours);
 }
 
+TEST_F(WizardTest, AnEarlierTagOnALayerKeptLockedIsCleared)
+{
+    StoreRows({{1, 1}});
+    Layer("Carcass");
+    auto kept = Panel(acad::fixtures::Box(600, 400, 16), {0, 0, 0}, 1, "2;3;4;5;1;", AlongZ, AlongX, "Carcass");
+    acad::XDataList data = kept->XData(XDataApp);
+    data.append({1070, qint16(0)}); // marked by an earlier run
+    kept->SetXData(data);
+    Doc().LayerTable().Find("Carcass")->SetLock(true);
+    script.Then<TWLockLayers>("WLockLayers", [](TWLockLayers &form) {
+        for (int i = 0; i < form.CheckListBox1->count(); ++i)
+            form.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+        form.Button1->click();
+    });
+    Collected()->MarkBands();
+    // The solid the user keeps locked is not broken up.
+    EXPECT_EQ(Tag(*kept), QVariant(qint16(-1)));
+    EXPECT_TRUE(All<acad::Region>().isEmpty());
+    EXPECT_TRUE(Doc().LayerTable().Find("Carcass")->Lock());
+}
+
 // ---- failures inside a step ----------------------------------------------------------------
 
 TEST_F(WizardTest, AFailingStepGivesTheLayersBackAndClosesItsGroup)
