@@ -9,6 +9,8 @@
 #include "catalogs/wlinetypesel.h"
 #include "catalogs/wselectface.h"
 #include "details/form2.h"
+#include "details/wgroupname.h"
+#include "details/wsetgrouppokr.h"
 #include "details/wnopokr.h"
 #include "platform/win/paths.h"
 #include "data/database.h"
@@ -66,6 +68,7 @@ const std::vector<TTranslatedWindow> &TranslatedWindows()
         Window<TWStat>("TWStat"),
         Window<TWLineTypeSel>("TWLineTypeSel"),
         Window<TWLockLayers>("TWLockLayers"),
+        Window<TWSetGroupPokr>("TWSetGroupPokr"),
         Window<TWDetTypeEdit>("TWDetTypeEdit"),
         Window<TWSetTypePokr>("TWSetTypePokr"),
         Window<TEditFaces>("TEditFaces"),
@@ -75,6 +78,7 @@ const std::vector<TTranslatedWindow> &TranslatedWindows()
         // then the windows made when they are needed.
         Window<TWAbout>("TWAbout"),
         Window<TForm2>("TForm2", true),
+        Window<TWGroupName>("TWGroupName"),
     };
     return windows;
 }

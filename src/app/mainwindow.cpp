@@ -452,6 +452,9 @@ void TForm1::ConnectCommands()
     OnClick(N12, &TForm1::ToolButton3Click);
     OnClick(ToolButton5, &TForm1::ToolButton5Click);
     OnClick(N32, &TForm1::ToolButton5Click);
+    OnClick(ToolButton26, &TForm1::ToolButton26Click);
+    OnClick(ToolButton35, &TForm1::ToolButton35Click);
+    OnClick(N49, &TForm1::NTorColor);
 
     OnClick(N45, &TForm1::N45Click);
     OnClick(N46, &TForm1::N46Click);

@@ -89,6 +89,11 @@ public:
     void ToolButton3Click();  // "Show detail" (also N12)
     void ToolButton5Click();  // "Detail bands" (also N32)
 
+    // ---- the group and paint commands (groupcommands.cpp) ----
+    void ToolButton26Click(); // "Group banding"
+    void ToolButton35Click(); // "Set group for selected details"
+    void NTorColor();         // "Paint edges" (N49)
+
     // ---- the cutting-program exports (exportcommands.cpp): order, then article ----
     void ToolButton24Click(); // Cutting3 (also N6, MenuItem1)
     void ToolButton19Click(); // Cutting3 (also Cutting31, Cutting32)

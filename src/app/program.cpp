@@ -11,6 +11,7 @@
 #include "data/database.h"
 #include "data/facedata.h"
 #include "details/importdialogs.h"
+#include "details/wsetgrouppokr.h"
 #include "details/wnopokr.h"
 #include "settings/wlanguage.h"
 #include "ui/wsetpokr.h"
@@ -58,7 +59,7 @@ TProgram::TProgram()
     Create(WLineTypeSel);
     Create(WLockLayers);
     // WToDrawing, the drawing wizard dialog
-    // WSetGroupPokr, the group bands dialog
+    Create(WSetGroupPokr);
     Create(WDetTypeEdit);
     Create(WSetTypePokr);
     Create(EditFaces);
