@@ -14,6 +14,7 @@
 #include "settings/messages.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <algorithm>
 
 namespace {

@@ -59,9 +59,10 @@ public:
 private:
     void Run();
     void CollectSolids();
-    // From the dialog's filling to the writing; false when every detail lies on a locked layer.
+    // The faces, the dialog and the writing (unless every detail lies on a locked layer).
     void ChooseAndWrite();
     void WriteChosenBands();
+    // Faces and copies go, the band list goes, the layers get their states back when asked.
     void EndRun(bool layersAsked);
 };
 

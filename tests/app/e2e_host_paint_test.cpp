@@ -12,14 +12,22 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
-// The face colours qx_check_colors found on a solid: X low, Y high, X high, Y low, Z low, Z high.
-QStringList FaceColours(const ax::Object &space, int index)
+// The face colours of a solid as qx_check_colors (loaded by the import) finds them: X low,
+// Y high, X high, Y low, Z low, Z high.
+QStringList FaceColours(const ax::Object &app, int index)
 {
+    const ax::Object document = app.GetObject("ActiveDocument");
+    const ax::Object solid = document.GetObject("ModelSpace").CallObject("Item", {index});
+    document.Call("SendCommand", {QStringLiteral("(qx_check_colors \"%1\") ").arg(ax::ToString(solid.Get("Handle")))});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ax::ToBool(app.CallObject("GetAcadState").Get("IsQuiescent")); }));
     QVariant types, values;
-    space.CallObject("Item", {index}).Call("GetXData", {QStringLiteral("Qarix2"), ax::Out(types), ax::Out(values)});
+    solid.Call("GetXData", {QStringLiteral("Qarix2"), ax::Out(types), ax::Out(values)});
+    if (ax::IsEmpty(values) || ax::IsNull(values))
+        return {};
     const QVariantList data = ax::ToVariantList(values);
     return data.size() < 2 ? QStringList() : data[1].toString().split(u';');
 }
@@ -81,10 +89,9 @@ TEST_F(E2eHostPaint, UserPaintsFacesUntilEscapeAndTheImportFollows)
         << lines.join(u'\n').toStdString();
 
     // The top panel (4th) and the left side (1st) have the colour on top, the bottom (3rd) not.
-    const ax::Object space = app.GetObject("ActiveDocument").GetObject("ModelSpace");
-    EXPECT_EQ(FaceColours(space, 3).value(5), "30");
-    EXPECT_EQ(FaceColours(space, 0).value(5), "30");
-    EXPECT_NE(FaceColours(space, 2).value(5), "30");
+    EXPECT_EQ(FaceColours(app, 3).value(5), "30");
+    EXPECT_EQ(FaceColours(app, 0).value(5), "30");
+    EXPECT_NE(FaceColours(app, 2).value(5), "30");
     Stop();
 }
 

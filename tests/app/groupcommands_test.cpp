@@ -97,12 +97,11 @@ protected:
     // The main window is back: shown and the active window.
     static void ExpectMainWindowBack()
     {
-        QCoreApplication::processEvents();
         EXPECT_TRUE(Form1->isVisible());
-        EXPECT_EQ(QApplication::activeWindow(), Form1);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form1, 1000));
     }
 
-    std::string Messages() const { return dialogs->Texts().join('|').toStdString(); }
+    std::string Messages() { return dialogs->Texts().join('|').toStdString(); }
 
     win::ManualClock clock;
     std::optional<acad::RunningApplication> running;
@@ -276,7 +275,8 @@ QToolButton *Button(const TWSetGroupPokr &form, const char *name)
 
 TEST_F(GroupCommands, BandsDialogStartsOnTheSharedBandsAndWritesTheChosenOnes)
 {
-    // Band list: 0 "No band" (key 1), 1 key 2, 2 key 3, 3 key 4, 4 key 5.
+    // Band list, by name: 0 "No band" (key 1), 1 "PVC" (3), 2 "PVC 1mm" (4), 3 "PVC 2mm" (2),
+    // 4 "PVC Alder" (5).
     struct Case {
         const char *name;
         QString first, second;
@@ -288,7 +288,7 @@ TEST_F(GroupCommands, BandsDialogStartsOnTheSharedBandsAndWritesTheChosenOnes)
         {"merged", "5;5;5;5;5;Shelf;Kitchen;", "5;5;3;5;5;Side;Kitchen;", {4, 4, 0, 4, 4}, true, "2;2;2;2;1;Shelf;",
          "2;2;2;2;1;Side;"},
         // A key the bands table lacks starts on the first entry; Cancel writes nothing.
-        {"missing key, cancelled", "2;9;2;2;2;;;", "2;9;2;2;2;;;", {1, 0, 1, 1, 1}, false, "2;9;2;2;2;;;",
+        {"missing key, cancelled", "2;9;2;2;2;;;", "2;9;2;2;2;;;", {3, 0, 3, 3, 3}, false, "2;9;2;2;2;;;",
          "2;9;2;2;2;;;"},
     };
     for (const Case &c : cases) {
@@ -320,27 +320,27 @@ TEST_F(GroupCommands, BandsDialogStartsOnTheSharedBandsAndWritesTheChosenOnes)
             const std::array<int, 4> colours{1, 6, 3, 5};
             for (int edge = 0; edge < 4; ++edge)
                 EXPECT_EQ(faces[edge]->Color(), colours[std::size_t(edge)]);
-            EXPECT_EQ(faces[0]->Corners()[0].y, -80);
-            EXPECT_EQ(faces[1]->Corners()[2].y, 480);
-            EXPECT_EQ(faces[2]->Corners()[1].x, -80);
-            EXPECT_EQ(faces[3]->Corners()[3].x, 680);
-            EXPECT_EQ(faces[0]->Corners()[2].z, 16);
+            EXPECT_EQ(faces[0]->Corners()[0][1], -80);
+            EXPECT_EQ(faces[1]->Corners()[2][1], 480);
+            EXPECT_EQ(faces[2]->Corners()[1][0], -80);
+            EXPECT_EQ(faces[3]->Corners()[3][0], 680);
+            EXPECT_EQ(faces[0]->Corners()[2][2], 16);
             if (!c.ok) {
                 QTest::mouseClick(form.Button2, Qt::LeftButton);
                 return;
             }
             // TbRed twice with "PVC" current: edge 0 takes it, then the last band of the list.
-            form.CBLen->setCurrentIndex(2);
+            form.CBLen->setCurrentIndex(1);
             QTest::mouseClick(Button(form, "TbRed"), Qt::LeftButton);
-            EXPECT_EQ(form.CBLenEdge[0]->currentIndex(), 2);
+            EXPECT_EQ(form.CBLenEdge[0]->currentIndex(), 1);
             QTest::mouseClick(Button(form, "TbRed"), Qt::LeftButton);
             EXPECT_EQ(form.CBLenEdge[0]->currentIndex(), 4);
             // All edges to "PVC 2mm", then the cammed edge back to "No band".
-            form.CBLen->setCurrentIndex(1);
+            form.CBLen->setCurrentIndex(3);
             QTest::mouseClick(Button(form, "ToolButton1"), Qt::LeftButton);
             form.CBLen->setCurrentIndex(0);
             QTest::mouseClick(Button(form, "TbLobzik"), Qt::LeftButton);
-            EXPECT_EQ(EdgeEntries(form), (std::array<int, 5>{1, 1, 1, 1, 0}));
+            EXPECT_EQ(EdgeEntries(form), (std::array<int, 5>{3, 3, 3, 3, 0}));
             QTest::mouseClick(form.Button1, Qt::LeftButton);
         });
         Form1->ToolButton26->click();
