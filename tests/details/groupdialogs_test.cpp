@@ -15,7 +15,7 @@
 
 namespace {
 
-QString SourceFile(const char *path) { return QStringLiteral(KORTELO_SOURCE_PATH "/") + QLatin1String(path); }
+QString SourceFile(const char *path) { return qEnvironmentVariable("KORTELO_SOURCE_DIR") + u'/' + QLatin1String(path); }
 
 TEST(GroupDialogs, PicturesInBothLanguages)
 {
