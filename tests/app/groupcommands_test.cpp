@@ -15,7 +15,6 @@
 #include "programfixture.h"
 #include "support/windowscript.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -352,6 +351,24 @@ TEST_F(GroupCommands, BandsDialogStartsOnTheSharedBandsAndWritesTheChosenOnes)
         EXPECT_EQ(Model().Entities().size(), 3);
         ExpectMainWindowBack();
     }
+}
+
+TEST_F(GroupCommands, AFailureWhileDrawingTheFacesLeavesNoneAndLocksTheLayersAgain)
+{
+    // The second panel's layer is unlocked in the dialog; its second face fails.
+    auto first = Panel(QStringLiteral("5;5;5;5;5;Shelf;Kitchen;"));
+    auto second = Panel(QStringLiteral("5;5;5;5;5;Side;Kitchen;"), {0, 0, 100}, QStringLiteral("Locked"));
+    Doc().LayerTable().Find(QStringLiteral("Locked"))->SetLock(true);
+    Doc().SetPickfirst({first->Handle(), second->Handle()});
+    script.Then<TWLockLayers>("WLockLayers", [](TWLockLayers &form) { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+    (*running)->InjectFailure(QStringLiteral("Add3DFace"), 6, QStringLiteral("Call was rejected"));
+    Form1->ToolButton26->click();
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(dialogs->Texts(), QStringList{LoadStr(msg::ErrAcadAccess)});
+    EXPECT_EQ(Model().Entities().size(), 2);
+    EXPECT_TRUE(Doc().LayerTable().Find(QStringLiteral("Locked"))->Lock());
+    EXPECT_EQ(XText(*second, "Qarix"), "5;5;5;5;5;Side;Kitchen;");
+    ExpectMainWindowBack();
 }
 
 TEST_F(GroupCommands, EveryBandStringNotWrittenIsCounted)
