@@ -454,6 +454,9 @@ void TForm1::ConnectCommands()
     OnClick(N32, &TForm1::ToolButton5Click);
     OnClick(N38, &TForm1::N38Click);
     OnClick(N39, &TForm1::N38Click);
+    OnClick(ToolButton26, &TForm1::ToolButton26Click);
+    OnClick(ToolButton35, &TForm1::ToolButton35Click);
+    OnClick(N49, &TForm1::NTorColor);
 
     OnClick(N45, &TForm1::N45Click);
     OnClick(N46, &TForm1::N46Click);

@@ -91,6 +91,10 @@ public:
 
     // ---- the drawing wizard (wizardcommands.cpp) ----
     void N38Click();          // "Drawing wizard" (also N39)
+    // ---- the group and paint commands (groupcommands.cpp) ----
+    void ToolButton26Click(); // "Group banding"
+    void ToolButton35Click(); // "Set group for selected details"
+    void NTorColor();         // "Paint edges" (N49)
 
     // ---- the cutting-program exports (exportcommands.cpp): order, then article ----
     void ToolButton24Click(); // Cutting3 (also N6, MenuItem1)

@@ -12,6 +12,7 @@
 #include "data/facedata.h"
 #include "details/importdialogs.h"
 #include "details/wtodrawing.h"
+#include "details/wsetgrouppokr.h"
 #include "details/wnopokr.h"
 #include "settings/wlanguage.h"
 #include "ui/wsetpokr.h"
@@ -59,7 +60,7 @@ TProgram::TProgram()
     Create(WLineTypeSel);
     Create(WLockLayers);
     Create(WToDrawing);
-    // WSetGroupPokr, the group bands dialog
+    Create(WSetGroupPokr);
     Create(WDetTypeEdit);
     Create(WSetTypePokr);
     Create(EditFaces);

@@ -164,6 +164,7 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrGroupNameEmpty, "Please specify group name!!!"),
         E(ErrAllSelectedLocked, "All selected details are at locked layers!"),
         E(ErrSelectionEmpty, "Selection empty!"),
+        E(ErrBandsNotWritten, "Failure to write the bands into %d of the selected details!"),
 
         E(ErrOpenFacesDb, "Failure to open faces database file faces.mdb!"),
         E(ErrConnectBaseDb, "Failure to connect to database kortelo_base.mdb!"),

@@ -165,6 +165,7 @@ enum Id : int {
     ErrGroupNameEmpty,
     ErrAllSelectedLocked,
     ErrSelectionEmpty,
+    ErrBandsNotWritten,
 
     // Start-up.
     ErrOpenFacesDb,

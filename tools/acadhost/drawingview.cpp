@@ -193,6 +193,11 @@ void DrawingView::keyPressEvent(QKeyEvent *event)
     }
 }
 
+void DrawingView::ClickAt(const ax::Point3 &point)
+{
+    Click(projection_.ToScreen(point).toPoint());
+}
+
 void DrawingView::Click(QPoint pixel)
 {
     switch (mode_) {

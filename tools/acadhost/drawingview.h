@@ -41,6 +41,9 @@ public:
     const QStringList &Selection() const { return selection_; }
     void ClearSelection();
 
+    // A point typed for the prompt: it picks what a click at its place in the picture would.
+    void ClickAt(const ax::Point3 &point);
+
     // The picture as it is now, and what lies under a pixel of it.
     const QImage &Picture();
     Hit HitAt(QPoint pixel);
