@@ -237,6 +237,7 @@ enum Id : int {
     ErrClose2DPlace,
     ErrMissingTypesDbf,
     ErrMissingBordersDbf,
+    ErrPartTableIs2DPlaceTable,
 
     // Sawyer export.
     ErrSawyerConnect,
