@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 
-
 [[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
@@ -303,8 +302,7 @@ TEST_F(TwoDPlaceExport, TablesAreFoundWithoutRegardToCaseAndThroughWine)
         QString expected;
     } cases[] = {
         {folder + "/", "Sheets\\Types.DBF", folder + "/Sheets/Types.DBF"},
-        {folder.toUpper().replace(dir.path().toUpper(), dir.path()).replace('/', '\\') + "\\", "SHEETS\\types.dbf",
-         folder + "/Sheets/Types.DBF"},
+        {dir.path() + "\\2DPLACE\\", "SHEETS\\types.dbf", folder + "/Sheets/Types.DBF"},
         {"C:\\PROGRAM FILES\\Elecran\\", "Pattern\\Group.DBF", wine + "/dosdevices/c:/Program Files/Elecran/Pattern/Group.DBF"},
         {"c:\\Program Files\\Elecran\\", "Sheets\\Missing.dbf", wine + "/dosdevices/c:/Program Files/Elecran/Sheets/Missing.dbf"},
     };
