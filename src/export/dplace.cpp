@@ -70,7 +70,7 @@ QString ChangeFileExt(const QString &fileName, const QString &extension)
     return stem + extension;
 }
 
-// The same file for 2D-Place, which runs where names differ in case only by spelling.
+// One file as 2D-Place sees it: under Wine, names that differ only in case name the same file.
 bool SameFile(const QString &a, const QString &b)
 {
     const auto key = [](const QString &path) {
