@@ -105,6 +105,8 @@ public:
     void ExporttoBazisSoftcutting1Click(); // BazisSoft (ExporttoBazisSoftcutting4 and 1)
     void N49Click();          // 2D-Place text (N51, MenuItem3)
     void N50Click();          // 2D-Place text (N52, N50)
+    void N210Click();         // 2D-Place project (N2dp2, MenuItem4)
+    void N2dp1Click();        // 2D-Place project (N2dp3, N2dp1)
     void ExporttoCuttingOptimizationPro1Click(); // CuttingOptimizationPro (items 1 and 3)
     void ExporttoCuttingOptimizationPro2Click(); // CuttingOptimizationPro (items 2 and 4)
     void N34Click();          // Astra (N34, MenuItem6)

@@ -238,6 +238,7 @@ enum Id : int {
     ErrClose2DPlace,
     ErrMissingTypesDbf,
     ErrMissingBordersDbf,
+    ErrPartTableIs2DPlaceTable,
 
     // Sawyer export.
     ErrSawyerConnect,
