@@ -13,8 +13,8 @@ const std::vector<TCommand> &MainWindowCommands()
         {"Mark numbers", {&F::N8Click, {{DataMenu, "N8"}, {CadMenu, "N28"}}}},
         {"Put the list to the drawing", {&F::N16Click, {{DataMenu, "N16"}, {CadMenu, "N29"}}}},
         {"Put the list to the table", {&F::N43Click, {{DataMenu, "N44"}, {CadMenu, "N43"}}}},
-        {"Drawing wizard", {nullptr, {{DataMenu, "N39"}, {CadMenu, "N38"}}}},
-        {"Paint edges", {nullptr, {{CadMenu, "N49"}}}},
+        {"Drawing wizard", {&F::N38Click, {{DataMenu, "N39"}, {CadMenu, "N38"}}}},
+        {"Paint edges", {&F::NTorColor, {{CadMenu, "N49"}}}},
 
         // ---- the order and its current article: Data > Order and Unit, export menus, tool bars ----
         {nullptr, {&F::ToolButton11Click, {{OrdersBar, "ToolButton11", "Add order", "+"}}},
@@ -29,8 +29,8 @@ const std::vector<TCommand> &MainWindowCommands()
         {"To text file with Tab delimiter",
          {&F::N49Click, {{Order2DPlaceMenu, "N51"}, {OrderExport2DPlaceMenu, "MenuItem3"}}},
          {&F::N50Click, {{Unit2DPlaceMenu, "N52"}, {UnitExport2DPlaceMenu, "N50"}}}},
-        {"To 2dp file", {nullptr, {{Order2DPlaceMenu, "N2dp2"}, {OrderExport2DPlaceMenu, "MenuItem4"}}},
-         {nullptr, {{Unit2DPlaceMenu, "N2dp3"}, {UnitExport2DPlaceMenu, "N2dp1"}}}},
+        {"To 2dp file", {&F::N210Click, {{Order2DPlaceMenu, "N2dp2"}, {OrderExport2DPlaceMenu, "MenuItem4"}}},
+         {&F::N2dp1Click, {{Unit2DPlaceMenu, "N2dp3"}, {UnitExport2DPlaceMenu, "N2dp1"}}}},
         {"Export to Marvold cutting", {&F::ToolButton30Click, {{OrderMenu, "N21"}, {OrderExportMenu, "MenuItem5"}}},
          {&F::ToolButton31Click, {{UnitMenu, "N33"}, {UnitExportMenu, "N36"}}}},
         {"Export to Astra cutting",
@@ -77,8 +77,8 @@ const std::vector<TCommand> &MainWindowCommands()
         {"+4mm", {&F::ToolButton7Click, {{DetailsMenu, "N42"}, {DetailsBar, "ToolButton7", "+mm", "+4"}}}},
         {"-4mm", {&F::ToolButton9Click, {{DetailsMenu, "N41"}, {DetailsBar, "ToolButton9", "-mm", "-4"}}}},
         {"Remove detail", {&F::ToolButton10Click, {{DetailsMenu, "N11"}, {DetailsBar, "ToolButton10", nullptr, "−"}}}},
-        {"Group banding", {nullptr, {{DetailsBar, "ToolButton26", nullptr, "G▭"}}}},
-        {"Set group for selected details", {nullptr, {{DetailsBar, "ToolButton35", nullptr, "G"}}}},
+        {"Group banding", {&F::ToolButton26Click, {{DetailsBar, "ToolButton26", nullptr, "G▭"}}}},
+        {"Set group for selected details", {&F::ToolButton35Click, {{DetailsBar, "ToolButton35", nullptr, "G"}}}},
         {"Renumber details", {&F::ToolButton28Click, {{DetailsBar, "ToolButton28", nullptr, "1‥n"}}}},
     };
     return commands;

@@ -3,6 +3,7 @@
 // AutoCAD and comes back to the front afterwards, whatever happened.
 #include "app/mainwindow.h"
 
+#include "app/hiddenwhileinautocad.h"
 #include "data/database.h"
 #include "details/detlist.h"
 #include "platform/vcl/guard.h"
@@ -10,26 +11,6 @@
 #include "settings/messages.h"
 #include "settings/settings.h"
 #include "ui/wsettypepokr.h"
-
-namespace {
-
-// Shows the main window again in front of AutoCAD when it goes, also after a failure.
-class HiddenWhileInAutocad {
-public:
-    explicit HiddenWhileInAutocad(QWidget &window) : window_(window) { window_.hide(); }
-    ~HiddenWhileInAutocad()
-    {
-        window_.show();
-        ForceForegroundWindow(&window_);
-    }
-    HiddenWhileInAutocad(const HiddenWhileInAutocad &) = delete;
-    HiddenWhileInAutocad &operator=(const HiddenWhileInAutocad &) = delete;
-
-private:
-    QWidget &window_;
-};
-
-} // namespace
 
 void TForm1::N3Click()
 {

@@ -1,5 +1,6 @@
-// The drawing output commands of the main window on a stand-in drawing.
+// The drawing output commands and the drawing wizard of the main window on a stand-in drawing.
 #include "cad/xdata.h"
+#include "details/wtodrawing.h"
 #include "platform/acad/application.h"
 #include "platform/acad/commandline.h"
 #include "platform/acad/document.h"
@@ -12,6 +13,8 @@
 #include "ui/wsetpokr.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -108,6 +111,8 @@ TEST_F(DrawingCommands, NothingWithoutDetailsAndTheMessageWithoutAutocad)
     RunCommand(&TForm1::N43Click, TPlace::CadMenu);
     RunCommand(&TForm1::ToolButton3Click, TPlace::DetailsMenu);
     RunCommand(&TForm1::ToolButton5Click, TPlace::DetailsMenu);
+    RunCommand(&TForm1::N38Click, TPlace::CadMenu);
+    RunCommand(&TForm1::N38Click, TPlace::DataMenu);
     RunCommand(&TForm1::ToolButton3Click, TPlace::DetailsBar);
     EXPECT_EQ(Sent(), 0);
     EXPECT_TRUE(dialogs->shown.isEmpty());
@@ -129,6 +134,47 @@ TEST_F(DrawingCommands, RefusedPostEndsTheCommandBeforeTheDrawing)
     EXPECT_EQ(Doc().ModelSpace().Entities().size(), 2);
     EXPECT_EQ(Sent(), 0);
     DataBase->TDetails.Cancel();
+}
+
+TEST_F(DrawingCommands, WizardStartsOnlyAfterThePendingEditIsStored)
+{
+    DataBase->TDetails.Edit();
+    DataBase->TDetails.FieldByName("Fx").Clear();
+    RunCommand(&TForm1::N38Click, TPlace::DataMenu);
+    EXPECT_EQ(dialogs->Texts(), QStringList{LoadStr(msg::ErrEnterDetailLength)});
+    EXPECT_EQ(Sent(), 0);
+    EXPECT_TRUE(script.shown.isEmpty());
+    DataBase->TDetails.Cancel();
+}
+
+TEST_F(DrawingCommands, WizardReportsAFailingStepOnce)
+{
+    solids[1]->Move({0, 0, 0}, {0, 0, 100});
+    const auto moveOnly = [this] {
+        script.Then<TWToDrawing>("WToDrawing", [](TWToDrawing &form) {
+            form.CheckBox1->setChecked(true);
+            form.CheckBox2->setChecked(false);
+            form.CheckBox3->setChecked(false);
+            form.Edit1->setText("10");
+            QTest::mouseClick(form.Button2, Qt::LeftButton);
+        });
+    };
+    moveOnly();
+    (*running)->InjectFailure("3DSolid.Move", 1, "Injected failure");
+    RunCommand(&TForm1::N38Click, TPlace::DataMenu);
+    EXPECT_EQ(dialogs->Texts(), QStringList{"Injected failure"});
+    EXPECT_EQ(Doc().UndoDepth(), 0);
+    EXPECT_EQ(Doc().UndoGroups(), 1);
+
+    // The next run starts afresh and moves the panels apart.
+    (*running)->ClearInjectedFailures();
+    moveOnly();
+    RunCommand(&TForm1::N38Click, TPlace::CadMenu);
+    EXPECT_EQ(dialogs->Texts().size(), 1);
+    EXPECT_EQ(solids[0]->Bounds().min[2], -20);
+    EXPECT_EQ(solids[1]->Bounds().min[2], 120);
+    EXPECT_EQ(Doc().UndoGroups(), 2);
+    EXPECT_EQ(Doc().UndoDepth(), 0);
 }
 
 TEST_F(DrawingCommands, ShowDetailWaitsForEnterAndComesBack)

@@ -2,6 +2,8 @@
 // reaches its export in the right mode, and the guards stop an export without details.
 #include "platform/excel/excel.h"
 #include "programfixture.h"
+#include "platform/win/x11windows.h"
+#include "support/dbftables.h"
 #include "support/xlsxreader.h"
 
 #include <QToolButton>
@@ -82,9 +84,39 @@ TEST_F(ExportCommands, NothingHappensWithoutDetailsInTheCurrentArticle)
           &TForm1::ExporttoBazisSoftcutting2Click, &TForm1::ExporttoBazisSoftcutting1Click, &TForm1::N49Click,
           &TForm1::N50Click, &TForm1::ExporttoCuttingOptimizationPro1Click, &TForm1::ExporttoCuttingOptimizationPro2Click,
           &TForm1::N34Click, &TForm1::N35Click, &TForm1::ToolButton27Click, &TForm1::ToolButton17Click, &TForm1::gg1Click,
-          &TForm1::tt1Click, &TForm1::TollekExport1Click})
+          &TForm1::tt1Click, &TForm1::TollekExport1Click, &TForm1::N210Click, &TForm1::N2dp1Click})
         RunCommand(command);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+}
+
+TEST_F(ExportCommands, TwoDPlaceProjectCommandsExportTheOrderOrTheArticle)
+{
+    struct NoWindows : win::WindowSystem {
+        QList<win::TopLevelWindow> TopLevelWindows() override { return {}; }
+        void SetForegroundWindow(quint64) override {}
+    } noWindows;
+    win::SetWindowSystem(&noWindows);
+    Begin();
+    Settings.Dlp.ExePath = testsupport::Make2DPlaceFolder(dir.path() + "/2dplace", {}, {});
+    const struct {
+        TForm1::Handler command;
+        TPlace place;
+        const char *file;
+        const char *quantity;
+    } cases[] = {{&TForm1::N210Click, TPlace::Order2DPlaceMenu, "a", "3"},
+                 {&TForm1::N210Click, TPlace::OrderExport2DPlaceMenu, "b", "3"},
+                 {&TForm1::N2dp1Click, TPlace::Unit2DPlaceMenu, "c", "1"},
+                 {&TForm1::N2dp1Click, TPlace::UnitExport2DPlaceMenu, "d", "1"}};
+    for (const auto &c : cases) {
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(c.file);
+        dialogs->AnswerFile(path + ".2dp");
+        RunCommand(c.command, c.place);
+        EXPECT_EQ(testsupport::ReadDbf(path + ".dbf"),
+                  (QList<QStringList>{{"Cabinet.1", "600", "400", c.quantity, "0", "1", "2", "3", "4", "1"}}))
+            << c.file;
+    }
+    win::SetWindowSystem(nullptr);
+    EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
 }
 
 TEST_F(ExportCommands, ExcelCommandsReachTheirExports)
