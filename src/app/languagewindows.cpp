@@ -18,6 +18,9 @@
 #include "settings/settings.h"
 #include "settings/wlanguage.h"
 #include "ui/about.h"
+#include "ui/form3.h"
+#include "ui/wcolumntitles.h"
+#include "ui/wparamselect.h"
 #include "ui/wsetpokr.h"
 #include "ui/wsettypepokr.h"
 #include "ui/wstat.h"
@@ -75,6 +78,9 @@ const std::vector<TTranslatedWindow> &TranslatedWindows()
         // then the windows made when they are needed.
         Window<TWAbout>("TWAbout"),
         Window<TForm2>("TForm2", true),
+        Window<TForm3>("TForm3"),
+        Window<TWParamSelect>("TWParamSelect"),
+        Window<TWColumnTitles>("TWColumnTitles"),
     };
     return windows;
 }

@@ -205,6 +205,7 @@ enum Id : int {
     ErrNeedInteger,
     LabelName,
     InfoRestartForDb,
+    ErrDbFileMissing,
     ErrThicknessNotPositive,
     ErrThicknessListFormat,
 

@@ -237,7 +237,7 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::MakerMail,            msg::MakerMail2,
                                       msg::BugReportPage,        msg::AboutVersion,
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
-                                      msg::ErrDetailSizeNotPositive};
+                                      msg::ErrDetailSizeNotPositive, msg::ErrDbFileMissing};
     return own;
 }
 
