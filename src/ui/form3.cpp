@@ -167,6 +167,9 @@ TForm3::TForm3(QWidget *parent) : THtmlForm(parent)
     // lists that the creation step copies then carry the language's entries.
     LoadLanguageLayout(*this);
     FormCreate();
+    // A fixed dialog, at least its design size, as large as the language's texts need.
+    const QSize hint = sizeHint();
+    setFixedSize(std::max(510, hint.width()), std::max(342, hint.height()));
 }
 
 TForm3::~TForm3() { FormDestroy(); }
@@ -210,10 +213,6 @@ void TForm3::CreateComponents()
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(PageControl1, 1);
     layout->addLayout(buttons);
-
-    // A fixed dialog, at least its design size; as large as its texts need.
-    const QSize hint = sizeHint();
-    setFixedSize(std::max(510, hint.width()), std::max(342, hint.height()));
 
     // Leaving a spin edit, by the mouse or the keyboard, within this dialog.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {

@@ -3,6 +3,7 @@
 #include "platform/excel/excel.h"
 #include "platform/vcl/spinedit.h"
 #include "programfixture.h"
+#include "settings/language.h"
 #include "support/xlsxreader.h"
 #include "ui/form3.h"
 #include "ui/wcolumntitles.h"
@@ -121,6 +122,62 @@ TEST_F(SettingsCommands, ChangedHeadingShowsEverywhereAndIsKept)
     Start();
     EXPECT_EQ(DataBase->TDetails.FieldByName("Fx").DisplayLabel(), "Long side");
     Stop();
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of every page of the settings dialog and of the headings dialog, in English and in
+// Russian, for a person to look at: build folder, screenshots/settings-<language>-<page>.png and
+// screenshots/columntitles-<language>.png (under xvfb-run with QT_QPA_PLATFORM=xcb for the
+// desktop's own look).
+class SettingsPictures : public SettingsCommands {
+protected:
+    void SetUp() override
+    {
+        SettingsCommands::SetUp();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("program")));
+        SetProgramFileName(dir.filePath("program/kortelo"));
+        const QString source = qEnvironmentVariable("KORTELO_SOURCE_DIR") + "/resources/lang/kortelo.RUS";
+        ASSERT_TRUE(QFile::copy(source, dir.filePath("program/kortelo.RUS")));
+    }
+    void TearDown() override
+    {
+        Stop();
+        SetResourceModule(nullptr);
+        SetProgramFileName(QString());
+        SettingsCommands::TearDown();
+    }
+};
+
+TEST_F(SettingsPictures, EveryPageInBothLanguages)
+{
+    QDir folder(qEnvironmentVariable("KORTELO_BUILD_DIR"));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("screenshots")));
+    folder.cd(QStringLiteral("screenshots"));
+    for (const auto &[language, name] : {std::pair{1033, "en"}, std::pair{1049, "ru"}}) {
+        win::IniFile ini(DataFile("kd.ini"));
+        ini.WriteInteger("inter", "language", language);
+        ini.UpdateFile();
+        Start();
+        Run<TForm3>(Form1->N9, [&, name = QString::fromLatin1(name)](TForm3 &f) {
+            for (int page = 0; page < f.PageControl1->count(); ++page) {
+                f.PageControl1->setCurrentIndex(page);
+                QCoreApplication::processEvents();
+                const QString file = folder.filePath(QStringLiteral("settings-%1-%2.png").arg(name).arg(page + 1));
+                EXPECT_TRUE(f.grab().save(file)) << file.toStdString();
+            }
+            f.Button2->click();
+        });
+        Run<TWColumnTitles>(Form1->N47, [&, name = QString::fromLatin1(name)](TWColumnTitles &f) {
+            QCoreApplication::processEvents();
+            const QString file = folder.filePath(QStringLiteral("columntitles-%1.png").arg(name));
+            EXPECT_TRUE(f.grab().save(file)) << file.toStdString();
+            f.Button1->click();
+        });
+        Stop();
+    }
 }
 
 } // namespace
