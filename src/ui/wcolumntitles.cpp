@@ -11,19 +11,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kControlWidth = 100;
+constexpr int kColumnWidth = 100; // at least; wider when a heading needs it
 constexpr int kRowHeight = 24;
 
-template <class Control>
-Control *Place(Control *control, int left, int top)
+// Places a control of the two columns; made while the window is being shown, so shown by hand.
+void Place(QWidget *control, int left, int top, int width, int height)
 {
-    control->setGeometry(left, top, kControlWidth, control->sizeHint().height());
-    return control;
+    control->setGeometry(left, top, width, height);
+    control->show();
 }
 
 } // namespace
@@ -83,25 +84,37 @@ void TWColumnTitles::BuildTitleEditors()
     if (!Grid || !Edits.isEmpty())
         return;
     QWidget *box = ScrollBox->widget();
-    Place(new QLabel(LoadStr(msg::ColumnsLabel), box), 4, 10);
-    Place(new QLabel(LoadStr(msg::HeadlinesLabel), box), 108, 10);
-    int bottom = 40;
+    auto *columns = new QLabel(LoadStr(msg::ColumnsLabel), box);
+    auto *headlines = new QLabel(LoadStr(msg::HeadlinesLabel), box);
     for (int column = 0; column < Grid->ColumnCount(); ++column) {
         db::Field *field = Grid->ColumnField(column);
         if (!field || !field->Visible())
             continue;
-        const int top = (int(Edits.size()) + 1) * kRowHeight + 10;
-        QLabel *label = Place(new QLabel(field->DisplayLabel() + QLatin1Char(':'), box), 4, top);
-        auto *edit = Place(new QLineEdit(field->DisplayLabel(), box), 108, top);
-        Labels.append(label);
-        Edits.append(edit);
+        Labels.append(new QLabel(field->DisplayLabel() + QLatin1Char(':'), box));
+        Edits.append(new QLineEdit(field->DisplayLabel(), box));
         Fields.append(field);
-        bottom = edit->geometry().bottom() + 8;
     }
-    box->resize(216, bottom);
-    // Exactly the two columns of controls fit.
+    // The columns are 100 pixels wide, or as wide as the longest heading needs.
+    int width = kColumnWidth;
+    for (const QLabel *label : std::as_const(Labels) + QList<QLabel *>{columns, headlines})
+        width = std::max(width, label->sizeHint().width());
+    const int height = QLineEdit().sizeHint().height();
+    Place(columns, 4, 10, width, height);
+    Place(headlines, width + 8, 10, width, height);
+    for (qsizetype row = 0; row < Edits.size(); ++row) {
+        const int top = int(row + 1) * kRowHeight + 10;
+        Place(Labels[row], 4, top, width, height);
+        Place(Edits[row], width + 8, top, width, height);
+    }
+    const int contentWidth = 2 * width + 16;
+    const int contentHeight = int(Edits.size() + 1) * kRowHeight + 10 + height + 8;
+    box->resize(contentWidth, contentHeight);
+    // Exactly the two columns of controls fit; as tall as the rows need, within the screen.
     const int frame = ScrollBox->width() - ScrollBox->viewport()->width();
-    resize(frame + 216, height());
+    const int frameHeight = ScrollBox->height() - ScrollBox->viewport()->height();
+    const int screenHeight = screen() ? screen()->availableGeometry().height() : 600;
+    resize(frame + contentWidth,
+           std::min(contentHeight + frameHeight + Panel1->height(), std::max(200, screenHeight * 3 / 4)));
 }
 
 bool TWColumnTitles::FormCloseQuery()

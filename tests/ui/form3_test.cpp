@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -470,7 +471,8 @@ TEST_F(SettingsDialog, ListsKeepAValueOutsideTheirItemsUnlessTheUserPicks)
 
 TEST_F(SettingsDialog, LeavingASpinEditBoundsItsValue)
 {
-    Open([](TForm3 &f) {
+    const auto type = [](vcl::SpinEdit *spin, const QString &text) { spin->findChild<QLineEdit *>()->setText(text); };
+    Open([&](TForm3 &f) {
         const struct {
             vcl::SpinEdit *spin;
             QString typed;
@@ -493,25 +495,22 @@ TEST_F(SettingsDialog, LeavingASpinEditBoundsItsValue)
         for (const auto &c : cases) {
             dialogs->shown.clear();
             c.spin->SetValue(0);
-            c.spin->lineEdit()->setText(c.typed);
+            type(c.spin, c.typed);
             f.SpinEdit1Exit(*c.spin);
             EXPECT_EQ(dialogs->Texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message})
                 << c.spin->objectName().toStdString() << " " << c.typed.toStdString();
             EXPECT_EQ(c.spin->text(), c.after) << c.spin->objectName().toStdString() << " " << c.typed.toStdString();
         }
-        // Moving the focus away is leaving.
+        // Moving the focus away within the dialog is leaving.
         dialogs->shown.clear();
         f.PageControl1->setCurrentWidget(f.TabSheet3);
-        f.activateWindow();
+        QApplication::setActiveWindow(&f);
         f.SpinEdit3->setFocus();
-        QApplication::processEvents();
-        if (QApplication::focusWidget() && f.SpinEdit3->isAncestorOf(QApplication::focusWidget())) {
-            f.SpinEdit3->lineEdit()->setText("3000");
-            f.CheckBox2->setFocus();
-            QApplication::processEvents();
-            EXPECT_EQ(dialogs->Texts(), QStringList{"Maximal value shall be 2000."});
-            EXPECT_EQ(f.SpinEdit3->text(), "2000");
-        }
+        ASSERT_TRUE(f.SpinEdit3->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.SpinEdit3);
+        type(f.SpinEdit3, "3000");
+        f.CheckBox2->setFocus();
+        EXPECT_EQ(dialogs->Texts(), QStringList{"Maximal value shall be 2000."});
+        EXPECT_EQ(f.SpinEdit3->text(), "2000");
         f.Button2->click();
     });
 }
@@ -649,7 +648,7 @@ TEST_F(SettingsDialog, PathButtonsFillTheirEdits)
 TEST_F(SettingsDialog, ExcelLabelsAndValueNamesShowTheCurrentHeadings)
 {
     dataBase->TDetails.FieldByName("Fx").SetDisplayLabel("Long side");
-    Open([](TForm3 &f) {
+    Open([&](TForm3 &f) {
         EXPECT_EQ(f.XlsLabel[0]->text(), "No.:");
         EXPECT_EQ(f.XlsLabel[1]->text(), "Name:");
         EXPECT_EQ(f.XlsLabel[2]->text(), "Long side:");

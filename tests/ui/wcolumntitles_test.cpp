@@ -48,7 +48,9 @@ TEST_F(ColumnTitles, OneRowPerVisibleColumnInColumnOrder)
             labels << f.Labels[k]->text();
             edits << f.Edits[k]->text();
             EXPECT_EQ(f.Edits[k]->y(), int(k + 1) * 24 + 10);
-            EXPECT_EQ(f.Edits[k]->x(), 108);
+            EXPECT_EQ(f.Edits[k]->x(), f.Edits[k]->width() + 8);
+            EXPECT_LE(f.Labels[k]->sizeHint().width(), f.Labels[k]->width()); // nothing cut
+            EXPECT_TRUE(f.Edits[k]->isVisible());
         }
         QStringList expected;
         for (int column = 0; column < grid->ColumnCount(); ++column)
@@ -57,7 +59,10 @@ TEST_F(ColumnTitles, OneRowPerVisibleColumnInColumnOrder)
         EXPECT_EQ(edits, expected);
         EXPECT_EQ(labels.value(0), expected.value(0) + ":");
         EXPECT_FALSE(edits.contains(QStringLiteral("FKey")));
-        EXPECT_EQ(f.width(), f.ScrollBox->width() - f.ScrollBox->viewport()->width() + 216);
+        // Two columns of 100 pixels, or wider when a heading needs it, and nothing more.
+        const int column = f.Edits.value(0)->width();
+        EXPECT_GE(column, 100);
+        EXPECT_EQ(f.width(), f.ScrollBox->width() - f.ScrollBox->viewport()->width() + 2 * column + 16);
         f.Button1->click();
     });
 }
@@ -89,7 +94,7 @@ TEST_F(ColumnTitles, EmptyHeadingsAreReportedOneAtATime)
         f.Edits[0]->setText("Nr");
         f.Button2->click();
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(QApplication::focusWidget(), f.Edits[x]);
+        EXPECT_EQ(f.focusWidget(), f.Edits[x]);
         f.Edits[x]->setText("L");
         f.Button2->click();
         EXPECT_TRUE(f.isVisible());
