@@ -113,8 +113,8 @@ void TWColumnTitles::BuildTitleEditors()
     const int frame = ScrollBox->width() - ScrollBox->viewport()->width();
     const int frameHeight = ScrollBox->height() - ScrollBox->viewport()->height();
     const int screenHeight = screen() ? screen()->availableGeometry().height() : 600;
-    resize(frame + contentWidth,
-           std::min(contentHeight + frameHeight + Panel1->height(), std::max(200, screenHeight * 3 / 4)));
+    setFixedSize(frame + contentWidth,
+                 std::min(contentHeight + frameHeight + Panel1->height(), std::max(200, screenHeight * 3 / 4)));
 }
 
 bool TWColumnTitles::FormCloseQuery()

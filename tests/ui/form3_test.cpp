@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
@@ -660,6 +661,21 @@ TEST_F(SettingsDialog, ExcelLabelsAndValueNamesShowTheCurrentHeadings)
         EXPECT_EQ(f.XlsColumn[0]->itemText(23), "W");
         f.Button2->click();
     });
+}
+
+TEST_F(SettingsDialog, HelpContextsOfThePages)
+{
+    TForm3 f;
+    const struct {
+        QWidget *control;
+        int context;
+    } cases[] = {{&f, 6},        {f.Edit3, 7},        {f.XlsColumn[19], 8}, {f.TemplateEdit, 9},
+                 {f.woody_mdb, 10}, {f.eCaption[25], 11}, {f.kortelo_db, 6},   {f.Button1, 6}};
+    for (const auto &c : cases)
+        EXPECT_EQ(f.HelpContextOf(c.control), c.context) << c.control->objectName().toStdString();
+    const QStringList tabs = {"General", "Microsoft Excel", "Cutting programs", "AutoCad", "AutoCAD tables", "Data"};
+    for (int page = 0; page < tabs.size(); ++page)
+        EXPECT_EQ(f.PageControl1->tabText(page), tabs[page]);
 }
 
 TEST_F(SettingsDialog, EscapeDoesNotCloseTheDialog)
