@@ -59,11 +59,11 @@ const std::vector<TCommand> &MainWindowCommands()
         {"Tollek_Export", {&F::TollekExport1Click, {{HiddenItem, "TollekExport1"}}, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X)}},
 
         // ---- Settings menu ----
-        {"Settings", {nullptr, {{SettingsMenu, "N9"}}}},
+        {"Settings", {&F::N9Click, {{SettingsMenu, "N9"}}}},
         {"Bands editor", {&F::N24Click, {{SettingsMenu, "N24"}}}},
         {"Sheets editor", {&F::N27Click, {{SettingsMenu, "N27"}}}},
         {"Detail types", {&F::N40Click, {{SettingsMenu, "N40"}}}},
-        {"Look of table of details", {nullptr, {{SettingsMenu, "N47"}}}},
+        {"Look of table of details", {&F::N47Click, {{SettingsMenu, "N47"}}}},
         {"Change language", {&F::N53Click, {{SettingsMenu, "N53"}}}},
         {"Send bug-report", {&F::N15Click, {{SettingsMenu, "N15"}}}},
         {"Help", {&F::N22Click, {{SettingsMenu, "N22"}}}},
