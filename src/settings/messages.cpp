@@ -167,6 +167,9 @@ const std::vector<Entry> &EnglishEntries()
 
         E(ErrOpenFacesDb, "Failure to open faces database file faces.mdb!"),
         E(ErrConnectBaseDb, "Failure to connect to database kortelo_base.mdb!"),
+        E(ErrNotProgramDatabase, "The file %s is not a database of this program."),
+        E(ErrDataFolderInUse, "Kortelo is already running on the data folder %s (process %d).\n"
+                              "Only one copy of the program may use a data folder at a time."),
 
         E(ErrFacesNotConnected, "Failure to connect to the faces database faces.mdb"),
         E(ColumnTitlesCaption, "Setting of the look of table of details"),

@@ -169,6 +169,8 @@ enum Id : int {
     // Start-up.
     ErrOpenFacesDb,
     ErrConnectBaseDb,
+    ErrNotProgramDatabase,
+    ErrDataFolderInUse,
 
     // Main window.
     ErrFacesNotConnected,
