@@ -77,7 +77,7 @@ void tDan::SaveToDatabase()
         return;
     }
     // A list cut short by an AutoCAD failure replaces the stored rows only when the user says so.
-    if (FImportFailed && !vcl::MessageYesNo(FormatMsg(msg::AskStorePartialImport, {Count()})))
+    if (FImportFailed && !vcl::MessageYesNo(FormatMsg(msg::AskStorePartialImport, {Count()}), vcl::DefaultButton::No))
         return;
 
     // The old rows go, the new ones and the article id come, all or nothing: a failure on the way

@@ -260,6 +260,7 @@ TEST_F(ImportRun, AnImportBrokenOffByAutoCadIsStoredOnlyWhenTheUserAgrees)
         const auto list = ImportAndStore();
         running->ClearInjectedFailures();
         EXPECT_EQ(dialogs->Texts(), (QStringList{"Errors than access to AutoCAD!!!", question}));
+        EXPECT_EQ(dialogs->shown.last().defaultButton, vcl::DefaultButton::No); // Return keeps the stored list
         EXPECT_EQ(StoredRows(), c.rows);
         EXPECT_EQ(ArticleUid(), c.yes ? list->FUid : uid);
     }
