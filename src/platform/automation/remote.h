@@ -21,7 +21,7 @@ inline constexpr int kAliveIntervalMs = 1000;
 // How long attaching waits for the server to accept and greet.
 inline constexpr int kConnectTimeoutMs = 3000;
 
-// Texts of the failures of the transport itself.
+// Texts of the failures of the transport itself, raised as ConnectionLost.
 extern const char *const kServerUnavailable; // "The RPC server is unavailable."
 extern const char *const kCallFailed;        // "The remote procedure call failed."
 

@@ -49,7 +49,7 @@ public:
     QVariant Call(quint32 objectId, CallKind kind, const QString &member, QVariantList &args)
     {
         if (broken_)
-            throw AutomationError(kServerUnavailable);
+            throw ConnectionLost(kServerUnavailable);
         const quint32 callId = nextCall_++;
         QByteArray payload;
         {
@@ -99,7 +99,7 @@ private:
     {
         broken_ = true;
         socket_->abort();
-        throw AutomationError(kCallFailed);
+        throw ConnectionLost(kCallFailed);
     }
 
     void Write(const QByteArray &frame)
