@@ -165,6 +165,7 @@ enum Id : int {
     ErrGroupNameEmpty,
     ErrAllSelectedLocked,
     ErrSelectionEmpty,
+    ErrBandsNotWritten,
 
     // Start-up.
     ErrOpenFacesDb,
@@ -239,6 +240,7 @@ enum Id : int {
     ErrClose2DPlace,
     ErrMissingTypesDbf,
     ErrMissingBordersDbf,
+    ErrPartTableIs2DPlaceTable,
 
     // Sawyer export.
     ErrSawyerConnect,
