@@ -1,8 +1,8 @@
 #include "acadhost/renderer.h"
 
-#include "acadhost/acicolors.h"
 #include "acadhost/tessellation.h"
 
+#include "platform/acad/acicolors.h"
 #include "platform/acad/document.h"
 #include "platform/acad/entities.h"
 
@@ -144,7 +144,7 @@ QColor ScreenColor(const acad::Document &document, int color, const QString &lay
     }
     if (color == acad::kColorByBlock)
         color = 7;
-    return AciColor(color);
+    return acad::AciColor(color);
 }
 
 QStringList MTextLines(const QString &text)
