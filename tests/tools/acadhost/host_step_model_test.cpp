@@ -4,6 +4,7 @@
 #include "platform/acad/stepmodel.h"
 
 #include "acadhost/commandpane.h"
+#include "acadhost/drawingview.h"
 #include "acadhost/hostwindow.h"
 
 #include "platform/acad/application.h"
@@ -12,6 +13,7 @@
 #include "platform/automation/automation.h"
 #include "platform/automation/remote.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -122,6 +124,15 @@ TEST(HostStepModel, ModelIsNeverWrittenAndBadFilesLeaveTheDrawing)
     EXPECT_NE(app->ActiveDocument(), sample);
     EXPECT_EQ(app->ActiveDocument()->ModelSpace().Count(), 5);
     EXPECT_TRUE(window.DrawingFile().isEmpty());
+
+    // A picture of the model as the host shows it, into the build folder.
+    window.resize(1200, 800);
+    window.show();
+    window.View()->SetKind(acadhost::ViewKind::Isometric);
+    window.View()->ZoomExtents();
+    const QString folder = QStringLiteral(KORTELO_BUILD_PATH "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(window.grab().toImage().save(folder + QStringLiteral("/acadhost-step-model.png")));
 }
 
 } // namespace
