@@ -13,10 +13,10 @@ namespace acadhost {
 InteractiveUser::InteractiveUser(DrawingView *view, CommandPane *pane, QObject *parent)
     : QObject(parent), view_(view), pane_(pane)
 {
-    connect(view_, &DrawingView::PointPicked, this, [this](const acad::Point3 &p) {
+    connect(view_, &DrawingView::PointPicked, this, [this](const ax::Point3 &p) {
         if (asking_ == Asking::Point) {
             point_ = p;
-            pane_->Append(QStringLiteral("%1,%2,%3").arg(win::FloatToStrF(p.x, 4), win::FloatToStrF(p.y, 4), win::FloatToStrF(p.z, 4)));
+            pane_->Append(QStringLiteral("%1,%2,%3").arg(win::FloatToStrF(p[0], 4), win::FloatToStrF(p[1], 4), win::FloatToStrF(p[2], 4)));
             Answered();
         }
     });
@@ -68,7 +68,7 @@ void InteractiveUser::Answered()
         loop_->quit();
 }
 
-acad::Point3 InteractiveUser::GetPoint(const QString &prompt)
+ax::Point3 InteractiveUser::GetPoint(const QString &prompt)
 {
     Ask(Asking::Point, prompt);
     return point_;
@@ -112,7 +112,7 @@ void InteractiveUser::AnswerText(const QString &text)
             pane_->Append(QStringLiteral("Invalid point."));
             return;
         }
-        point_ = acad::Point3{v[0], v[1], v[2]};
+        point_ = {v[0], v[1], v[2]};
         pane_->Append(text);
         Answered();
         return;
