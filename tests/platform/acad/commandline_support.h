@@ -15,10 +15,11 @@ inline void PrintTo(const QString &text, std::ostream *out)
     *out << '"' << text.toStdString() << '"';
 }
 
-// The shipped Lisp files, found from this file's place in the source tree.
+// The shipped Lisp files in the source tree (the test main names it; a compiler cache may leave
+// __FILE__ relative to the build folder).
 inline QString ShippedLispFolder()
 {
-    return QDir(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../../../resources/acad").absolutePath();
+    return QDir(qEnvironmentVariable("KORTELO_SOURCE_DIR")).filePath("resources/acad");
 }
 
 // A drawing program with the command line and a scripted user.
