@@ -15,11 +15,10 @@ inline void PrintTo(const QString &text, std::ostream *out)
     *out << '"' << text.toStdString() << '"';
 }
 
-// The shipped Lisp files in the source tree (the test main names it; a compiler cache may leave
-// __FILE__ relative to the build folder).
+// The shipped Lisp files, found from this file's place in the source tree.
 inline QString ShippedLispFolder()
 {
-    return QDir(qEnvironmentVariable("KORTELO_SOURCE_DIR")).filePath("resources/acad");
+    return QDir(qEnvironmentVariable("KORTELO_SOURCE_DIR") + "/resources/acad").absolutePath();
 }
 
 // A drawing program with the command line and a scripted user.
