@@ -208,6 +208,7 @@ enum Id : int {
     ErrNeedInteger,
     LabelName,
     InfoRestartForDb,
+    ErrDbFileMissing,
     ErrThicknessNotPositive,
     ErrThicknessListFormat,
 

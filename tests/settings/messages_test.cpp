@@ -240,7 +240,7 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
                                       msg::ErrPartTableIs2DPlaceTable, msg::ErrNotProgramDatabase,
-                                      msg::ErrDataFolderInUse};
+                                      msg::ErrDataFolderInUse, msg::ErrDbFileMissing};
     return own;
 }
 

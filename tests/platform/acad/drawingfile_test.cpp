@@ -156,12 +156,18 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
     FillDrawing(*app->ActiveDocument());
     const QJsonObject good = acad::DrawingToJson(*app->ActiveDocument());
 
-    auto withEntity = [&](const char *key, const QJsonValue &value) {
+    // The file with one value of the first entity of a kind (the panel by default) changed.
+    auto withEntity = [&](const char *key, const QJsonValue &value, const char *kind = "3DSolid") {
         QJsonObject json = good;
         QJsonArray model = json.value("modelSpace").toArray();
-        QJsonObject first = model.first().toObject();
-        first.insert(key, value);
-        model[0] = first;
+        for (auto it = model.begin(); it != model.end(); ++it) {
+            QJsonObject entity = it->toObject();
+            if (entity.value("kind").toString() != kind)
+                continue;
+            entity.insert(key, value);
+            *it = entity;
+            break;
+        }
         json.insert("modelSpace", model);
         return QJsonDocument(json).toJson();
     };
@@ -177,6 +183,7 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
     const QString colourCount = QStringLiteral("faceColors has %1 entries for %2 faces")
                                     .arg(oneColourTooMany.size())
                                     .arg(oneColourTooMany.size() - 1);
+    const QJsonValue panelGeometry = panel.value("brep");
     struct Case {
         const char *name;
         QByteArray content;
@@ -192,6 +199,7 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
         {"geometry cut short before its end", withEntity("brep", brep.left(brep.size() - 8)), "Bad drawing data: entity " + handle + ": brep is damaged or cut short"},
         {"damaged geometry", withEntity("brep", damagedBrep), "Bad drawing data: entity " + handle + ": brep is damaged or cut short"},
         {"a colour too many", withEntity("faceColors", oneColourTooMany), "Bad drawing data: entity " + handle + ": " + colourCount},
+        {"an arc whose geometry is a solid", withEntity("brep", panelGeometry, "Arc")},
         {"repeated handle", withEntity("handle", good.value("modelSpace").toArray().last().toObject().value("handle"))},
         {"bad extended data", withEntity("xdata", QJsonArray{QJsonArray{1001, "Qarix"}, QJsonArray{1010, "x"}}),
          "Bad drawing data: entity " + handle + ": xdata: Invalid input"},
