@@ -230,6 +230,7 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrMissingBordersDbf, "Failure to find file: %sSheets\\Borders.dbf \nPossible wrong path to the 2D-Place 3.9 program"),
 
         E(ErrSawyerConnect, "Failure to connect to Sawyer 1.6 database: %s"),
+        E(ErrSawyerMissingDb, "Failure to find the Sawyer 1.6 database file %s"),
         E(ErrSawyerExport, "Export errors."),
 
         E(ErrExportDllPath, "Wrong path to the your personal export library dll"),

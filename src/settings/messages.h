@@ -240,6 +240,7 @@ enum Id : int {
 
     // Sawyer export.
     ErrSawyerConnect,
+    ErrSawyerMissingDb,
     ErrSawyerExport,
 
     // User export library.
