@@ -238,7 +238,8 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::BugReportPage,        msg::AboutVersion,
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
-                                      msg::ErrPartTableIs2DPlaceTable, msg::ErrSawyerMissingDb};
+                                      msg::ErrPartTableIs2DPlaceTable, msg::ErrDbFileMissing,
+                                      msg::ErrSawyerMissingDb};
     return own;
 }
 
