@@ -495,7 +495,11 @@ void TForm1::ConnectCommands()
                    {N34, &TForm1::N34Click},
                    {MenuItem6, &TForm1::N34Click},
                    {N35, &TForm1::N35Click},
-                   {N37, &TForm1::N35Click}};
+                   {N37, &TForm1::N35Click},
+                   {WoodySawyer162, &TForm1::WoodySawyer1Click},
+                   {WoodySawyer1, &TForm1::WoodySawyer1Click},
+                   {WoodySawyer163, &TForm1::WoodySawyer161Click},
+                   {WoodySawyer161, &TForm1::WoodySawyer161Click}};
     for (const auto &command : exports)
         OnClick(command.item, command.handler);
 

@@ -236,6 +236,7 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrPartTableIs2DPlaceTable, "The table of the project %s would replace a table of 2D-Place!!!\nChoose another file name."),
 
         E(ErrSawyerConnect, "Failure to connect to Sawyer 1.6 database: %s"),
+        E(ErrSawyerMissingDb, "Failure to find the Sawyer 1.6 database file %s"),
         E(ErrSawyerExport, "Export errors."),
 
         E(ErrExportDllPath, "Wrong path to the your personal export library dll"),

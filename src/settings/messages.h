@@ -245,6 +245,7 @@ enum Id : int {
 
     // Sawyer export.
     ErrSawyerConnect,
+    ErrSawyerMissingDb,
     ErrSawyerExport,
 
     // User export library.

@@ -240,7 +240,8 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
                                       msg::ErrPartTableIs2DPlaceTable, msg::ErrNotProgramDatabase,
-                                      msg::ErrDataFolderInUse, msg::ErrDbFileMissing};
+                                      msg::ErrDataFolderInUse, msg::ErrDbFileMissing,
+                                      msg::ErrSawyerMissingDb};
     return own;
 }
 
