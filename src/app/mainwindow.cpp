@@ -3,6 +3,7 @@
 #include "app/commandtable.h"
 
 #include "data/database.h"
+#include "data/databasefile.h"
 #include "data/facedata.h"
 #include "platform/vcl/guard.h"
 #include "platform/vcl/help.h"
@@ -491,7 +492,7 @@ bool TForm1::ConnectFacesDatabase()
         FaceData->TDSP.Open();
         return true;
     } catch (...) {
-        vcl::ShowError(LoadStr(msg::ErrOpenFacesDb));
+        vcl::ShowError(ConnectFailureText(msg::ErrOpenFacesDb, FaceData->FaceConnect.DatabaseName(), std::current_exception()));
         // Closed once the showing is over: a window cannot be closed while it is being shown.
         QTimer::singleShot(0, this, &QWidget::close);
         return false;
@@ -509,7 +510,7 @@ void TForm1::ConnectMainDatabase()
         DataBase->FBulkInsert = false;
         LoadDetailTypePickList();
     } catch (...) {
-        vcl::ShowError(LoadStr(msg::ErrConnectBaseDb));
+        vcl::ShowError(ConnectFailureText(msg::ErrConnectBaseDb, DataBase->ADOConnect.DatabaseName(), std::current_exception()));
     }
 }
 

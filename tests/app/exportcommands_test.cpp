@@ -3,9 +3,11 @@
 #include "platform/excel/excel.h"
 #include "programfixture.h"
 #include "platform/win/x11windows.h"
+#include "support/databases.h"
 #include "support/dbftables.h"
 #include "support/xlsxreader.h"
 
+#include <QSqlQuery>
 #include <QToolButton>
 #include <functional>
 
@@ -84,7 +86,8 @@ TEST_F(ExportCommands, NothingHappensWithoutDetailsInTheCurrentArticle)
           &TForm1::ExporttoBazisSoftcutting2Click, &TForm1::ExporttoBazisSoftcutting1Click, &TForm1::N49Click,
           &TForm1::N50Click, &TForm1::ExporttoCuttingOptimizationPro1Click, &TForm1::ExporttoCuttingOptimizationPro2Click,
           &TForm1::N34Click, &TForm1::N35Click, &TForm1::ToolButton27Click, &TForm1::ToolButton17Click, &TForm1::gg1Click,
-          &TForm1::tt1Click, &TForm1::TollekExport1Click, &TForm1::N210Click, &TForm1::N2dp1Click})
+          &TForm1::tt1Click, &TForm1::TollekExport1Click, &TForm1::N210Click, &TForm1::N2dp1Click,
+          &TForm1::WoodySawyer1Click, &TForm1::WoodySawyer161Click})
         RunCommand(command);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
 }
@@ -117,6 +120,33 @@ TEST_F(ExportCommands, TwoDPlaceProjectCommandsExportTheOrderOrTheArticle)
     }
     win::SetWindowSystem(nullptr);
     EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
+}
+
+TEST_F(ExportCommands, SawyerCommandsExportTheOrderOrTheArticle)
+{
+    Begin();
+    Settings.Sawyer.Mdb = testsupport::CopyBuiltDatabase(QStringLiteral("woody.mdb"), dir.path());
+    const struct {
+        TForm1::Handler command;
+        int quantity;
+    } commands[] = {{&TForm1::WoodySawyer1Click, 3}, {&TForm1::WoodySawyer161Click, 1}};
+    for (const auto &c : commands) {
+        const QList<QObject *> components = ComponentsOf(c.command);
+        ASSERT_EQ(components.size(), 2);
+        for (QObject *component : components) {
+            RunComponent(component);
+            db::Connection woody(QStringLiteral("WoodyCheck"));
+            woody.SetDatabaseName(Settings.Sawyer.Mdb);
+            woody.Open();
+            QSqlQuery rows(woody.Database());
+            ASSERT_TRUE(rows.exec(QStringLiteral("select Cipher, Qdet from Details")));
+            ASSERT_TRUE(rows.next());
+            EXPECT_EQ(rows.value(0).toString(), "Cabinet.1");
+            EXPECT_EQ(rows.value(1).toInt(), c.quantity) << component->objectName().toStdString();
+            EXPECT_FALSE(rows.next());
+        }
+    }
+    EXPECT_EQ(dialogs->Texts(), QStringList());
 }
 
 TEST_F(ExportCommands, ExcelCommandsReachTheirExports)
