@@ -1,4 +1,5 @@
 #include "data/facedata.h"
+#include "data/dbfiles.h"
 #include "platform/win/inifile.h"
 #include "platform/win/paths.h"
 #include "settings/messages.h"
@@ -84,14 +85,14 @@ void TFaceData::SetupConnection()
 {
     PriceEchoGuard = false;
     QString path = ReadDbPath(QStringLiteral("faces.mdb"), kFacesDbPathKey);
+    ProvideDefaultDatabase(path, QStringLiteral("faces.mdb"));
     path = LocateDbFile(path, kFacesDbPathKey, OpenmdbDialog);
     FaceConnect.SetDatabaseName(path);
 }
 
 QString TFaceData::ReadDbPath(const QString &fileName, const QString &key)
 {
-    const QString dataFolder = win::DataFolder();
-    return win::IniFile(dataFolder + QStringLiteral("kd.ini")).ReadString(QStringLiteral("path"), key, dataFolder + fileName);
+    return win::IniFile(win::DataFolder() + QStringLiteral("kd.ini")).ReadString(QStringLiteral("path"), key, DefaultDbPath(fileName));
 }
 
 QString TFaceData::LocateDbFile(const QString &path, const QString &key, vcl::FileDialogOptions &dialog)

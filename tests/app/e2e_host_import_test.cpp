@@ -11,11 +11,14 @@
 #include "platform/win/clock.h"
 #include "platform/win/x11windows.h"
 #include "programfixture.h"
+#include "settings/language.h"
+#include "support/gridcheck.h"
 #include "support/windowscript.h"
 #include "tools/acadhost/host_process.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QSplitter>
 #include <QScreen>
 #include <QTest>
 
@@ -172,6 +175,56 @@ TEST_F(E2eHostImport, SampleCabinetThroughTheHostProcess)
             EXPECT_TRUE(Form1->grab().save(ScreenshotPath(c.picture)));
             SaveHostWindowPicture();
         }
+        Stop();
+    }
+}
+
+TEST_F(E2eHostImport, MainWindowAfterTheImportShowsHeadingsAndCodesWholeInBothLanguages)
+{
+    // The language files beside a program of our own.
+    const QString program = dir.path() + QStringLiteral("/program/");
+    QDir().mkpath(program);
+    const QString built = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath(QStringLiteral("src/app/"));
+    for (const char *file : {"kortelo.ENU", "kortelo.RUS"})
+        ASSERT_TRUE(QFile::copy(built + QLatin1String(file), program + QLatin1String(file)));
+    SetProgramFileName(program + QStringLiteral("kortelo"));
+    const struct Restore {
+        ~Restore()
+        {
+            SetResourceModule(nullptr);
+            SetProgramFileName(QString());
+        }
+    } restore;
+
+    struct Case {
+        int locale;
+        const char *client; // the sample order's client in that language
+        const char *picture;
+    };
+    for (const Case &c : {Case{1033, "Sample", "e2e-mainwindow-english.png"},
+                          Case{1049, "Образец", "e2e-mainwindow-russian.png"}}) {
+        SCOPED_TRACE(c.locale);
+        hosttest::HostProcess host({hosttest::CopyOfSample(dir.path())}, QGuiApplication::platformName());
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+        Install();
+        win::IniFile ini(DataFile("kd.ini"));
+        ini.WriteBool(QStringLiteral("napr"), QStringLiteral("dlg"), false);
+        ini.WriteInteger(QStringLiteral("inter"), QStringLiteral("language"), c.locale);
+        ini.UpdateFile();
+        Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
+        Start();
+        ASSERT_EQ(DataBase->TZakaz.FieldByName("FClient").AsString(), QString::fromUtf8(c.client));
+
+        Form1->N3->trigger();
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+        EXPECT_EQ(DataBase->TDetails.RecordCount(), 4);
+        // Wide enough for a person to see every column; the left pane as wide as its grids.
+        Form1->resize(1900, 420);
+        Form1->Splitter1->setSizes({430, 1470});
+        QCoreApplication::processEvents();
+        for (vcl::DBGrid *grid : {Form1->DBGrid1, Form1->DBGrid2, Form1->DBGrid3})
+            testsupport::ExpectNothingCut(*grid);
+        EXPECT_TRUE(Form1->grab().save(ScreenshotPath(c.picture)));
         Stop();
     }
 }

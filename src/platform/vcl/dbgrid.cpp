@@ -26,6 +26,8 @@ namespace {
 
 const char *const kInitialText = "kortelo_initialText";
 const char *const kInitialIndex = "kortelo_initialIndex";
+// Text fields up to this many characters are codes and names that a default column shows whole.
+constexpr int kWholeTextSize = 20;
 
 // The text a field's value is edited as (no display format: the number as it is stored).
 QString EditText(const db::Field &field, int row)
@@ -506,7 +508,12 @@ int DBGrid::DefaultWidth(const GridColumn &column) const
     const db::Field *field = dataSet ? dataSet->FindField(column.fieldName) : nullptr;
     if (!field)
         return 64;
-    int width = field->DisplayWidth() * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 4;
+    // A short text (a code) is shown whole, whatever its display width says; a longer one and a
+    // number take their display width.
+    int characters = field->DisplayWidth();
+    if (field->DataType() == db::FieldType::String && field->Size() <= kWholeTextSize)
+        characters = std::max(characters, field->Size());
+    int width = characters * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 4;
     if (options_ & GridOption::Titles) {
         const QFontMetrics title(column.title.font.value_or(horizontalHeader()->font()));
         const QString caption = column.title.caption.value_or(field->DisplayLabel());
@@ -647,6 +654,17 @@ void DBGrid::SetSelectedIndex(int column)
 db::Field *DBGrid::SelectedField() const
 {
     return ColumnField(SelectedIndex());
+}
+
+void DBGrid::FocusFirstEditableColumn()
+{
+    for (int i = 0; i < ColumnCount(); ++i) {
+        if (columns_[i].visible && CanEditColumn(i)) {
+            SetSelectedIndex(i);
+            break;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 // ---- editing ----
@@ -874,7 +892,8 @@ void DBGrid::SaveColumnsToStream(QIODevice &stream) const
             title[QStringLiteral("font")] = column.title.font->toString();
         QJsonObject object;
         object[QStringLiteral("fieldName")] = column.fieldName;
-        object[QStringLiteral("width")] = ColumnPixelWidth(i);
+        // A width nobody set stays unset, so that it follows the heading of the language in use.
+        object[QStringLiteral("width")] = column.width;
         object[QStringLiteral("visible")] = column.visible;
         object[QStringLiteral("readOnly")] = column.readOnly;
         if (column.alignment)
