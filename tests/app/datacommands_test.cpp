@@ -86,13 +86,12 @@ TEST_F(DataCommands, WhatIsTypedAfterPlusGoesIntoTheNewRow)
         db::Table *table;
         const char *typed;
         const char *field;
-        QString stored;
     };
     const Case cases[] = {
-        {Form1->ToolButton11, Form1->DBGrid1, &DataBase->TZakaz, "A-7", "FNum", "A-7"},
-        {Form1->ToolButton13, Form1->DBGrid2, &DataBase->TUnits, "Base 600", "FName", "Base 600"},
+        {Form1->ToolButton11, Form1->DBGrid1, &DataBase->TZakaz, "A-7", "FNum"},
+        {Form1->ToolButton13, Form1->DBGrid2, &DataBase->TUnits, "Base 600", "FName"},
         // The number is the grid's own; the length is the first cell the user fills.
-        {Form1->ToolButton4, Form1->DBGrid3, &DataBase->TDetails, "600", "Fx", "600"},
+        {Form1->ToolButton4, Form1->DBGrid3, &DataBase->TDetails, "600", "Fx"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -100,18 +99,17 @@ TEST_F(DataCommands, WhatIsTypedAfterPlusGoesIntoTheNewRow)
         ASSERT_EQ(c.table->State(), db::DataSetState::Insert);
         QWidget *focus = QApplication::focusWidget();
         ASSERT_TRUE(focus && (focus == c.grid || c.grid->isAncestorOf(focus)));
-        QTest::keyClicks(focus, QLatin1String(c.typed));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(c.table->FieldByName(QLatin1String(c.field)).AsString(), c.stored);
+        TypeAndEnter(QLatin1String(c.typed));
+        EXPECT_EQ(c.table->FieldByName(QLatin1String(c.field)).AsString(), QLatin1String(c.typed));
         EXPECT_EQ(c.grid->SelectedField(), &c.table->FieldByName(QLatin1String(c.field)));
         EXPECT_EQ(c.table->State(), db::DataSetState::Insert) << "still the new row";
     }
-    DataBase->TDetails.Post();
+    // Each "+" posted the row before it: no rule found a field missing.
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(DataBase->TZakaz.State(), db::DataSetState::Browse);
     EXPECT_EQ(DataBase->TZakaz.FieldByName("FNum").AsString(), "A-7");
+    EXPECT_EQ(DataBase->TUnits.State(), db::DataSetState::Browse);
     EXPECT_EQ(DataBase->TUnits.FieldByName("FName").AsString(), "Base 600");
-    EXPECT_EQ(DataBase->TDetails.RecordCount(), 1);
 }
 
 TEST_F(DataCommands, DeletingAsksForOrdersAndArticlesOnlyAndNoKeepsTheRow)

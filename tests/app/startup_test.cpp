@@ -34,7 +34,7 @@ void RefuseOrderPosts()
 }
 
 // Runs a program to its end; its output when it fails.
-QString Run(const QString &program, const QStringList &arguments)
+QString RunToEnd(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -67,9 +67,9 @@ TEST_F(StartUp, FirstStartCopiesTheShippedDatabasesAndARebuildLeavesTheUsersOrde
     const QString build = dir.path() + QStringLiteral("/build");
     const QString source = qEnvironmentVariable("KORTELO_SOURCE_DIR");
     const QString cmake = QStringLiteral("cmake");
-    ASSERT_EQ(Run(cmake, {"-S", source, "-B", build, "-G", "Ninja", "-DKORTELO_TESTS=OFF", "-DKORTELO_BENCHMARKS=OFF"}), "");
+    ASSERT_EQ(RunToEnd(cmake, {"-S", source, "-B", build, "-G", "Ninja", "-DKORTELO_TESTS=OFF", "-DKORTELO_BENCHMARKS=OFF"}), "");
     const QStringList buildDatabases{"--build", build, "--target", "kortelo_databases"};
-    ASSERT_EQ(Run(cmake, buildDatabases), "");
+    ASSERT_EQ(RunToEnd(cmake, buildDatabases), "");
     const QString program = build + QStringLiteral("/src/app/");
     SetProgramFileName(program + QStringLiteral("kortelo"));
     const struct Restore {
@@ -93,9 +93,9 @@ TEST_F(StartUp, FirstStartCopiesTheShippedDatabasesAndARebuildLeavesTheUsersOrde
     const QByteArray users = FileBytes(DataFile("kortelo_base.mdb"));
 
     // A clean takes the originals away and a build makes them again; the user's files stay.
-    ASSERT_EQ(Run(cmake, {"--build", build, "--target", "clean"}), "");
+    ASSERT_EQ(RunToEnd(cmake, {"--build", build, "--target", "clean"}), "");
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("kortelo_base.mdb")));
-    ASSERT_EQ(Run(cmake, buildDatabases), "");
+    ASSERT_EQ(RunToEnd(cmake, buildDatabases), "");
     EXPECT_EQ(FileBytes(program + QStringLiteral("kortelo_base.mdb")), shippedBase);
     EXPECT_EQ(FileBytes(DataFile("kortelo_base.mdb")), users);
 

@@ -331,7 +331,11 @@ TEST_F(DataModulesTest, AMissingDatabaseInTheDataFolderIsCopiedFromTheShippedOri
             SCOPED_TRACE(f.user.toStdString());
             if (f.copied) {
                 EXPECT_EQ(FileBytes(f.user), FileBytes(f.original));
-                EXPECT_EQ(QFile::permissions(f.user) & 0x0777, QFile::ReadOwner | QFile::WriteOwner) << "the user's only";
+                const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                    | QFile::WriteOther | QFile::ExeOther;
+                EXPECT_EQ(QFile::permissions(f.user) & (others | QFile::ReadOwner | QFile::WriteOwner),
+                          QFile::ReadOwner | QFile::WriteOwner)
+                    << "the user's only";
             } else {
                 EXPECT_EQ(QFile::exists(f.user), c.userFilesThere);
                 if (c.userFilesThere)

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QStyle>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -502,10 +503,9 @@ QString DBGrid::ColumnTitleText(int index) const
     return column.fieldName;
 }
 
-int DBGrid::DefaultWidth(const GridColumn &column) const
+int DBGrid::DefaultWidth(int index) const
 {
-    const db::DataSet *dataSet = DataSet();
-    const db::Field *field = dataSet ? dataSet->FindField(column.fieldName) : nullptr;
+    const db::Field *field = ColumnField(index);
     if (!field)
         return 64;
     // A short text (a code) is shown whole, whatever its display width says; a longer one and a
@@ -513,19 +513,18 @@ int DBGrid::DefaultWidth(const GridColumn &column) const
     int characters = field->DisplayWidth();
     if (field->DataType() == db::FieldType::String && field->Size() <= kWholeTextSize)
         characters = std::max(characters, field->Size());
-    int width = characters * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 4;
-    if (options_ & GridOption::Titles) {
-        const QFontMetrics title(column.title.font.value_or(horizontalHeader()->font()));
-        const QString caption = column.title.caption.value_or(field->DisplayLabel());
-        width = std::max(width, title.horizontalAdvance(caption) + 12);
-    }
+    const int cellMargins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    int width = characters * fontMetrics().horizontalAdvance(QLatin1Char('0')) + cellMargins;
+    // The title as the header itself measures it, in its font and the language in use.
+    if (options_ & GridOption::Titles)
+        width = std::max(width, horizontalHeader()->sectionSizeHint(index));
     return width;
 }
 
 int DBGrid::ColumnPixelWidth(int index) const
 {
     const GridColumn &column = Column(index);
-    return column.width >= 0 ? column.width : DefaultWidth(column);
+    return column.width >= 0 ? column.width : DefaultWidth(index);
 }
 
 int DBGrid::FittingWidth() const

@@ -147,7 +147,7 @@ private:
     void Attach();
     void RebuildColumns();
     void ApplyColumnLayout();
-    int DefaultWidth(const GridColumn &column) const;
+    int DefaultWidth(int index) const;
     void ActiveChanged();
     void DataSetChanged();
     void SyncCurrentRow();

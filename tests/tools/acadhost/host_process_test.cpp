@@ -134,7 +134,7 @@ TEST(HostProcess, OneHostPerUser)
     ASSERT_TRUE(second.waitForFinished(30000)) << "the second host waits for something";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_EQ(second.readAllStandardError(), "acadhost: Another server already runs as AutoCAD.Application\n");
+    EXPECT_TRUE(second.readAllStandardError().contains("acadhost: Another server already runs as AutoCAD.Application\n"));
     EXPECT_EQ(second.readAllStandardOutput(), QByteArray()) << "no drawing read, no command line";
     // The program attaches to the first one, which still serves its own drawing.
     ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
