@@ -274,9 +274,11 @@ TEST_F(E2eHostImport, MainWindowAfterTheImportShowsHeadingsAndCodesWholeInBothLa
         Form1->N3->trigger();
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
         EXPECT_EQ(DataBase->TDetails.RecordCount(), 4);
-        // Wide enough for a person to see every column; the left pane as wide as its grids.
-        Form1->resize(1900, 420);
-        Form1->Splitter1->setSizes({430, 1470});
+        // Wide enough for a person to see every column.
+        const int left = std::max(Form1->DBGrid1->FittingWidth(), Form1->DBGrid2->FittingWidth()) + 40;
+        const int right = Form1->DBGrid3->FittingWidth() + 40;
+        Form1->resize(left + right, 420);
+        Form1->Splitter1->setSizes({left, right});
         QCoreApplication::processEvents();
         for (vcl::DBGrid *grid : {Form1->DBGrid1, Form1->DBGrid2, Form1->DBGrid3})
             testsupport::ExpectNothingCut(*grid);
