@@ -7,6 +7,7 @@
 #include "export/astra.h"
 #include "export/bazissoft.h"
 #include "export/cutting3.h"
+#include "export/dplace.h"
 #include "export/excelexport.h"
 #include "export/marvold.h"
 #include "export/optimizationpro.h"
@@ -112,6 +113,18 @@ void TForm1::N50Click()
 {
     if (ArticleExportReady())
         Export2DPlaceText(SaveDialog1, false);
+}
+
+void TForm1::N210Click()
+{
+    if (OrderExportReady())
+        Export2DPlace2dp(SaveDialog1, true);
+}
+
+void TForm1::N2dp1Click()
+{
+    if (ArticleExportReady())
+        Export2DPlace2dp(SaveDialog1, false);
 }
 
 void TForm1::ExporttoCuttingOptimizationPro1Click()

@@ -3,6 +3,7 @@
 // AutoCAD and comes back to the front afterwards, whatever happened.
 #include "app/mainwindow.h"
 
+#include "app/hiddenwhileinautocad.h"
 #include "data/database.h"
 #include "details/detlist.h"
 #include "platform/vcl/guard.h"
@@ -12,22 +13,6 @@
 #include "ui/wsettypepokr.h"
 
 namespace {
-
-// Shows the main window again in front of AutoCAD when it goes, also after a failure.
-class HiddenWhileInAutocad {
-public:
-    explicit HiddenWhileInAutocad(QWidget &window) : window_(window) { window_.hide(); }
-    ~HiddenWhileInAutocad()
-    {
-        window_.show();
-        ForceForegroundWindow(&window_);
-    }
-    HiddenWhileInAutocad(const HiddenWhileInAutocad &) = delete;
-    HiddenWhileInAutocad &operator=(const HiddenWhileInAutocad &) = delete;
-
-private:
-    QWidget &window_;
-};
 
 // The import and the storing report their own failures; an AutoCAD that is not running ends
 // them with a silent abort. What escapes them otherwise has not been shown yet.

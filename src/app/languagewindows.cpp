@@ -9,7 +9,10 @@
 #include "catalogs/wlinetypesel.h"
 #include "catalogs/wselectface.h"
 #include "details/form2.h"
+#include "details/wgroupname.h"
+#include "details/wsetgrouppokr.h"
 #include "details/wnopokr.h"
+#include "details/wtodrawing.h"
 #include "platform/win/paths.h"
 #include "data/database.h"
 #include "data/facedata.h"
@@ -66,6 +69,8 @@ const std::vector<TTranslatedWindow> &TranslatedWindows()
         Window<TWStat>("TWStat"),
         Window<TWLineTypeSel>("TWLineTypeSel"),
         Window<TWLockLayers>("TWLockLayers"),
+        Window<TWToDrawing>("TWToDrawing"),
+        Window<TWSetGroupPokr>("TWSetGroupPokr"),
         Window<TWDetTypeEdit>("TWDetTypeEdit"),
         Window<TWSetTypePokr>("TWSetTypePokr"),
         Window<TEditFaces>("TEditFaces"),
@@ -75,6 +80,7 @@ const std::vector<TTranslatedWindow> &TranslatedWindows()
         // then the windows made when they are needed.
         Window<TWAbout>("TWAbout"),
         Window<TForm2>("TForm2", true),
+        Window<TWGroupName>("TWGroupName"),
     };
     return windows;
 }

@@ -454,6 +454,11 @@ void TForm1::ConnectCommands()
     OnClick(N12, &TForm1::ToolButton3Click);
     OnClick(ToolButton5, &TForm1::ToolButton5Click);
     OnClick(N32, &TForm1::ToolButton5Click);
+    OnClick(N38, &TForm1::N38Click);
+    OnClick(N39, &TForm1::N38Click);
+    OnClick(ToolButton26, &TForm1::ToolButton26Click);
+    OnClick(ToolButton35, &TForm1::ToolButton35Click);
+    OnClick(N49, &TForm1::NTorColor);
 
     OnClick(N45, &TForm1::N45Click);
     OnClick(N46, &TForm1::N46Click);
@@ -478,6 +483,10 @@ void TForm1::ConnectCommands()
                    {MenuItem3, &TForm1::N49Click},
                    {N52, &TForm1::N50Click},
                    {N50, &TForm1::N50Click},
+                   {N2dp2, &TForm1::N210Click},
+                   {MenuItem4, &TForm1::N210Click},
+                   {N2dp3, &TForm1::N2dp1Click},
+                   {N2dp1, &TForm1::N2dp1Click},
                    {ExporttoCuttingOptimizationPro1, &TForm1::ExporttoCuttingOptimizationPro1Click},
                    {ExporttoCuttingOptimizationPro3, &TForm1::ExporttoCuttingOptimizationPro1Click},
                    {ExporttoCuttingOptimizationPro2, &TForm1::ExporttoCuttingOptimizationPro2Click},

@@ -89,6 +89,13 @@ public:
     void ToolButton3Click();  // "Show detail" (also N12)
     void ToolButton5Click();  // "Detail bands" (also N32)
 
+    // ---- the drawing wizard (wizardcommands.cpp) ----
+    void N38Click();          // "Drawing wizard" (also N39)
+    // ---- the group and paint commands (groupcommands.cpp) ----
+    void ToolButton26Click(); // "Group banding"
+    void ToolButton35Click(); // "Set group for selected details"
+    void NTorColor();         // "Paint edges" (N49)
+
     // ---- the cutting-program exports (exportcommands.cpp): order, then article ----
     void ToolButton24Click(); // Cutting3 (also N6, MenuItem1)
     void ToolButton19Click(); // Cutting3 (also Cutting31, Cutting32)
@@ -98,6 +105,8 @@ public:
     void ExporttoBazisSoftcutting1Click(); // BazisSoft (ExporttoBazisSoftcutting4 and 1)
     void N49Click();          // 2D-Place text (N51, MenuItem3)
     void N50Click();          // 2D-Place text (N52, N50)
+    void N210Click();         // 2D-Place project (N2dp2, MenuItem4)
+    void N2dp1Click();        // 2D-Place project (N2dp3, N2dp1)
     void ExporttoCuttingOptimizationPro1Click(); // CuttingOptimizationPro (items 1 and 3)
     void ExporttoCuttingOptimizationPro2Click(); // CuttingOptimizationPro (items 2 and 4)
     void N34Click();          // Astra (N34, MenuItem6)

@@ -11,6 +11,8 @@
 #include "data/database.h"
 #include "data/facedata.h"
 #include "details/importdialogs.h"
+#include "details/wtodrawing.h"
+#include "details/wsetgrouppokr.h"
 #include "details/wnopokr.h"
 #include "settings/wlanguage.h"
 #include "ui/wsetpokr.h"
@@ -57,8 +59,8 @@ TProgram::TProgram()
     Create(WStat);
     Create(WLineTypeSel);
     Create(WLockLayers);
-    // WToDrawing, the drawing wizard dialog
-    // WSetGroupPokr, the group bands dialog
+    Create(WToDrawing);
+    Create(WSetGroupPokr);
     Create(WDetTypeEdit);
     Create(WSetTypePokr);
     Create(EditFaces);

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/pokrlist.h"
 #include "details/bandimages.h"
+#include "details/edgetoolsets.h"
 #include "platform/vcl/dblookupcombo.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/guard.h"
@@ -60,57 +61,20 @@ TForm2::TForm2(QWidget *parent) : THtmlForm(parent)
 
 TForm2::~TForm2() = default;
 
-QToolButton *TForm2::AddEdgeButton(QToolBar *bar, const QString &name, int image, std::initializer_list<int> edges)
-{
-    auto *button = new QToolButton(bar);
-    button->setObjectName(name);
-    button->setIcon(BandImage(image));
-    bar->addWidget(button);
-    const std::vector<int> list(edges);
-    connect(button, &QToolButton::clicked, this, [this, list] {
-        for (int edge : list)
-            ToggleEdgeBand(edge);
-    });
-    return button;
-}
-
 void TForm2::CreateControls()
 {
     auto *layout = new QVBoxLayout(this);
 
-    ToolSet1 = new QToolBar(this);
-    ToolSet1->setObjectName(QStringLiteral("ToolSet1"));
-    AddEdgeButton(ToolSet1, QStringLiteral("TbRed"), 4, {0});
-    AddEdgeButton(ToolSet1, QStringLiteral("TbBlue"), 1, {3});
-    AddEdgeButton(ToolSet1, QStringLiteral("TbGreen"), 3, {2});
-    AddEdgeButton(ToolSet1, QStringLiteral("TbFuchs"), 2, {1});
-    ToolSet1->addSeparator();
-    AddEdgeButton(ToolSet1, QStringLiteral("ToolButton6"), 9, {0, 3});
-    AddEdgeButton(ToolSet1, QStringLiteral("ToolButton7"), 6, {3, 1});
-    AddEdgeButton(ToolSet1, QStringLiteral("ToolButton8"), 10, {0, 2});
-    AddEdgeButton(ToolSet1, QStringLiteral("ToolButton10"), 8, {1, 2});
-    ToolSet1->addSeparator();
-    AddEdgeButton(ToolSet1, QStringLiteral("ToolButton1"), 16, {0, 3, 1, 2, 4});
-
-    ToolSet2 = new QToolBar(this);
-    ToolSet2->setObjectName(QStringLiteral("ToolSet2"));
-    AddEdgeButton(ToolSet2, QStringLiteral("ToolButton11"), 12, {3, 0, 2});
-    AddEdgeButton(ToolSet2, QStringLiteral("ToolButton12"), 13, {0, 3, 1});
-    AddEdgeButton(ToolSet2, QStringLiteral("ToolButton13"), 14, {0, 2, 1});
-    AddEdgeButton(ToolSet2, QStringLiteral("ToolButton14"), 11, {3, 1, 2});
-    ToolSet2->addSeparator();
-    AddEdgeButton(ToolSet2, QStringLiteral("ToolButton16"), 5, {0, 1});
-    AddEdgeButton(ToolSet2, QStringLiteral("ToolButton17"), 7, {3, 2});
-    ToolSet2->addSeparator();
-    AddEdgeButton(ToolSet2, QStringLiteral("ToolButton18"), 15, {0, 3, 2, 1});
-    ToolSet2->addSeparator();
-    AddEdgeButton(ToolSet2, QStringLiteral("TbLobzik"), 17, {4});
-    ToolSet2->addSeparator();
-    auto *clear = new QToolButton(ToolSet2);
-    clear->setObjectName(QStringLiteral("ToolButton21"));
-    clear->setIcon(BandImage(0));
-    ToolSet2->addWidget(clear);
-    connect(clear, &QToolButton::clicked, this, [this] { SetAllEdgeBands(1); });
+    const TEdgeToolSets sets = CreateEdgeToolSets(
+        this, {QStringLiteral("ToolButton6"), QStringLiteral("ToolButton1"), QStringLiteral("ToolButton16"),
+               QStringLiteral("ToolButton18"), QStringLiteral("TbLobzik"), QStringLiteral("ToolButton21")},
+        [this](const QList<int> &edges) {
+            for (int edge : edges)
+                ToggleEdgeBand(edge);
+        },
+        [this] { SetAllEdgeBands(1); });
+    ToolSet1 = sets.ToolSet1;
+    ToolSet2 = sets.ToolSet2;
 
     CBLen = new QComboBox(this);
     CBLen->setObjectName(QStringLiteral("CBLen"));

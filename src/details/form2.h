@@ -9,7 +9,6 @@
 #include "settings/htmlform.h"
 
 #include <array>
-#include <initializer_list>
 #include <memory>
 
 class QCheckBox;
@@ -88,7 +87,6 @@ protected:
 
 private:
     void CreateControls();
-    QToolButton *AddEdgeButton(QToolBar *bar, const QString &name, int image, std::initializer_list<int> edges);
     // Position of a band key in the band list; -1 without a list.
     int PositionOfKey(int key) const;
     bool InsideCombo(const QComboBox *combo, int position) const;

@@ -192,9 +192,6 @@ namespace {
 // The band picker's column list, which the faces query is given.
 const QString BandPickerFieldList = QStringLiteral("FKey,FName,FLineType,FCadColor,FHight,FPrice");
 
-// AutoCAD colours of the faces beside edges 0..3: red, magenta, green, blue.
-constexpr int EdgeFaceColors[4] = {1, 6, 3, 5};
-
 } // namespace
 
 bool tDan::ReadSolid(const ax::Object &solid, TAbstrAcadObj &acad, int &step)

@@ -14,6 +14,8 @@ void MeasureDetail(tDet &det, const TVector3 &min, const TVector3 &max);
 std::array<TVector3, 3> SectionPlanePoints(int ftip, const TVector3 &min, const TVector3 &max);
 // Low and high corner of the box around edge 0, 1, 2 and 3, in this order.
 std::array<TVector3, 8> SectionEdgeBoxes(int ftip, const TVector3 &min, const TVector3 &max);
+// AutoCAD colours of the faces shown beside edges 0..3: red, magenta, green, blue.
+inline constexpr int EdgeFaceColors[4] = {1, 6, 3, 5};
 // The four corners of the face shown beside each of edges 0..3, `distance` outside the box.
 std::array<std::array<TVector3, 4>, 4> EdgeFaceCorners(int ftip, const TVector3 &min, const TVector3 &max,
                                                        double distance);

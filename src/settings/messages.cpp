@@ -164,6 +164,7 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrGroupNameEmpty, "Please specify group name!!!"),
         E(ErrAllSelectedLocked, "All selected details are at locked layers!"),
         E(ErrSelectionEmpty, "Selection empty!"),
+        E(ErrBandsNotWritten, "Failure to write the bands into %d of the selected details!"),
 
         E(ErrOpenFacesDb, "Failure to open faces database file faces.mdb!"),
         E(ErrConnectBaseDb, "Failure to connect to database kortelo_base.mdb!"),
@@ -228,6 +229,7 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrClose2DPlace, "Close 2D-Place before export!!!"),
         E(ErrMissingTypesDbf, "Failure to find file: %sSheets\\Types.DBF \nPossible wrong path to the 2D-Place 3.9 program"),
         E(ErrMissingBordersDbf, "Failure to find file: %sSheets\\Borders.dbf \nPossible wrong path to the 2D-Place 3.9 program"),
+        E(ErrPartTableIs2DPlaceTable, "The table of the project %s would replace a table of 2D-Place!!!\nChoose another file name."),
 
         E(ErrSawyerConnect, "Failure to connect to Sawyer 1.6 database: %s"),
         E(ErrSawyerExport, "Export errors."),

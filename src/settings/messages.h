@@ -165,6 +165,7 @@ enum Id : int {
     ErrGroupNameEmpty,
     ErrAllSelectedLocked,
     ErrSelectionEmpty,
+    ErrBandsNotWritten,
 
     // Start-up.
     ErrOpenFacesDb,
@@ -237,6 +238,7 @@ enum Id : int {
     ErrClose2DPlace,
     ErrMissingTypesDbf,
     ErrMissingBordersDbf,
+    ErrPartTableIs2DPlaceTable,
 
     // Sawyer export.
     ErrSawyerConnect,

@@ -1,5 +1,6 @@
-// The drawing output commands of the main window on a stand-in drawing.
+// The drawing output commands and the drawing wizard of the main window on a stand-in drawing.
 #include "cad/xdata.h"
+#include "details/wtodrawing.h"
 #include "platform/acad/application.h"
 #include "platform/acad/commandline.h"
 #include "platform/acad/document.h"
@@ -12,6 +13,8 @@
 #include "ui/wsetpokr.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -103,7 +106,7 @@ TEST_F(DrawingCommands, NothingWithoutDetailsAndTheMessageWithoutAutocad)
     Prepare({"delete from TDetails"});
     DataBase->TDetails.Refresh();
     ASSERT_TRUE(DataBase->TDetails.IsEmpty());
-    for (QAction *item : {Form1->N8, Form1->N16, Form1->N43, Form1->N12, Form1->N32})
+    for (QAction *item : {Form1->N8, Form1->N16, Form1->N43, Form1->N12, Form1->N32, Form1->N38, Form1->N39})
         item->trigger();
     Form1->ToolButton3->click();
     EXPECT_EQ(Sent(), 0);
@@ -126,6 +129,47 @@ TEST_F(DrawingCommands, RefusedPostEndsTheCommandBeforeTheDrawing)
     EXPECT_EQ(Doc().ModelSpace().Entities().size(), 2);
     EXPECT_EQ(Sent(), 0);
     DataBase->TDetails.Cancel();
+}
+
+TEST_F(DrawingCommands, WizardStartsOnlyAfterThePendingEditIsStored)
+{
+    DataBase->TDetails.Edit();
+    DataBase->TDetails.FieldByName("Fx").Clear();
+    Form1->N39->trigger();
+    EXPECT_EQ(dialogs->Texts(), QStringList{LoadStr(msg::ErrEnterDetailLength)});
+    EXPECT_EQ(Sent(), 0);
+    EXPECT_TRUE(script.shown.isEmpty());
+    DataBase->TDetails.Cancel();
+}
+
+TEST_F(DrawingCommands, WizardReportsAFailingStepOnce)
+{
+    solids[1]->Move({0, 0, 0}, {0, 0, 100});
+    const auto moveOnly = [this] {
+        script.Then<TWToDrawing>("WToDrawing", [](TWToDrawing &form) {
+            form.CheckBox1->setChecked(true);
+            form.CheckBox2->setChecked(false);
+            form.CheckBox3->setChecked(false);
+            form.Edit1->setText("10");
+            QTest::mouseClick(form.Button2, Qt::LeftButton);
+        });
+    };
+    moveOnly();
+    (*running)->InjectFailure("3DSolid.Move", 1, "Injected failure");
+    Form1->N39->trigger();
+    EXPECT_EQ(dialogs->Texts(), QStringList{"Injected failure"});
+    EXPECT_EQ(Doc().UndoDepth(), 0);
+    EXPECT_EQ(Doc().UndoGroups(), 1);
+
+    // The next run starts afresh and moves the panels apart.
+    (*running)->ClearInjectedFailures();
+    moveOnly();
+    Form1->N38->trigger();
+    EXPECT_EQ(dialogs->Texts().size(), 1);
+    EXPECT_EQ(solids[0]->Bounds().min[2], -20);
+    EXPECT_EQ(solids[1]->Bounds().min[2], 120);
+    EXPECT_EQ(Doc().UndoGroups(), 2);
+    EXPECT_EQ(Doc().UndoDepth(), 0);
 }
 
 TEST_F(DrawingCommands, ShowDetailWaitsForEnterAndComesBack)

@@ -6,6 +6,7 @@
 // --gtest_filter='E2eHost*').
 #include "cad/xdata.h"
 #include "details/form2.h"
+#include "details/wtodrawing.h"
 #include "platform/automation/automation.h"
 #include "platform/vcl/dbgrid.h"
 #include "platform/win/clock.h"
@@ -17,7 +18,9 @@
 #include "tools/acadhost/host_process.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -75,7 +78,7 @@ QString ScreenshotPath(const char *name)
 // Under a real X display the host's own window can be photographed from here; offscreen it
 // cannot. The host redraws its view a moment after the last call it served, so this waits until
 // two pictures in a row agree.
-void SaveHostWindowPicture()
+void SaveHostWindowPicture(const char *name)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
@@ -96,7 +99,7 @@ void SaveHostWindowPicture()
         },
         10000);
     EXPECT_TRUE(settled);
-    EXPECT_TRUE(shot.save(ScreenshotPath("e2e-acadhost-after-import.png")));
+    EXPECT_TRUE(shot.save(ScreenshotPath(name)));
     Form1->show();
 }
 
@@ -175,10 +178,86 @@ TEST_F(E2eHostImport, SampleCabinetThroughTheHostProcess)
             Form1->resize(1900, 400);
             QCoreApplication::processEvents();
             EXPECT_TRUE(Form1->grab().save(ScreenshotPath(c.picture)));
-            SaveHostWindowPicture();
+            SaveHostWindowPicture("e2e-acadhost-after-import.png");
         }
         Stop();
     }
+}
+
+// The drawing wizard on the imported cabinet, one step per run as a user might go: the panels
+// move apart, get their labels, then their band marks. Each run collects the drawing afresh.
+TEST_F(E2eHostImport, WizardStepsOnTheImportedCabinet)
+{
+    hosttest::HostProcess host({hosttest::CopyOfSample(dir.path())}, QGuiApplication::platformName());
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    Install();
+    win::IniFile ini(DataFile("kd.ini"));
+    ini.WriteBool(QStringLiteral("napr"), QStringLiteral("dlg"), false);
+    ini.WriteBool(QStringLiteral("pok"), QStringLiteral("ispokrbycolor"), true);
+    ini.UpdateFile();
+    Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
+    Start();
+    Form1->N3->trigger();
+    ASSERT_EQ(Text(GridRows()), Text(sampleRows));
+
+    const ax::Object space = ax::GetActiveObject(QStringLiteral("AutoCAD.Application"))
+                                 .GetObject("ActiveDocument")
+                                 .GetObject("ModelSpace");
+    // Entity types in model-space order, and the colours of the band marks.
+    const auto types = [&space] {
+        QList<int> found;
+        for (int i = 0; i < ax::ToInt(space.Get("Count")); ++i)
+            found << ax::ToInt(space.CallObject("Item", {i}).Get("EntityType"));
+        return found;
+    };
+    const auto lowCorners = [&space] {
+        QStringList corners;
+        for (int i = 0; i < 8; ++i) {
+            QVariant low, high;
+            space.CallObject("Item", {i}).Call("GetBoundingBox", {ax::Out(low), ax::Out(high)});
+            const ax::Point3 p = ax::ToPoint(low);
+            corners << QStringLiteral("%1,%2,%3").arg(p[0]).arg(p[1]).arg(p[2]);
+        }
+        return corners;
+    };
+    const QStringList before = lowCorners();
+
+    struct Step {
+        bool move, numbers, bands;
+        const char *picture;
+    } steps[] = {{true, false, false, "e2e-acadhost-wizard-1-apart.png"},
+                 {false, true, false, "e2e-acadhost-wizard-2-numbers.png"},
+                 {false, false, true, "e2e-acadhost-wizard-3-bands.png"}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.picture);
+        testsupport::WindowScript script;
+        script.Then<TWToDrawing>("WToDrawing", [step](TWToDrawing &form) {
+            form.CheckBox1->setChecked(step.move);
+            form.CheckBox2->setChecked(step.numbers);
+            form.CheckBox3->setChecked(step.bands);
+            form.Edit1->setText(QStringLiteral("100"));
+            QTest::mouseClick(form.Button2, Qt::LeftButton);
+        });
+        Form1->N39->trigger();
+        EXPECT_EQ(script.Pending(), 0);
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+        SaveHostWindowPicture(step.picture);
+    }
+
+    // The eight solids stay first; the panels moved apart; one label per numbered panel (the
+    // back has none); the band marks follow.
+    const QList<int> found = types();
+    EXPECT_EQ(found.mid(0, 8), QList<int>(8, 3));
+    EXPECT_NE(lowCorners(), before);
+    EXPECT_EQ(found.count(32), 7);
+    EXPECT_GT(found.count(28), 7 * 4);
+    // The door's edges carry its band, PVC Alder (colour 30).
+    int alder = 0;
+    for (int i = 8; i < found.size(); ++i)
+        if (found[i] == 28 && ax::ToInt(space.CallObject("Item", {i}).Get("Color")) == 30)
+            ++alder;
+    EXPECT_GE(alder, 4);
+    Stop();
 }
 
 // The README's first walk through, as a new user does it: "+" under Units and the code typed,

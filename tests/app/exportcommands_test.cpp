@@ -2,6 +2,8 @@
 // reaches its export in the right mode, and the guards stop an export without details.
 #include "platform/excel/excel.h"
 #include "programfixture.h"
+#include "platform/win/x11windows.h"
+#include "support/dbftables.h"
 #include "support/xlsxreader.h"
 
 #include <QToolButton>
@@ -90,9 +92,36 @@ TEST_F(ExportCommands, NothingHappensWithoutDetailsInTheCurrentArticle)
     TForm1 &f = *Form1;
     for (QAction *item : {f.N6, f.Cutting31, f.N21, f.N33, f.ExporttoBazisSoftcutting3, f.ExporttoBazisSoftcutting4,
                           f.N51, f.N52, f.ExporttoCuttingOptimizationPro1, f.ExporttoCuttingOptimizationPro2, f.N34,
-                          f.N35, f.Excel2, f.Excel3, f.gg1, f.tt1, f.TollekExport1})
+                          f.N35, f.Excel2, f.Excel3, f.gg1, f.tt1, f.TollekExport1, f.N2dp2, f.N2dp3})
         item->trigger();
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+}
+
+TEST_F(ExportCommands, TwoDPlaceProjectCommandsExportTheOrderOrTheArticle)
+{
+    struct NoWindows : win::WindowSystem {
+        QList<win::TopLevelWindow> TopLevelWindows() override { return {}; }
+        void SetForegroundWindow(quint64) override {}
+    } noWindows;
+    win::SetWindowSystem(&noWindows);
+    Begin();
+    Settings.Dlp.ExePath = testsupport::Make2DPlaceFolder(dir.path() + "/2dplace", {}, {});
+    TForm1 &f = *Form1;
+    const struct {
+        QAction *item;
+        const char *file;
+        const char *quantity;
+    } cases[] = {{f.N2dp2, "a", "3"}, {f.MenuItem4, "b", "3"}, {f.N2dp3, "c", "1"}, {f.N2dp1, "d", "1"}};
+    for (const auto &c : cases) {
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(c.file);
+        dialogs->AnswerFile(path + ".2dp");
+        c.item->trigger();
+        EXPECT_EQ(testsupport::ReadDbf(path + ".dbf"),
+                  (QList<QStringList>{{"Cabinet.1", "600", "400", c.quantity, "0", "1", "2", "3", "4", "1"}}))
+            << c.file;
+    }
+    win::SetWindowSystem(nullptr);
+    EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
 }
 
 TEST_F(ExportCommands, ExcelCommandsReachTheirExports)

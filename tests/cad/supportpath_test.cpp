@@ -170,7 +170,7 @@ TEST_F(SupportFolders, AMissingSourceLeavesOlderCopiesAndIsReportedOnce)
 
 QString ShippedLispFile(const QString &name)
 {
-    return QDir(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../../resources/acad").filePath(name);
+    return QDir(qEnvironmentVariable("KORTELO_SOURCE_DIR") + "/resources/acad").filePath(name);
 }
 
 TEST_F(SupportFolders, LoadedFileAnswersTheColourQuestion)

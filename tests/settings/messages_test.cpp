@@ -237,7 +237,8 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::MakerMail,            msg::MakerMail2,
                                       msg::BugReportPage,        msg::AboutVersion,
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
-                                      msg::ErrDetailSizeNotPositive};
+                                      msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
+                                      msg::ErrPartTableIs2DPlaceTable};
     return own;
 }
 

@@ -47,6 +47,14 @@ void DrawingView::SetShaded(bool shaded)
 void DrawingView::ZoomExtents()
 {
     fitted_ = false;
+    userMoved_ = false;
+    Refresh();
+}
+
+void DrawingView::DrawingChanged()
+{
+    if (!userMoved_)
+        fitted_ = false;
     Refresh();
 }
 
@@ -136,6 +144,7 @@ void DrawingView::mouseMoveEvent(QMouseEvent *event)
     const bool panning = pressed_ == Qt::MiddleButton || (pressed_ == Qt::LeftButton && mode_ == Mode::Look);
     if (panning) {
         projection_.Pan(at - lastAt_);
+        userMoved_ = true;
         Refresh();
     } else if (pressed_ == Qt::LeftButton && mode_ == Mode::Select && (at - pressAt_).manhattanLength() > kClickSlop) {
         rubber_ = QRect(pressAt_, at).normalized();
@@ -164,6 +173,7 @@ void DrawingView::wheelEvent(QWheelEvent *event)
 {
     const double steps = event->angleDelta().y() / 120.0;
     projection_.ZoomAt(event->position(), std::pow(1.2, steps));
+    userMoved_ = true;
     Refresh();
 }
 
@@ -181,6 +191,11 @@ void DrawingView::keyPressEvent(QKeyEvent *event)
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+void DrawingView::ClickAt(const ax::Point3 &point)
+{
+    Click(projection_.ToScreen(point).toPoint());
 }
 
 void DrawingView::Click(QPoint pixel)

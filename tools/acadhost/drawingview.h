@@ -32,11 +32,17 @@ public:
     void ZoomExtents();
     // The drawing changed: draw it again.
     void Refresh();
+    // The drawing changed from outside: draw it again, all of it in sight until the user zooms
+    // or pans (zoom extents follows the drawing again).
+    void DrawingChanged();
 
     void SetMode(Mode mode);
     Mode CurrentMode() const { return mode_; }
     const QStringList &Selection() const { return selection_; }
     void ClearSelection();
+
+    // A point typed for the prompt: it picks what a click at its place in the picture would.
+    void ClickAt(const ax::Point3 &point);
 
     // The picture as it is now, and what lies under a pixel of it.
     const QImage &Picture();
@@ -72,6 +78,7 @@ private:
     QImage picture_;
     bool dirty_ = true;
     bool fitted_ = false;
+    bool userMoved_ = false;
     bool shaded_ = true;
     Mode mode_ = Mode::Look;
     QStringList selection_;

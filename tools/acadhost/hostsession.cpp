@@ -7,8 +7,10 @@
 #include "platform/automation/remote.h"
 
 #include <QDir>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <cstdio>
+#include <unistd.h>
 
 namespace acadhost {
 
@@ -24,6 +26,7 @@ HostSession::HostSession() : app_(acad::Application::Create()) {}
 HostSession::~HostSession()
 {
     // Stop serving before the window and the drawing go.
+    input_.reset();
     server_.reset();
     window_.reset();
 }
@@ -52,6 +55,32 @@ bool HostSession::Start(const QString &drawing, QString &error)
     QObject::connect(server_.get(), &ax::RemoteServer::CallServed, window_.get(), &HostWindow::ScheduleRefresh);
     window_->show();
     return true;
+}
+
+void HostSession::TypeFromStandardInput()
+{
+    input_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(input_.get(), &QSocketNotifier::activated, [this] {
+        char buffer[4096];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input_->setEnabled(false);
+            return;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\x1b') {
+                typed_.clear();
+                window_->Escape();
+            } else if (c == '\n') {
+                const QString line = QString::fromLocal8Bit(typed_);
+                typed_.clear();
+                window_->Typed(line);
+            } else {
+                typed_.append(c);
+            }
+        }
+    });
 }
 
 QString HostSession::SocketPath() const

@@ -1,8 +1,11 @@
 #pragma once
 // One run of the host: the drawing program's application, its window, and the server that lets
 // programs of this user attach to it.
+#include <QByteArray>
 #include <QString>
 #include <memory>
+
+class QSocketNotifier;
 
 namespace acad {
 class Application;
@@ -26,6 +29,10 @@ public:
     // A drawing that cannot be read is reported in the window; the host runs on without it.
     bool Start(const QString &drawing, QString &error);
     QString SocketPath() const;
+    // Standard input types into the command line as well: each line is typed and ends with
+    // Enter, an Escape character (0x1B) is the Escape key. For whoever drives the host as a
+    // process; the end of the input ends nothing.
+    void TypeFromStandardInput();
 
     acad::Application &App() const { return *app_; }
     HostWindow &Window() const { return *window_; }
@@ -34,6 +41,8 @@ private:
     std::shared_ptr<acad::Application> app_;
     std::unique_ptr<HostWindow> window_;
     std::unique_ptr<ax::RemoteServer> server_;
+    std::unique_ptr<QSocketNotifier> input_;
+    QByteArray typed_;
 };
 
 // The folder where programs put the files the drawing program loads, made when missing:

@@ -68,6 +68,11 @@ HostWindow::HostWindow(std::shared_ptr<acad::Application> app, QWidget *parent)
         if (!user_->Waiting())
             Escape();
     });
+    // A command that asks again and again (painting faces) shows what it did before each prompt.
+    connect(user_.get(), &InteractiveUser::WaitingChanged, this, [this](bool waiting) {
+        if (waiting)
+            RefreshAll();
+    });
     connect(layers_, &LayerPanel::Changed, view_, &DrawingView::Refresh);
     connect(layers_, &LayerPanel::Refused, pane_, &CommandPane::Append);
     resize(1280, 800);
@@ -199,7 +204,7 @@ void HostWindow::RefreshAll()
         view_->SetDocument(active);
         layers_->SetDocument(active);
     } else {
-        view_->Refresh();
+        view_->DrawingChanged();
         layers_->Refresh();
     }
     setWindowTitle(app_->Caption());

@@ -32,6 +32,11 @@ public:
     bool OpenDrawing(const QString &path, bool quiet = false);
     bool SaveDrawing(const QString &path);
 
+    // A line typed into the command line and Enter: the answer to the prompt that waits, or a
+    // command. Escape: cancels the prompt that waits, or the running command.
+    void Typed(const QString &text);
+    void Escape();
+
     // Shows the drawing as it is now; soon after a change from outside.
     void RefreshAll();
     void ScheduleRefresh();
@@ -53,8 +58,6 @@ private:
     void OpenFromMenu();
     void Save();
     void SaveAs();
-    void Typed(const QString &text);
-    void Escape();
     void ShowLineOutput();
 
     std::shared_ptr<acad::Application> app_;

@@ -93,6 +93,23 @@ acad::FacePick InteractiveUser::PickFace(const QString &prompt)
     return face_;
 }
 
+namespace {
+
+// Typed coordinates "x,y" or "x,y,z".
+bool ParsePoint(const QString &text, acad::Point3 &point)
+{
+    const QStringList parts = text.split(u',');
+    double v[3] = {0, 0, 0};
+    bool ok = parts.size() == 2 || parts.size() == 3;
+    for (int i = 0; ok && i < parts.size(); ++i)
+        ok = win::TryStrToFloat(parts[i], v[i]);
+    if (ok)
+        point = acad::Point3{v[0], v[1], v[2]};
+    return ok;
+}
+
+} // namespace
+
 void InteractiveUser::AnswerText(const QString &text)
 {
     switch (asking_) {
@@ -101,20 +118,26 @@ void InteractiveUser::AnswerText(const QString &text)
         pane_->Append(text);
         Answered();
         return;
-    case Asking::Point: {
-        // Typed coordinates "x,y" or "x,y,z".
-        const QStringList parts = text.split(u',');
-        double v[3] = {0, 0, 0};
-        bool ok = parts.size() == 2 || parts.size() == 3;
-        for (int i = 0; ok && i < parts.size(); ++i)
-            ok = win::TryStrToFloat(parts[i], v[i]);
-        if (!ok) {
+    case Asking::Point:
+        if (!ParsePoint(text, point_)) {
             pane_->Append(QStringLiteral("Invalid point."));
             return;
         }
-        point_ = acad::Point3{v[0], v[1], v[2]};
         pane_->Append(text);
         Answered();
+        return;
+    case Asking::Face: {
+        // A typed point picks the face a click at its place would pick.
+        acad::Point3 p;
+        if (text.isEmpty()) {
+            Enter();
+        } else if (!ParsePoint(text, p)) {
+            pane_->Append(QStringLiteral("Invalid point."));
+        } else {
+            view_->ClickAt(ax::Point3{p.x, p.y, p.z});
+            if (face_.handle.isEmpty())
+                pane_->Append(QStringLiteral("No face of a solid there."));
+        }
         return;
     }
     default:

@@ -1,8 +1,9 @@
 // The stand-in drawing program as its own process: a window with the drawing, and its
 // application object served to programs of the same user under "AutoCAD.Application".
 //
-//   acadhost [drawing.json]
+//   acadhost [--stdin] [drawing.json]
 //
+// With --stdin, standard input types into the command line too (Escape as the character 0x1B).
 // Prints "ready <socket>" on standard output once programs can attach. When a host already runs
 // for this user, it ends at once with a line on standard error and status 1.
 #include "acadhost/hostsession.h"
@@ -18,6 +19,9 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The stand-in drawing program"));
     parser.addHelpOption();
+    const QCommandLineOption typed(QStringLiteral("stdin"),
+                                   QStringLiteral("Type into the command line from standard input (0x1B is Escape)"));
+    parser.addOption(typed);
     parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("A drawing file to open"));
     parser.process(qapp);
 
@@ -29,6 +33,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "acadhost: %s\n", qPrintable(error));
         return 1;
     }
+    if (parser.isSet(typed))
+        session.TypeFromStandardInput();
     std::printf("ready %s\n", qPrintable(session.SocketPath()));
     std::fflush(stdout);
     return qapp.exec();

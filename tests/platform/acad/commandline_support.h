@@ -18,7 +18,7 @@ inline void PrintTo(const QString &text, std::ostream *out)
 // The shipped Lisp files, found from this file's place in the source tree.
 inline QString ShippedLispFolder()
 {
-    return QDir(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../../../resources/acad").absolutePath();
+    return QDir(qEnvironmentVariable("KORTELO_SOURCE_DIR") + "/resources/acad").absolutePath();
 }
 
 // A drawing program with the command line and a scripted user.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -79,13 +80,23 @@ void HostProcess::Read(int fd)
 
 bool HostProcess::WaitForLine(const QString &part, int guardMs)
 {
+    return WaitForLines(part, 1, guardMs);
+}
+
+bool HostProcess::WaitForLines(const QString &part, int count, int guardMs)
+{
+    const auto enough = [&] {
+        return std::count_if(lines_.cbegin(), lines_.cend(), [&](const QString &line) { return line.contains(part); })
+            >= count;
+    };
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(guardMs), [&] {
-        for (const QString &line : std::as_const(lines_))
-            if (line.contains(part))
-                return true;
-        return ended_;
-    }) && !std::none_of(lines_.cbegin(), lines_.cend(), [&](const QString &line) { return line.contains(part); });
+    return changed_.wait_for(lock, std::chrono::milliseconds(guardMs), [&] { return enough() || ended_; }) && enough();
+}
+
+void HostProcess::Type(const QByteArray &keys)
+{
+    process_.write(keys);
+    process_.waitForBytesWritten();
 }
 
 void HostProcess::KillOnLine(const QString &part)

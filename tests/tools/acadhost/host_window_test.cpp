@@ -219,6 +219,15 @@ TEST_F(HostWindowTest, PersonPicksFaces)
     const acad::FacePick done = Answered([&] { return user.PickFace(QStringLiteral("Select faces:")); },
                                          [&] { QTest::keyClick(&View(), Qt::Key_Return); });
     EXPECT_TRUE(done.handle.isEmpty());
+    // A typed point picks what a click at its place picks; a point beside every solid, nothing.
+    const acad::FacePick typed = Answered([&] { return user.PickFace(QStringLiteral("Select faces:")); }, [&] {
+        window->Typed(QStringLiteral("5000,5000,0"));
+        EXPECT_TRUE(user.Waiting());
+        window->Typed(QStringLiteral("300,-18,360"));
+    });
+    EXPECT_EQ(typed.handle, pick.handle);
+    EXPECT_EQ(typed.face, pick.face);
+    EXPECT_TRUE(window->Pane()->Lines().contains(QStringLiteral("No face of a solid there.")));
 }
 
 TEST_F(HostWindowTest, Screenshots)
