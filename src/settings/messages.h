@@ -206,6 +206,7 @@ enum Id : int {
     ErrNeedInteger,
     LabelName,
     InfoRestartForDb,
+    ErrDbFileMissing,
     ErrThicknessNotPositive,
     ErrThicknessListFormat,
 

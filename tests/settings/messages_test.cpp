@@ -238,7 +238,7 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::BugReportPage,        msg::AboutVersion,
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
-                                      msg::ErrPartTableIs2DPlaceTable};
+                                      msg::ErrPartTableIs2DPlaceTable, msg::ErrDbFileMissing};
     return own;
 }
 
