@@ -1,5 +1,6 @@
 #include "data/facedata.h"
 #include "data/dbfiles.h"
+#include "data/databasefile.h"
 #include "platform/win/inifile.h"
 #include "platform/win/paths.h"
 #include "settings/messages.h"
@@ -115,6 +116,7 @@ QString TFaceData::LocateDbFile(const QString &path, const QString &key, vcl::Fi
 
 void TFaceData::FaceConnectAfterConnect()
 {
+    CheckProgramTables(FaceConnect, {QStringLiteral("TFaces"), QStringLiteral("TDSP"), QStringLiteral("TCutting3Names")});
     UpdateDefaultNames();
 }
 
@@ -148,6 +150,11 @@ void TFaceData::UpdateDefaultNames()
                 throw db::Error(QStringLiteral("TVersion has no row"));
             transaction.Commit();
         }
+    } catch (const db::Error &error) {
+        // A file that cannot be read or written is no old version: the connect fails with why.
+        if (error.IsFileFailure())
+            throw;
+        vcl::ShowMessage(LoadStr(msg::WarnOldDbVersion));
     } catch (...) {
         vcl::ShowMessage(LoadStr(msg::WarnOldDbVersion));
     }

@@ -7,6 +7,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "support/automationerrors.h"
@@ -141,4 +144,31 @@ TEST(HostProcess, OneHostPerUser)
     const ax::Object app = ax::GetActiveObject(kProgId);
     ASSERT_FALSE(app.IsNull());
     EXPECT_TRUE(ax::ToString(app.GetObject("ActiveDocument").Get("Name")).contains(QStringLiteral("cabinet")));
+}
+
+// A drawing whose geometry text was cut short is refused at once, naming the entity and its
+// field; the host then serves an empty drawing instead of spinning before "ready".
+TEST(HostProcess, ADrawingCutShortIsRefusedAtOnceNamingTheEntity)
+{
+    QTemporaryDir temp;
+    const QString path = hosttest::CopyOfSample(temp.path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject drawing = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray model = drawing.value("modelSpace").toArray();
+    QJsonObject solid = model.first().toObject();
+    const QString brep = solid.value("brep").toString();
+    solid.insert("brep", brep.left(brep.size() * 2 / 3));
+    model[0] = solid;
+    drawing.insert("modelSpace", model);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(drawing).toJson());
+    file.close();
+
+    HostProcess host({path});
+    EXPECT_TRUE(host.WaitForLine(QStringLiteral("ready "), 10000)) << host.Lines().join(u'\n').toStdString();
+    EXPECT_TRUE(host.Lines().join(u'\n').contains(QStringLiteral("Bad drawing data: entity %1: brep is damaged or cut short")
+                                                      .arg(solid.value("handle").toString())))
+        << host.Lines().join(u'\n').toStdString();
 }
