@@ -7,4 +7,13 @@ bash scripts/setup.sh
 bash scripts/build.sh -DKORTELO_TESTS=ON
 build="${KORTELO_BUILD_DIR:-build}"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300
+# The tests get a home and desktop folders of their own, so that nothing they do (file dialogs'
+# history, data folders, sockets) reaches the user's, whatever the caller's environment says.
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/config" "$scratch/data" "$scratch/cache" "$scratch/state" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+  XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime" \
+  XDG_CONFIG_DIRS=/etc/xdg XDG_DATA_DIRS=/usr/local/share:/usr/share \
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "${KORTELO_JOBS:-$(nproc)}" --timeout 300

@@ -76,20 +76,26 @@ void EditRow(db::Table &table, Change change)
 
 void TForm1::ToolButton11Click()
 {
-    if (DataBase->TZakaz.Active())
+    if (DataBase->TZakaz.Active()) {
         DataBase->TZakaz.Insert();
+        DBGrid1->FocusFirstEditableColumn();
+    }
 }
 
 void TForm1::ToolButton13Click()
 {
-    if (DataBase->TUnits.Active())
+    if (DataBase->TUnits.Active()) {
         DataBase->TUnits.Insert();
+        DBGrid2->FocusFirstEditableColumn();
+    }
 }
 
 void TForm1::ToolButton4Click()
 {
-    if (DataBase->TDetails.Active())
+    if (DataBase->TDetails.Active()) {
         DataBase->TDetails.Insert();
+        DBGrid3->FocusFirstEditableColumn();
+    }
 }
 
 void TForm1::DeleteCurrentRow(db::Table &table)

@@ -359,14 +359,16 @@ void TForm1::SetDesignColumns()
         c.readOnly = readOnly;
         return c;
     };
-    vcl::GridColumn type = column("FType", 64);
+    // Columns without a width of their own fit their heading and their field's text in the
+    // language in use: 64 pixels cut "Cammed shape" and the longer type names.
+    vcl::GridColumn type = column("FType");
     type.dropDownRows = 8;
     DBGrid3->SetColumns({column("FNum", 32, true), column("Fx"), column("Fy"), column("FAmount"), column("Fh"),
-                         column("DSPName"), column("FLayer", 64), type, column("FGroupName", 64),
+                         column("DSPName"), column("FLayer"), type, column("FGroupName"),
                          column("FPokrLen0"), column("FPokrLen1"), column("FPokrLen2"), column("FPokrLen3"),
-                         column("FPokrLen4", 64), column("Pokr0Name", -1, true), column("Pokr1Name", -1, true),
+                         column("FPokrLen4"), column("Pokr0Name", -1, true), column("Pokr1Name", -1, true),
                          column("Pokr2Name", -1, true), column("Pokr3Name", -1, true),
-                         column("Pokr4Name", 64, true)});
+                         column("Pokr4Name", -1, true)});
 }
 
 void TForm1::AttachDataSources()

@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/dbfiles.h"
 #include "data/databasefile.h"
 #include "platform/win/inifile.h"
 #include "platform/win/paths.h"
@@ -223,7 +224,9 @@ void TDataBase::CreateStatisticsFields(db::Query &bands, db::Query &materials, T
 
 void TDataBase::SetupConnection()
 {
-    QString path = ReadKdIniPath(kMainDbPathKey, win::ProgramFolder() + QStringLiteral("kortelo_base.mdb"));
+    const QString fileName = QStringLiteral("kortelo_base.mdb");
+    QString path = ReadKdIniPath(kMainDbPathKey, DefaultDbPath(fileName));
+    ProvideDefaultDatabase(path, fileName);
     if (!win::FileExists(path)) {
         vcl::ShowMessage(FormatMsg(msg::AskBaseDbPath, {path}));
         OpenmdbDialog.initialDir = win::ExtractFilePath(path);

@@ -26,7 +26,8 @@ public:
     // Saves the details column headings to columns.ini (throws win::FileError when it cannot).
     void DataModuleDestroy();
 
-    // Locates kortelo_base.mdb (asking for it when missing) and sets the connection's file.
+    // Locates kortelo_base.mdb (by default in the data folder, copied there from the shipped
+    // original at the first start; asking for it when missing) and sets the connection's file.
     void SetupConnection();
     void ADOConnectAfterConnect();
     // Brings an old file's schema up to date; reports a failure once and never throws.

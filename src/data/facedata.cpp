@@ -1,4 +1,5 @@
 #include "data/facedata.h"
+#include "data/dbfiles.h"
 #include "data/databasefile.h"
 #include "platform/win/inifile.h"
 #include "platform/win/paths.h"
@@ -85,14 +86,14 @@ void TFaceData::SetupConnection()
 {
     PriceEchoGuard = false;
     QString path = ReadDbPath(QStringLiteral("faces.mdb"), kFacesDbPathKey);
+    ProvideDefaultDatabase(path, QStringLiteral("faces.mdb"));
     path = LocateDbFile(path, kFacesDbPathKey, OpenmdbDialog);
     FaceConnect.SetDatabaseName(path);
 }
 
 QString TFaceData::ReadDbPath(const QString &fileName, const QString &key)
 {
-    const QString dataFolder = win::DataFolder();
-    return win::IniFile(dataFolder + QStringLiteral("kd.ini")).ReadString(QStringLiteral("path"), key, dataFolder + fileName);
+    return win::IniFile(win::DataFolder() + QStringLiteral("kd.ini")).ReadString(QStringLiteral("path"), key, DefaultDbPath(fileName));
 }
 
 QString TFaceData::LocateDbFile(const QString &path, const QString &key, vcl::FileDialogOptions &dialog)

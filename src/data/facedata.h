@@ -22,7 +22,8 @@ public:
     TFaceData(const TFaceData &) = delete;
     TFaceData &operator=(const TFaceData &) = delete;
 
-    // Locates faces.mdb (asking for it when missing) and sets the connection's file; does not open.
+    // Locates faces.mdb (copied into the data folder from the shipped original at the first start;
+    // asking for it when missing) and sets the connection's file; does not open.
     void SetupConnection();
     // The data folder's kd.ini [path] key, by default the data folder + fileName.
     QString ReadDbPath(const QString &fileName, const QString &key);

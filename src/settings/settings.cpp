@@ -75,7 +75,9 @@ void LoadLanguageSetting()
 void LoadKdIniSettings()
 {
     const win::IniFile ini(KdIniFileName());
-    const QString programFolder = win::ProgramFolder();
+    // Exports go to the user's documents unless kd.ini names a folder: the program's own folder
+    // is no place the user may write to once the program is installed.
+    const QString exportFolder = win::DocumentsFolder();
     tparam &s = Settings;
 
     for (int i = 0; i < tparam::HightCount; ++i)
@@ -94,13 +96,13 @@ void LoadKdIniSettings()
     s.Delta.Value = ini.ReadInteger("delta", "value", 4);
     s.Cad.Vivspis = ini.ReadBool("cad", "vivspis", true);
     s.Tc3.Povorot = ReadIntegerIn(ini, "tc3", "povorot", 0, 0, 2);
-    s.Tc3.Path = ini.ReadString("tc3", "path", programFolder);
-    s.Dpl.Path = ini.ReadString("dpl", "path", programFolder);
-    s.Dpl.Path2 = ini.ReadString("dpl", "path2", programFolder);
-    s.OptimizationPro.Path = ini.ReadString("optimizationPro", "path", programFolder);
-    s.Mrv.Path = ini.ReadString("mrv", "path", programFolder);
-    s.Astra.Path = ini.ReadString("astra", "path", programFolder);
-    s.Bazis.Path = ini.ReadString("bazis", "path", programFolder);
+    s.Tc3.Path = ini.ReadString("tc3", "path", exportFolder);
+    s.Dpl.Path = ini.ReadString("dpl", "path", exportFolder);
+    s.Dpl.Path2 = ini.ReadString("dpl", "path2", exportFolder);
+    s.OptimizationPro.Path = ini.ReadString("optimizationPro", "path", exportFolder);
+    s.Mrv.Path = ini.ReadString("mrv", "path", exportFolder);
+    s.Astra.Path = ini.ReadString("astra", "path", exportFolder);
+    s.Bazis.Path = ini.ReadString("bazis", "path", exportFolder);
     s.Dpl.Povorot = ReadIntegerIn(ini, "dpl", "povorot", 1, 0, 2);
     s.Dlp.ExePath = ini.ReadString("dlp", "exepath", QStringLiteral("C:\\Program Files\\Elecran\\2D-Place\\"));
     s.Astra.Povorot = ReadIntegerIn(ini, "astra", "povorot", 0, 0, 3);

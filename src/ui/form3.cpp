@@ -3,6 +3,7 @@
 #include "catalogs/wcadcolors.h"
 #include "data/cadcolors.h"
 #include "data/database.h"
+#include "data/dbfiles.h"
 #include "details/columnvalues.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/guard.h"
@@ -792,7 +793,7 @@ void TForm3::keyPressEvent(QKeyEvent *event)
 
 void TForm3::LoadMainDbPath()
 {
-    QString path = ReadKdIniPath(kMainDbPathKey, win::ProgramFolder() + QStringLiteral("kortelo_base.mdb"));
+    QString path = ReadKdIniPath(kMainDbPathKey, DefaultDbPath(QStringLiteral("kortelo_base.mdb")));
     if (!win::FileExists(path))
         path.clear();
     kortelo_db->setText(path);
@@ -801,7 +802,7 @@ void TForm3::LoadMainDbPath()
 
 void TForm3::LoadFacesDbPath()
 {
-    QString path = ReadKdIniPath(kFacesDbPathKey, win::DataFolder() + QStringLiteral("faces.mdb"));
+    QString path = ReadKdIniPath(kFacesDbPathKey, DefaultDbPath(QStringLiteral("faces.mdb")));
     if (!win::FileExists(path))
         path.clear();
     face_db->setText(path);

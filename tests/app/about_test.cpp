@@ -10,6 +10,7 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -106,6 +107,29 @@ TEST_F(AboutBox, HelpOpensTheTopicOfTheFocusedPlaceAndBugReportItsPage)
 
     RunCommand(&TForm1::N15Click);
     EXPECT_EQ(urls.opened, QList<QUrl>{QUrl(LoadStr(msg::BugReportPage))});
+    Stop();
+}
+
+TEST_F(AboutBox, HelpWithoutItsFileSaysSoOnce)
+{
+    Install();
+    Start();
+    UrlCatcher urls;
+    const QString helpFile = win::ProgramFolder() + "kortelo_help_eng.chm";
+    ASSERT_FALSE(QFile::exists(helpFile));
+    Form1->activateWindow();
+    Form1->DBGrid1->setFocus();
+    for (const char *how : {"menu", "F1"}) {
+        SCOPED_TRACE(how);
+        dialogs->shown.clear();
+        if (how == std::string("menu"))
+            Form1->N22->trigger();
+        else
+            QTest::keyClick(Form1->DBGrid1, Qt::Key_F1);
+        EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList{"Cannot open the help file " + helpFile + "."});
+        EXPECT_EQ(dialogs->shown.size(), 1);
+    }
+    EXPECT_TRUE(urls.opened.isEmpty());
     Stop();
 }
 

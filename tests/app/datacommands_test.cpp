@@ -2,6 +2,8 @@
 
 #include "platform/win/sysutils.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -71,6 +73,44 @@ TEST_F(DataCommands, AddOrderArticleAndDetailThroughTheToolButtons)
     EXPECT_EQ(Column("FPokrLen0"), (QList<int>{600, 300}));
     EXPECT_TRUE(dialogs->Texts().isEmpty());
     Stop();
+}
+
+TEST_F(DataCommands, WhatIsTypedAfterPlusGoesIntoTheNewRow)
+{
+    Install();
+    Start();
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    struct Case {
+        QToolButton *plus;
+        vcl::DBGrid *grid;
+        db::Table *table;
+        const char *typed;
+        const char *field;
+    };
+    const Case cases[] = {
+        {Form1->ToolButton11, Form1->DBGrid1, &DataBase->TZakaz, "A-7", "FNum"},
+        {Form1->ToolButton13, Form1->DBGrid2, &DataBase->TUnits, "Base 600", "FName"},
+        // The number is the grid's own; the length is the first cell the user fills.
+        {Form1->ToolButton4, Form1->DBGrid3, &DataBase->TDetails, "600", "Fx"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTest::mouseClick(c.plus, Qt::LeftButton);
+        ASSERT_EQ(c.table->State(), db::DataSetState::Insert);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && (focus == c.grid || c.grid->isAncestorOf(focus)));
+        TypeAndEnter(QLatin1String(c.typed));
+        EXPECT_EQ(c.table->FieldByName(QLatin1String(c.field)).AsString(), QLatin1String(c.typed));
+        EXPECT_EQ(c.grid->SelectedField(), &c.table->FieldByName(QLatin1String(c.field)));
+        EXPECT_EQ(c.table->State(), db::DataSetState::Insert) << "still the new row";
+    }
+    // Each "+" posted the row before it: no rule found a field missing.
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(DataBase->TZakaz.State(), db::DataSetState::Browse);
+    EXPECT_EQ(DataBase->TZakaz.FieldByName("FNum").AsString(), "A-7");
+    EXPECT_EQ(DataBase->TUnits.State(), db::DataSetState::Browse);
+    EXPECT_EQ(DataBase->TUnits.FieldByName("FName").AsString(), "Base 600");
 }
 
 TEST_F(DataCommands, DeletingAsksForOrdersAndArticlesOnlyAndNoKeepsTheRow)

@@ -12,13 +12,18 @@
 #include "platform/win/clock.h"
 #include "platform/win/x11windows.h"
 #include "programfixture.h"
+#include "settings/language.h"
+#include "support/gridcheck.h"
 #include "support/windowscript.h"
 #include "tools/acadhost/host_process.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
 #include <QScreen>
 #include <QTest>
 
@@ -253,6 +258,112 @@ TEST_F(E2eHostImport, WizardStepsOnTheImportedCabinet)
             ++alder;
     EXPECT_GE(alder, 4);
     Stop();
+}
+
+// The README's first walk through, as a new user does it: "+" under Units and the code typed,
+// the import going on at every panel, four rows without the back; with the thickness limit
+// lowered, the back too.
+TEST_F(E2eHostImport, TheReadmeWalkThrough)
+{
+    hosttest::HostProcess host({hosttest::CopyOfSample(dir.path())}, QGuiApplication::platformName());
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    Install();
+    Start();
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_EQ(DataBase->TZakaz.FieldByName("FNum").AsString(), "1");
+
+    QTest::mouseClick(Form1->ToolButton13, Qt::LeftButton);
+    TypeAndEnter(QStringLiteral("Base 600"));
+
+    struct Case {
+        int thinnest; // [hight] 0; 0: as a new user has it
+        int panels;   // "Next>>" presses
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {0, 7,
+         {"1|716|596|1|16|PVC Alder|PVC Alder|PVC Alder|PVC Alder|PVC Alder|716|676|596|556|63|Fronts|Foreside||Alder",
+          "2|720|560|2|16|PVC|No band|No band|No band|No band|720|720|560|560|0|Carcass|Side of drawer unit||Alder",
+          "3|568|560|2|16|No band|No band|No band|No band|No band|568|568|560|560|0|Carcass|||Alder",
+          "4|568|520|2|16|No band|No band|No band|No band|No band|568|568|520|520|0|Carcass||Shelves|Alder"}},
+        {4, 8, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.thinnest);
+        if (c.thinnest) {
+            Stop();
+            win::IniFile ini(DataFile("kd.ini"));
+            ASSERT_EQ(ini.ReadInteger(QStringLiteral("hight"), QStringLiteral("0"), -1), 5);
+            ini.WriteInteger(QStringLiteral("hight"), QStringLiteral("0"), c.thinnest);
+            ini.UpdateFile();
+            Start();
+            ASSERT_TRUE(DataBase->TUnits.Locate(QStringLiteral("FName"), QStringLiteral("Base 600")));
+        }
+        testsupport::WindowScript script;
+        for (int i = 0; i < c.panels; ++i)
+            script.Then<TForm2>("Form2", [](TForm2 &form) { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        Form1->N3->trigger();
+        EXPECT_EQ(script.Pending(), 0);
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+        if (!c.rows.isEmpty())
+            EXPECT_EQ(Text(GridRows()), Text(c.rows));
+        else
+            EXPECT_TRUE(GridRows().join(u'\n').contains(QStringLiteral("|4|"))) << Text(GridRows());
+    }
+    Stop();
+}
+
+TEST_F(E2eHostImport, MainWindowAfterTheImportShowsHeadingsAndCodesWholeInBothLanguages)
+{
+    // The language files beside a program of our own.
+    const QString program = dir.path() + QStringLiteral("/program/");
+    QDir().mkpath(program);
+    const QString built = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath(QStringLiteral("src/app/"));
+    for (const char *file : {"kortelo.ENU", "kortelo.RUS"})
+        ASSERT_TRUE(QFile::copy(built + QLatin1String(file), program + QLatin1String(file)));
+    SetProgramFileName(program + QStringLiteral("kortelo"));
+    const struct Restore {
+        ~Restore()
+        {
+            SetResourceModule(nullptr);
+            SetProgramFileName(QString());
+        }
+    } restore;
+
+    struct Case {
+        int locale;
+        const char *client; // the sample order's client in that language
+        const char *picture;
+    };
+    for (const Case &c : {Case{1033, "Sample", "e2e-mainwindow-english.png"},
+                          Case{1049, "Образец", "e2e-mainwindow-russian.png"}}) {
+        SCOPED_TRACE(c.locale);
+        hosttest::HostProcess host({hosttest::CopyOfSample(dir.path())}, QGuiApplication::platformName());
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+        Install();
+        win::IniFile ini(DataFile("kd.ini"));
+        ini.WriteBool(QStringLiteral("napr"), QStringLiteral("dlg"), false);
+        ini.WriteInteger(QStringLiteral("inter"), QStringLiteral("language"), c.locale);
+        ini.UpdateFile();
+        Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
+        Start();
+        ASSERT_EQ(DataBase->TZakaz.FieldByName("FClient").AsString(), QString::fromUtf8(c.client));
+
+        Form1->N3->trigger();
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+        EXPECT_EQ(DataBase->TDetails.RecordCount(), 4);
+        // Wide enough for a person to see every column.
+        const int left = std::max(Form1->DBGrid1->FittingWidth(), Form1->DBGrid2->FittingWidth()) + 40;
+        const int right = Form1->DBGrid3->FittingWidth() + 40;
+        Form1->resize(left + right, 420);
+        Form1->Splitter1->setSizes({left, right});
+        QCoreApplication::processEvents();
+        for (vcl::DBGrid *grid : {Form1->DBGrid1, Form1->DBGrid2, Form1->DBGrid3})
+            testsupport::ExpectNothingCut(*grid);
+        EXPECT_TRUE(Form1->grab().save(ScreenshotPath(c.picture)));
+        Stop();
+    }
 }
 
 // The drawing program goes away while the user works through the panels: the import ends at

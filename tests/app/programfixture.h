@@ -13,10 +13,12 @@
 #include "settings/settings.h"
 #include "support/databases.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -95,6 +97,16 @@ protected:
     }
 
     QString DataFile(const char *name) const { return dataFolder + QLatin1String(name); }
+
+    // Keys go where a person's keys would go: one at a time to the widget with the focus (the
+    // grid, then the cell editor its first key opened), Return last.
+    static void TypeAndEnter(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
 
     // Creates the long-lived objects and shows the main window, as the program entry does.
     void Start()

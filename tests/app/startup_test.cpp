@@ -2,8 +2,10 @@
 
 #include "platform/db/error.h"
 #include "platform/win/sysutils.h"
+#include "settings/language.h"
 
 #include <QDialog>
+#include <QProcess>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QSignalSpy>
@@ -33,7 +35,78 @@ void RefuseOrderPosts()
     };
 }
 
+// Runs a program to its end; its output when it fails.
+QString RunToEnd(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(240000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(" failed:\n")
+            + QString::fromLocal8Bit(process.readAll());
+    return QString();
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList OrderNumbers()
+{
+    QStringList numbers;
+    for (DataBase->TZakaz.First(); !DataBase->TZakaz.Eof(); DataBase->TZakaz.Next())
+        numbers << DataBase->TZakaz.FieldByName("FNum").AsString();
+    return numbers;
+}
+
 } // namespace
+
+TEST_F(StartUp, FirstStartCopiesTheShippedDatabasesAndARebuildLeavesTheUsersOrders)
+{
+    // A build folder of its own, made from the sources as a user's build is.
+    const QString build = dir.path() + QStringLiteral("/build");
+    const QString source = qEnvironmentVariable("KORTELO_SOURCE_DIR");
+    const QString cmake = QStringLiteral("cmake");
+    ASSERT_EQ(RunToEnd(cmake, {"-S", source, "-B", build, "-G", "Ninja", "-DKORTELO_TESTS=OFF", "-DKORTELO_BENCHMARKS=OFF"}), "");
+    const QStringList buildDatabases{"--build", build, "--target", "kortelo_databases"};
+    ASSERT_EQ(RunToEnd(cmake, buildDatabases), "");
+    const QString program = build + QStringLiteral("/src/app/");
+    SetProgramFileName(program + QStringLiteral("kortelo"));
+    const struct Restore {
+        ~Restore() { SetProgramFileName(QString()); }
+    } restore;
+    const QByteArray shippedBase = FileBytes(program + QStringLiteral("kortelo_base.mdb"));
+    ASSERT_FALSE(shippedBase.isEmpty());
+
+    // The first start, on an empty data folder: nothing to ask, both databases copied there.
+    Start();
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(DataBase->ADOConnect.DatabaseName(), DataFile("kortelo_base.mdb"));
+    EXPECT_EQ(FaceData->FaceConnect.DatabaseName(), DataFile("faces.mdb"));
+    EXPECT_EQ(OrderNumbers(), QStringList{"1"});
+    DataBase->TZakaz.Append();
+    DataBase->TZakaz.FieldByName("FNum").SetAsString("R-1");
+    DataBase->TZakaz.FieldByName("FClient").SetAsString("Kept");
+    DataBase->TZakaz.Post();
+    Stop();
+    EXPECT_EQ(FileBytes(program + QStringLiteral("kortelo_base.mdb")), shippedBase) << "the original is never written";
+    const QByteArray users = FileBytes(DataFile("kortelo_base.mdb"));
+
+    // A clean takes the originals away and a build makes them again; the user's files stay.
+    ASSERT_EQ(RunToEnd(cmake, {"--build", build, "--target", "clean"}), "");
+    EXPECT_FALSE(QFile::exists(program + QStringLiteral("kortelo_base.mdb")));
+    ASSERT_EQ(RunToEnd(cmake, buildDatabases), "");
+    EXPECT_EQ(FileBytes(program + QStringLiteral("kortelo_base.mdb")), shippedBase);
+    EXPECT_EQ(FileBytes(DataFile("kortelo_base.mdb")), users);
+
+    dialogs->shown.clear();
+    Start();
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(OrderNumbers(), (QStringList{"1", "R-1"}));
+    Stop();
+}
 
 TEST_F(StartUp, FirstStartAsksForTheDatabasesAndTheSecondRestoresWhatTheFirstLeft)
 {

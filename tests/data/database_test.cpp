@@ -4,6 +4,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/win/inifile.h"
 #include "platform/win/paths.h"
+#include "settings/language.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
 #include "support/databases.h"
@@ -226,8 +227,10 @@ TEST_F(DataModulesTest, DefaultNamesOfFacesAreWrittenOnceAndAFailureKeepsTheLeve
 
 TEST_F(DataModulesTest, LocatingAsksForAMissingFileAndRecordsOnlyANewExistingChoice)
 {
-    const QString defaultBase = win::ProgramFolder() + QStringLiteral("kortelo_base.mdb");
+    // No original beside the test program: nothing to copy, so a missing file is asked for.
+    const QString defaultBase = win::DataFolder() + QStringLiteral("kortelo_base.mdb");
     ASSERT_FALSE(QFile::exists(defaultBase));
+    ASSERT_FALSE(QFile::exists(win::ProgramFolder() + QStringLiteral("kortelo_base.mdb")));
     const QString missing = dir.filePath(QStringLiteral("gone/kortelo_base.mdb"));
     const QString other = dir.filePath(QStringLiteral("other.mdb"));
     const QString none = QStringLiteral("<none>");
@@ -269,6 +272,82 @@ TEST_F(DataModulesTest, LocatingAsksForAMissingFileAndRecordsOnlyANewExistingCho
         }
         EXPECT_EQ(dialogs->PendingAnswers(), 0);
     }
+}
+
+TEST_F(DataModulesTest, AMissingDatabaseInTheDataFolderIsCopiedFromTheShippedOriginal)
+{
+    // The shipped originals beside a program of our own.
+    const QString program = dir.filePath(QStringLiteral("program"));
+    QDir().mkpath(program);
+    SetProgramFileName(program + QStringLiteral("/kortelo"));
+    const struct Restore {
+        ~Restore() { SetProgramFileName(QString()); }
+    } restore;
+    const QString originalBase = testsupport::CopyBuiltDatabase(QStringLiteral("kortelo_base.mdb"), program);
+    const QString originalFaces = testsupport::CopyBuiltDatabase(QStringLiteral("faces.mdb"), program);
+    const QString userBase = Settings.DataPath + QStringLiteral("kortelo_base.mdb");
+    const QString userFaces = Settings.DataPath + QStringLiteral("faces.mdb");
+    const QByteArray mine = "the user's own file";
+    struct Case {
+        const char *what;
+        bool userFilesThere;
+        QString baseKey; // kd.ini [path] kortelo_base; empty: none
+        QString baseOpened;
+        bool baseCopied;
+        bool facesCopied;
+    };
+    const std::vector<Case> cases = {
+        {"first start", false, {}, userBase, true, true},
+        {"a later start keeps the user's files", true, {}, userBase, false, false},
+        {"kd.ini names the data folder's file", false, userBase, userBase, true, true},
+        {"kd.ini names another file", false, basePath, basePath, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Settings.DataPath + QStringLiteral("kd.ini"));
+        for (const QString &user : {userBase, userFaces}) {
+            QFile::remove(user);
+            QFile file(user);
+            if (c.userFilesThere && file.open(QIODevice::WriteOnly))
+                file.write(mine);
+        }
+        if (!c.baseKey.isEmpty())
+            WriteKdIniPath(kMainDbPathKey, c.baseKey);
+        dataBase->SetupConnection();
+        faceData->SetupConnection();
+
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join(u'\n').toStdString();
+        EXPECT_EQ(dataBase->ADOConnect.DatabaseName(), c.baseOpened);
+        EXPECT_EQ(faceData->FaceConnect.DatabaseName(), userFaces);
+        const struct {
+            QString user, original;
+            bool copied;
+        } files[] = {{userBase, originalBase, c.baseCopied}, {userFaces, originalFaces, c.facesCopied}};
+        for (const auto &f : files) {
+            SCOPED_TRACE(f.user.toStdString());
+            if (f.copied) {
+                EXPECT_EQ(FileBytes(f.user), FileBytes(f.original));
+                const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                    | QFile::WriteOther | QFile::ExeOther;
+                EXPECT_EQ(QFile::permissions(f.user) & (others | QFile::ReadOwner | QFile::WriteOwner),
+                          QFile::ReadOwner | QFile::WriteOwner)
+                    << "the user's only";
+            } else {
+                EXPECT_EQ(QFile::exists(f.user), c.userFilesThere);
+                if (c.userFilesThere)
+                    EXPECT_EQ(FileBytes(f.user), mine);
+            }
+        }
+        EXPECT_EQ(QDir(Settings.DataPath).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+    }
+    // The user's copy is the one that opens and changes; the original stays as shipped.
+    QFile::remove(Settings.DataPath + QStringLiteral("kd.ini"));
+    const QByteArray shipped = FileBytes(originalBase);
+    dataBase->SetupConnection();
+    dataBase->ADOConnect.Open();
+    dataBase->ADOConnect.Execute(QStringLiteral("insert into TZakaz (FNum, FClient) values ('7', 'Mine')"));
+    dataBase->ADOConnect.Close();
+    EXPECT_EQ(FileBytes(originalBase), shipped);
 }
 
 TEST_F(DataModulesTest, FacesAreLookedForInTheDataFolder)

@@ -52,7 +52,7 @@ QString FileText(const QVariant &v)
 // Every key in the order in which a save writes it, with its default for the English table.
 QList<Key> KdIniKeys()
 {
-    const QString pf = win::ProgramFolder();
+    const QString documents = win::DocumentsFolder();
     const auto V = [](auto getter) { return std::function<QVariant()>([getter] { return QVariant(getter()); }); };
     QList<Key> keys;
     for (int i = 0; i <= 20; ++i) {
@@ -76,13 +76,13 @@ QList<Key> KdIniKeys()
         {"delta", "value", 4, 9, V([] { return Settings.Delta.Value; })},
         {"cad", "vivspis", true, false, V([] { return Settings.Cad.Vivspis; })},
         {"tc3", "povorot", 0, 2, V([] { return Settings.Tc3.Povorot; })},
-        {"tc3", "path", pf, "/x/tc3/", V([] { return Settings.Tc3.Path; })},
-        {"dpl", "path", pf, "/x/dpl/", V([] { return Settings.Dpl.Path; })},
-        {"dpl", "path2", pf, "/x/dpl2/", V([] { return Settings.Dpl.Path2; })},
-        {"optimizationPro", "path", pf, "/x/opt/", V([] { return Settings.OptimizationPro.Path; })},
-        {"mrv", "path", pf, "/x/mrv/", V([] { return Settings.Mrv.Path; })},
-        {"astra", "path", pf, "/x/astra/", V([] { return Settings.Astra.Path; })},
-        {"bazis", "path", pf, "/x/bazis/", V([] { return Settings.Bazis.Path; })},
+        {"tc3", "path", documents, "/x/tc3/", V([] { return Settings.Tc3.Path; })},
+        {"dpl", "path", documents, "/x/dpl/", V([] { return Settings.Dpl.Path; })},
+        {"dpl", "path2", documents, "/x/dpl2/", V([] { return Settings.Dpl.Path2; })},
+        {"optimizationPro", "path", documents, "/x/opt/", V([] { return Settings.OptimizationPro.Path; })},
+        {"mrv", "path", documents, "/x/mrv/", V([] { return Settings.Mrv.Path; })},
+        {"astra", "path", documents, "/x/astra/", V([] { return Settings.Astra.Path; })},
+        {"bazis", "path", documents, "/x/bazis/", V([] { return Settings.Bazis.Path; })},
         {"dpl", "povorot", 1, 2, V([] { return Settings.Dpl.Povorot; })},
         {"dlp", "exepath", "C:\\Program Files\\Elecran\\2D-Place\\", "/opt/place/", V([] { return Settings.Dlp.ExePath; })},
         {"astra", "povorot", 0, 3, V([] { return Settings.Astra.Povorot; })},

@@ -9,7 +9,7 @@ namespace testsupport {
 
 QString BuiltDatabase(const QString &fileName)
 {
-    // The untouched files of this build; the copies beside the program may have been upgraded by a run.
+    // The untouched files this build made from the scripts.
     const QString path = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath(QStringLiteral("resources/db/") + fileName);
     if (!QFileInfo::exists(path))
         ADD_FAILURE() << "The build has not made " << path.toStdString();

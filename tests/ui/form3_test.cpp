@@ -557,17 +557,19 @@ TEST_F(SettingsDialog, DatabasePathsAreWrittenAtOnceOnlyForAnotherExistingFile)
 
 TEST_F(SettingsDialog, DatabasePathEditsShowTheDefaultsOrNothing)
 {
-    // No [path] keys: the program's folder for the program database (no file there in the test),
-    // the data folder's faces.mdb.
+    // No [path] keys: the user's own files in the data folder, never the originals beside the
+    // program.
+    const QString defaultBase = win::DataFolder() + "kortelo_base.mdb";
     const QString defaultFaces = win::DataFolder() + "faces.mdb";
+    QFile::remove(defaultBase);
     QFile::remove(defaultFaces);
     for (const bool present : {false, true}) {
-        if (present)
+        if (present) {
+            QFile::copy(dataBase->ADOConnect.DatabaseName(), defaultBase);
             QFile::copy(faceData->FaceConnect.DatabaseName(), defaultFaces);
+        }
         Open([&](TForm3 &f) {
-            EXPECT_EQ(f.kortelo_db->text(), win::FileExists(win::ProgramFolder() + "kortelo_base.mdb")
-                                                ? win::ProgramFolder() + "kortelo_base.mdb"
-                                                : QString());
+            EXPECT_EQ(f.kortelo_db->text(), present ? defaultBase : QString());
             EXPECT_EQ(f.face_db->text(), present ? defaultFaces : QString());
             f.Button1->click();
         });

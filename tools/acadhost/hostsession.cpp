@@ -33,6 +33,15 @@ HostSession::~HostSession()
 
 bool HostSession::Start(const QString &drawing, QString &error)
 {
+    // Serving comes first, so that a second host ends before it reads a drawing or makes a window.
+    server_ = std::make_unique<ax::RemoteServer>(QString::fromLatin1(acad::Application::kProgId), app_->Ref());
+    try {
+        server_->Listen();
+    } catch (const ax::AutomationError &e) {
+        error = e.Text();
+        server_.reset();
+        return false;
+    }
     if (app_->SupportPath().isEmpty())
         app_->SetSupportPath(DefaultSupportFolder());
     window_ = std::make_unique<HostWindow>(app_);
@@ -43,14 +52,6 @@ bool HostSession::Start(const QString &drawing, QString &error)
     });
     if (!drawing.isEmpty())
         window_->OpenDrawing(drawing, true);
-    server_ = std::make_unique<ax::RemoteServer>(QString::fromLatin1(acad::Application::kProgId), app_->Ref());
-    try {
-        server_->Listen();
-    } catch (const ax::AutomationError &e) {
-        error = e.Text();
-        server_.reset();
-        return false;
-    }
     QObject::connect(server_.get(), &ax::RemoteServer::CallServed, window_.get(), &HostWindow::ScheduleRefresh);
     window_->show();
     return true;

@@ -23,8 +23,9 @@ public:
     HostSession();
     ~HostSession();
 
-    // Opens the drawing (when given), starts serving and shows the window. False with the
-    // reason when the host cannot serve (another one runs, the socket folder is not private).
+    // Starts serving, opens the drawing (when given) and shows the window. False with the reason,
+    // before any window or drawing, when the host cannot serve (another one runs, the socket
+    // folder is not private).
     // A drawing that cannot be read is reported in the window; the host runs on without it.
     bool Start(const QString &drawing, QString &error);
     QString SocketPath() const;

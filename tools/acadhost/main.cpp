@@ -4,12 +4,12 @@
 //   acadhost [--stdin] [drawing.json]
 //
 // With --stdin, standard input types into the command line too (Escape as the character 0x1B).
-// Prints "ready <socket>" on standard output once programs can attach.
+// Prints "ready <socket>" on standard output once programs can attach. When a host already runs
+// for this user, it ends at once with a line on standard error and status 1.
 #include "acadhost/hostsession.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMessageBox>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -28,10 +28,9 @@ int main(int argc, char **argv)
     acadhost::HostSession session;
     QString error;
     if (!session.Start(parser.positionalArguments().value(0), error)) {
+        // No message box: the script that started the host learns it at once from the status,
+        // and nothing waits for a click.
         std::fprintf(stderr, "acadhost: %s\n", qPrintable(error));
-        // Nobody would see a message box on the offscreen platform; it would only wait forever.
-        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-            QMessageBox::critical(nullptr, QStringLiteral("acadhost"), error);
         return 1;
     }
     if (parser.isSet(typed))

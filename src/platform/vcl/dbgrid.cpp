@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QStyle>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +27,8 @@ namespace {
 
 const char *const kInitialText = "kortelo_initialText";
 const char *const kInitialIndex = "kortelo_initialIndex";
+// Text fields up to this many characters are codes and names that a default column shows whole.
+constexpr int kWholeTextSize = 20;
 
 // The text a field's value is edited as (no display format: the number as it is stored).
 QString EditText(const db::Field &field, int row)
@@ -497,25 +500,28 @@ QString DBGrid::ColumnTitleText(int index) const
     return column.fieldName;
 }
 
-int DBGrid::DefaultWidth(const GridColumn &column) const
+int DBGrid::DefaultWidth(int index) const
 {
-    const db::DataSet *dataSet = DataSet();
-    const db::Field *field = dataSet ? dataSet->FindField(column.fieldName) : nullptr;
+    const db::Field *field = ColumnField(index);
     if (!field)
         return 64;
-    int width = field->DisplayWidth() * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 4;
-    if (options_ & GridOption::Titles) {
-        const QFontMetrics title(column.title.font.value_or(horizontalHeader()->font()));
-        const QString caption = column.title.caption.value_or(field->DisplayLabel());
-        width = std::max(width, title.horizontalAdvance(caption) + 12);
-    }
+    // A short text (a code) is shown whole, whatever its display width says; a longer one and a
+    // number take their display width.
+    int characters = field->DisplayWidth();
+    if (field->DataType() == db::FieldType::String && field->Size() <= kWholeTextSize)
+        characters = std::max(characters, field->Size());
+    const int cellMargins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    int width = characters * fontMetrics().horizontalAdvance(QLatin1Char('0')) + cellMargins;
+    // The title as the header itself measures it, in its font and the language in use.
+    if (options_ & GridOption::Titles)
+        width = std::max(width, horizontalHeader()->sectionSizeHint(index));
     return width;
 }
 
 int DBGrid::ColumnPixelWidth(int index) const
 {
     const GridColumn &column = Column(index);
-    return column.width >= 0 ? column.width : DefaultWidth(column);
+    return column.width >= 0 ? column.width : DefaultWidth(index);
 }
 
 int DBGrid::FittingWidth() const
@@ -644,6 +650,17 @@ void DBGrid::SetSelectedIndex(int column)
 db::Field *DBGrid::SelectedField() const
 {
     return ColumnField(SelectedIndex());
+}
+
+void DBGrid::FocusFirstEditableColumn()
+{
+    for (int i = 0; i < ColumnCount(); ++i) {
+        if (columns_[i].visible && CanEditColumn(i)) {
+            SetSelectedIndex(i);
+            break;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 // ---- editing ----
@@ -871,7 +888,8 @@ void DBGrid::SaveColumnsToStream(QIODevice &stream) const
             title[QStringLiteral("font")] = column.title.font->toString();
         QJsonObject object;
         object[QStringLiteral("fieldName")] = column.fieldName;
-        object[QStringLiteral("width")] = ColumnPixelWidth(i);
+        // A width nobody set stays unset, so that it follows the heading of the language in use.
+        object[QStringLiteral("width")] = column.width;
         object[QStringLiteral("visible")] = column.visible;
         object[QStringLiteral("readOnly")] = column.readOnly;
         if (column.alignment)

@@ -34,7 +34,7 @@ struct ColumnTitle {
 
 struct GridColumn {
     QString fieldName;
-    int width = -1; // pixels; -1: from the field's display width and the title
+    int width = -1; // pixels; -1: wide enough for the title and the field's text, in any language
     bool visible = true;
     bool readOnly = false;
     std::optional<Qt::Alignment> alignment; // none: numbers right, text left
@@ -121,6 +121,10 @@ public:
     std::function<void()> OnDblClick;
     std::function<void(int column, Qt::KeyboardModifiers modifiers)> OnTitleClick;
 
+    // Takes the focus on the current row's first column the user may edit, so that what is typed
+    // next goes there (a command that inserted a row calls it).
+    void FocusFirstEditableColumn();
+
     // The grid's actions, as its keys run them (Insert, Ctrl+Delete, Escape).
     void InsertRow();
     void DeleteRow();
@@ -143,7 +147,7 @@ private:
     void Attach();
     void RebuildColumns();
     void ApplyColumnLayout();
-    int DefaultWidth(const GridColumn &column) const;
+    int DefaultWidth(int index) const;
     void ActiveChanged();
     void DataSetChanged();
     void SyncCurrentRow();

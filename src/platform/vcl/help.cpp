@@ -1,4 +1,5 @@
 #include "platform/vcl/help.h"
+#include "platform/vcl/dialogs.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -18,8 +19,12 @@ std::function<void(const HelpRequest &)> viewer;
 
 void OpenWithDesktop(const HelpRequest &request)
 {
-    if (QFileInfo(request.helpFile).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(request.helpFile));
+    // As the help viewer does, a file that is not there is reported with the viewer's own text.
+    if (!QFileInfo(request.helpFile).isFile()) {
+        ShowError(QStringLiteral("Cannot open the help file %1.").arg(request.helpFile));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(request.helpFile));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ struct HelpRequest {
 };
 
 // Shows the help file at a context. The desktop's viewer opens the file when it exists (it
-// cannot be told the topic); a missing file shows nothing.
+// cannot be told the topic); a missing file is one error message that names it.
 void ShowHelpContext(const QString &helpFile, int context);
 std::optional<HelpRequest> LastHelpRequest();
 void ClearLastHelpRequest();

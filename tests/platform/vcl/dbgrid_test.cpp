@@ -8,6 +8,7 @@
 #include "platform/vcl/radiogroup.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/win/sysutils.h"
+#include "support/gridcheck.h"
 #include <QBuffer>
 #include <QComboBox>
 #include <QHeaderView>
@@ -329,6 +330,28 @@ TEST_F(GridTest, TheDrawingHookSeesEachRowsOwnValueAfterTheGridDrewTheCell)
     EXPECT_EQ(drawn, (std::map<int, int>{{0, 1}, {1, 2}, {2, 1}}));
     const QRect cell = grid->visualRect(Cell(1, "FColor")).translated(grid->viewport()->pos());
     EXPECT_EQ(image.pixelColor(cell.center()), QColor(Qt::magenta));
+}
+
+TEST_F(GridTest, DefaultWidthsShowTitlesAndShortTextsWholeInAnyLanguage)
+{
+    // A name field narrower by its display width than the names it holds, a long title.
+    items.FieldByName("FName").SetDisplayWidth(5);
+    items.FieldByName("FQty").SetDisplayLabel("Pieces");
+    items.Append();
+    items.FieldByName("FName").SetAsString("Oak, white natural");
+    items.Post();
+    testsupport::ExpectNothingCut(*grid);
+
+    // A width set by hand is kept in the layout; one nobody set follows the title in use.
+    grid->horizontalHeader()->resizeSection(grid->FindColumn("FColor"), 150);
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    grid->SaveColumnsToStream(stream);
+    items.FieldByName("FQty").SetDisplayLabel(QString::fromUtf8("Количество в заказе, шт."));
+    stream.seek(0);
+    grid->LoadColumnsFromStream(stream);
+    EXPECT_EQ(grid->columnWidth(grid->FindColumn("FColor")), 150);
+    testsupport::ExpectNothingCut(*grid);
 }
 
 TEST_F(GridTest, ColumnLayoutStreamRoundTripAndDamagedStreams)

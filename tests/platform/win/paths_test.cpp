@@ -25,8 +25,33 @@ TEST(Paths, DataFolderIsTheUsersOwn)
         EXPECT_EQ(win::DataFolder(), c.expected) << c.xdg.constData();
         EXPECT_TRUE(QFileInfo(c.expected).isDir()) << c.xdg.constData();
     }
+    // Whatever the caller's environment holds.
+    const ScopedEnv noXdg("XDG_DATA_HOME", QByteArray());
     EXPECT_EQ(win::GetSpecialFolderPath(win::CSIDL_COMMON_APPDATA), home.path() + "/.local/share");
     EXPECT_EQ(win::GetSpecialFolderPath(5), QString());
+}
+
+TEST(Paths, DocumentsFolderIsTheDesktops)
+{
+    QTemporaryDir home, config;
+    const ScopedEnv homeEnv("HOME", home.path().toUtf8());
+    const ScopedEnv configEnv("XDG_CONFIG_HOME", config.path().toUtf8());
+    struct Case { const char *userDirs; QString expected; };
+    const Case cases[] = {
+        {nullptr, home.path() + "/Documents/"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", home.path() + "/Papers/"},
+    };
+    for (const Case &c : cases) {
+        QFile dirs(config.filePath("user-dirs.dirs"));
+        dirs.remove();
+        if (c.userDirs) {
+            ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+            dirs.write(c.userDirs);
+            dirs.close();
+        }
+        EXPECT_EQ(win::DocumentsFolder(), c.expected) << (c.userDirs ? c.userDirs : "none");
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/Documents")) << "not made";
 }
 
 TEST(Paths, ProgramFolderAndFileNames)

@@ -6,6 +6,7 @@
 #include "platform/automation/remote.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,21 +121,29 @@ TEST(HostProcess, HostKilledDuringACallGivesAnError)
 TEST(HostProcess, OneHostPerUser)
 {
     QTemporaryDir temp;
-    HostProcess first({});
+    HostProcess first({hosttest::CopyOfSample(temp.path())});
     ASSERT_TRUE(first.WaitForLine(QStringLiteral("ready ")));
+    // The second one is given a drawing of its own and a platform where a message box would wait
+    // for a click that never comes: it must end at once, having opened neither.
+    const QString otherDrawing = temp.filePath(QStringLiteral("other.json"));
+    ASSERT_TRUE(QFile::copy(temp.filePath(QStringLiteral("cabinet.json")), otherDrawing));
     QProcess second;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KORTELO_AUTOMATION_DIR"), first.Folder() + QStringLiteral("/sockets"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), temp.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
     second.setProcessEnvironment(environment);
-    second.start(QStringLiteral(KORTELO_ACADHOST_EXE), {});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    second.start(QStringLiteral(KORTELO_ACADHOST_EXE), {otherDrawing});
+    ASSERT_TRUE(second.waitForFinished(30000)) << "the second host waits for something";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_TRUE(second.readAllStandardError().contains("Another server already runs"));
-    // The first one still serves.
+    EXPECT_TRUE(second.readAllStandardError().contains("acadhost: Another server already runs as AutoCAD.Application\n"));
+    EXPECT_EQ(second.readAllStandardOutput(), QByteArray()) << "no drawing read, no command line";
+    // The program attaches to the first one, which still serves its own drawing.
     ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
-    EXPECT_FALSE(ax::GetActiveObject(kProgId).IsNull());
+    const ax::Object app = ax::GetActiveObject(kProgId);
+    ASSERT_FALSE(app.IsNull());
+    EXPECT_TRUE(ax::ToString(app.GetObject("ActiveDocument").Get("Name")).contains(QStringLiteral("cabinet")));
 }
 
 // A drawing whose geometry text was cut short is refused at once, naming the entity and its
