@@ -1,3 +1,4 @@
+#include "commandsupport.h"
 #include "programfixture.h"
 
 #include "platform/vcl/help.h"
@@ -123,7 +124,7 @@ TEST_F(AboutBox, HelpWithoutItsFileSaysSoOnce)
         SCOPED_TRACE(how);
         dialogs->shown.clear();
         if (how == std::string("menu"))
-            Form1->N22->trigger();
+            RunCommand(&TForm1::N22Click);
         else
             QTest::keyClick(Form1->DBGrid1, Qt::Key_F1);
         EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList{"Cannot open the help file " + helpFile + "."});

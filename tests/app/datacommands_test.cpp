@@ -1,3 +1,4 @@
+#include "commandsupport.h"
 #include "programfixture.h"
 
 #include "platform/win/sysutils.h"
@@ -89,10 +90,10 @@ TEST_F(DataCommands, WhatIsTypedAfterPlusGoesIntoTheNewRow)
         const char *field;
     };
     const Case cases[] = {
-        {Form1->ToolButton11, Form1->DBGrid1, &DataBase->TZakaz, "A-7", "FNum"},
-        {Form1->ToolButton13, Form1->DBGrid2, &DataBase->TUnits, "Base 600", "FName"},
+        {qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton11Click)), Form1->DBGrid1, &DataBase->TZakaz, "A-7", "FNum"},
+        {qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton13Click)), Form1->DBGrid2, &DataBase->TUnits, "Base 600", "FName"},
         // The number is the grid's own; the length is the first cell the user fills.
-        {Form1->ToolButton4, Form1->DBGrid3, &DataBase->TDetails, "600", "Fx"},
+        {qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton4Click)), Form1->DBGrid3, &DataBase->TDetails, "600", "Fx"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);

@@ -4,6 +4,7 @@
 // Pictures of both windows go into the build folder's screenshots/ (the host's only under X:
 // xvfb-run -a -s "-screen 0 1600x1000x24" env QT_QPA_PLATFORM=xcb build/tests/app/test_app
 // --gtest_filter='E2eHost*').
+#include "commandsupport.h"
 #include "cad/xdata.h"
 #include "details/form2.h"
 #include "details/wtodrawing.h"
@@ -273,7 +274,7 @@ TEST_F(E2eHostImport, TheReadmeWalkThrough)
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     ASSERT_EQ(DataBase->TZakaz.FieldByName("FNum").AsString(), "1");
 
-    QTest::mouseClick(Form1->ToolButton13, Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton13Click)), Qt::LeftButton);
     TypeAndEnter(QStringLiteral("Base 600"));
 
     struct Case {
@@ -303,7 +304,7 @@ TEST_F(E2eHostImport, TheReadmeWalkThrough)
         testsupport::WindowScript script;
         for (int i = 0; i < c.panels; ++i)
             script.Then<TForm2>("Form2", [](TForm2 &form) { QTest::mouseClick(form.Button1, Qt::LeftButton); });
-        Form1->N3->trigger();
+        RunCommand(&TForm1::N3Click);
         EXPECT_EQ(script.Pending(), 0);
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
         if (!c.rows.isEmpty())
@@ -350,7 +351,7 @@ TEST_F(E2eHostImport, MainWindowAfterTheImportShowsHeadingsAndCodesWholeInBothLa
         Start();
         ASSERT_EQ(DataBase->TZakaz.FieldByName("FClient").AsString(), QString::fromUtf8(c.client));
 
-        Form1->N3->trigger();
+        RunCommand(&TForm1::N3Click);
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
         EXPECT_EQ(DataBase->TDetails.RecordCount(), 4);
         // Wide enough for a person to see every column.
@@ -388,7 +389,7 @@ TEST_F(E2eHostImport, TheHostKilledDuringAnImportEndsItWithOneMessage)
         QTest::mouseClick(form.Button1, Qt::LeftButton);
     });
     dialogs->Answer(true);
-    Form1->N3->trigger();
+    RunCommand(&TForm1::N3Click);
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_EQ(dialogs->Texts(),

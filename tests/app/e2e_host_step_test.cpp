@@ -1,6 +1,7 @@
 // "Import from AutoCAD" on a designer's own model: a STEP file opened in the stand-in drawing
 // program running as a process of its own, read into the details list with the bands taken
 // from the model's face colours.
+#include "commandsupport.h"
 #include "platform/acad/stepmodel.h"
 #include "platform/vcl/dbgrid.h"
 #include "platform/win/clock.h"
@@ -57,7 +58,7 @@ TEST_F(E2eHostStep, OwnModelImportedWithTheBandOfItsColouredFace)
     Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Wall 1000', 1, 0)"});
     Start();
 
-    Form1->N3->trigger();
+    RunCommand(&TForm1::N3Click);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
     // Inches in millimetres; the door (first, the largest) has its blue on three edges and the
     // red end face's band on edge 3 (high X); the shelf turned by its placement measures as it
