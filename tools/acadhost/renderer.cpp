@@ -5,6 +5,7 @@
 
 #include "platform/acad/document.h"
 #include "platform/acad/entities.h"
+#include "platform/acad/mtextcodes.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -145,34 +146,6 @@ QColor ScreenColor(const acad::Document &document, int color, const QString &lay
     if (color == acad::kColorByBlock)
         color = 7;
     return AciColor(color);
-}
-
-QStringList MTextLines(const QString &text)
-{
-    QStringList lines{QString()};
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'{' || c == u'}')
-            continue;
-        if (c != u'\\' || i + 1 >= text.size()) {
-            lines.last().append(c);
-            continue;
-        }
-        const QChar code = text[++i];
-        if (code == u'P') {
-            lines.append(QString());
-        } else if (code == u'\\' || code == u'{' || code == u'}') {
-            lines.last().append(code);
-        } else if (QStringLiteral("fFHCcWQTApa").contains(code)) {
-            // A code with an argument up to ";".
-            const int end = text.indexOf(u';', i);
-            i = end < 0 ? int(text.size()) : end;
-        } else if (code == u'~') {
-            lines.last().append(u' ');
-        }
-        // Other one-letter codes (underline, overline, strike on and off) draw nothing.
-    }
-    return lines;
 }
 
 acad::Box3 Renderer::Extents(const acad::Document &document)
@@ -376,10 +349,10 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
             axesOf(text->Normal(), text->Rotation(), xdir, ydir);
             drawText({text->TextString()}, text->InsertionPoint(), xdir, ydir, text->Height(), false, color);
         } else if (const auto *mtext = dynamic_cast<const acad::MText *>(entity.get())) {
-            drawText(MTextLines(mtext->TextString()), mtext->InsertionPoint(), xdir, ydir, mtext->Height(), true, color);
+            drawText(acad::MTextLines(mtext->TextString()), mtext->InsertionPoint(), xdir, ydir, mtext->Height(), true, color);
         } else if (const auto *leader = dynamic_cast<const acad::MLeader *>(entity.get())) {
             if (!leader->Vertices().isEmpty())
-                drawText(MTextLines(leader->TextString()), leader->Vertices().last(), xdir, ydir, 2.5, false, color);
+                drawText(acad::MTextLines(leader->TextString()), leader->Vertices().last(), xdir, ydir, 2.5, false, color);
         } else if (const auto *table = dynamic_cast<const acad::Table *>(entity.get())) {
             const ax::Matrix &m = table->Placement();
             auto place = [&m](double u, double v) {
@@ -397,7 +370,7 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
                 for (int c = 0; c < table->Columns(); ++c) {
                     const QString cell = table->CellText(r, c);
                     if (!cell.isEmpty())
-                        drawText(MTextLines(cell), place(u + h * 0.2, -(v + h * 0.7)), xdir, ydir, h * 0.35, false, color);
+                        drawText(acad::MTextLines(cell), place(u + h * 0.2, -(v + h * 0.7)), xdir, ydir, h * 0.35, false, color);
                     u += table->ColumnWidth(c);
                 }
                 v += h;
