@@ -167,7 +167,7 @@ void tDan::PutListToDrawing()
         for (int i = 0; i < Count(); ++i) {
             if (i > 0)
                 buffer += QStringLiteral("\\\\P");
-            FillListTemplate(Settings.Template.Vivspis, i, line);
+            FillListTemplate(Settings.Template.Vivspis, i, line, true);
             buffer += LispEscape(line);
             if (buffer.size() > ListPieceLength) {
                 acad.SendCommand(AppendTextCommand(buffer));
@@ -227,8 +227,14 @@ void ShowDetailInDrawing(int cadNum)
             }
         }
         acad.BringAcadToFront();
-        acad.FDoc.GetObject(QStringLiteral("Utility")).Call(QStringLiteral("GetString"),
-                                                           {5, LoadStr(msg::PromptPressEnter)});
+        try {
+            acad.FDoc.GetObject(QStringLiteral("Utility")).Call(QStringLiteral("GetString"),
+                                                               {5, LoadStr(msg::PromptPressEnter)});
+        } catch (const std::exception &failure) {
+            // Escape ends the showing as Enter does.
+            if (!IsUserCancel(failure))
+                throw;
+        }
         for (const auto &[entity, colour] : saved) {
             entity.Put(QStringLiteral("color"), colour);
             entity.Call(QStringLiteral("Update"));
@@ -257,6 +263,7 @@ void WriteBandsToDrawing()
         const int cadNum = DataBase->TDetails.FieldByName(QStringLiteral("FCadNum")).AsInteger();
         const std::array<int, 5> keys = CurrentRowBandsInSolidOrder();
         const int count = ax::ToInt(acad.FModelSpace.Get(QStringLiteral("Count")));
+        bool found = false;
         for (int i = 0; i < count; ++i) {
             try {
                 const ax::Object entity = acad.FModelSpace.CallObject(QStringLiteral("Item"), {i});
@@ -276,6 +283,7 @@ void WriteBandsToDrawing()
                         ours = true;
                 if (!ours)
                     continue;
+                found = true;
                 int bandField = -1;
                 for (int k = 0; k < types.size(); ++k)
                     if (types[k] == XdString)
@@ -307,6 +315,8 @@ void WriteBandsToDrawing()
             } catch (const std::exception &) {
             }
         }
+        if (!found)
+            vcl::ShowMessage(FormatMsg(msg::ErrNoSolidForBands, {cadNum}));
     } catch (const win::SilentAbort &) {
         throw;
     } catch (const std::exception &) {

@@ -238,6 +238,7 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::BugReportPage,        msg::AboutVersion,
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
+                                      msg::ErrNoSolidForBands,   msg::MsgCharactersReplaced,
                                       msg::ErrPartTableIs2DPlaceTable};
     return own;
 }
