@@ -207,6 +207,7 @@ enum Id : int {
     ErrNeedInteger,
     LabelName,
     InfoRestartForDb,
+    ErrDbFileMissing,
     ErrThicknessNotPositive,
     ErrThicknessListFormat,
 

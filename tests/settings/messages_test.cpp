@@ -239,7 +239,7 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
                                       msg::ErrNoSolidForBands,   msg::MsgCharactersReplaced,
-                                      msg::ErrPartTableIs2DPlaceTable};
+                                      msg::ErrPartTableIs2DPlaceTable, msg::ErrDbFileMissing};
     return own;
 }
 
