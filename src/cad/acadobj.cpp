@@ -57,6 +57,12 @@ bool CopyFileReplacing(const QString &source, const QString &destination, bool o
 
 } // namespace
 
+bool IsUserCancel(const std::exception &failure)
+{
+    const auto *error = dynamic_cast<const ax::AutomationError *>(&failure);
+    return error && error->Text() == UserCancelledText;
+}
+
 bool VersionBefore(const QString &version, const QString &reference) { return version < reference; }
 
 TAbstrAcadObj::TAbstrAcadObj()

@@ -18,6 +18,11 @@ inline constexpr int CommandWaitLimitMinutes = 20;
 // AutoCAD versions are compared as text: true when version sorts before reference.
 bool VersionBefore(const QString &version, const QString &reference);
 
+// The error AutoCAD raises for a prompt the user ended with Escape.
+inline const QString UserCancelledText = QStringLiteral("User cancelled the input");
+// True when the failure is the user's Escape at a prompt, not a fault.
+bool IsUserCancel(const std::exception &failure);
+
 class TAbstrAcadObj {
 public:
     // Attaches to the running AutoCAD and records the layers. On failure it shows its one message

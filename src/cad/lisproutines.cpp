@@ -1,15 +1,32 @@
 #include "cad/lisproutines.h"
 
 #include "cad/acadobj.h"
+#include "platform/win/sysutils.h"
 
 QString LispEscape(const QString &text)
 {
     QString escaped;
     escaped.reserve(text.size());
-    for (const QChar c : text) {
+    for (const QChar c : win::BlankControlCharacters(text)) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
             escaped += QLatin1Char('\\');
         escaped += c;
+    }
+    return escaped;
+}
+
+QString MTextEscape(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : win::BlankControlCharacters(text)) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}'))
+            escaped += QLatin1Char('\\');
+        // A caret would join the next character into a control code.
+        if (c == QLatin1Char('^'))
+            escaped += QStringLiteral("\\U+005E");
+        else
+            escaped += c;
     }
     return escaped;
 }

@@ -9,8 +9,12 @@ class TAbstrAcadObj;
 inline const QString SolidanFile = QStringLiteral("solidan18.fas"); // qx_check_colors
 inline const QString VstposFile = QStringLiteral("vstpos9.fas");    // rasstposall, vivtext, explodeforpokr
 
-// Every backslash and double quote gets a backslash in front; nothing else changes.
+// Every backslash and double quote gets a backslash in front; control characters (a CR would end
+// AutoCAD's input, a TAB or LF split it) become blanks; nothing else changes.
 QString LispEscape(const QString &text);
+// Data for a multiline text or a table cell, which read "\", "{", "}" and "^" as formatting:
+// each of them written so that it shows as itself; control characters become blanks.
+QString MTextEscape(const QString &text);
 // The text as an AutoLISP string literal: quoted and escaped.
 QString LispString(const QString &text);
 

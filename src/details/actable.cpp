@@ -2,6 +2,7 @@
 #include "details/actable.h"
 
 #include "cad/acadobj.h"
+#include "cad/lisproutines.h"
 #include "cad/vectors.h"
 #include "cad/xdata.h"
 #include "details/detlist.h"
@@ -94,7 +95,7 @@ void FormatAcadTable(const ax::Object &table, const tparam::TAcTable &heights, c
             if (!Flag(table, "TitleSuppressed"))
                 table.Call(QStringLiteral("SetRowHeight"), {0, heights.TitleHight});
             if (!Flag(table, "HeaderSuppressed")) {
-                table.Call(QStringLiteral("SetText"), {curRow - 1, j, column.Caption});
+                table.Call(QStringLiteral("SetText"), {curRow - 1, j, MTextEscape(column.Caption)});
                 table.Call(QStringLiteral("SetRowHeight"), {curRow - 1, heights.CaptionHeight});
                 table.Call(QStringLiteral("SetCellAlignment"), {curRow - 1, j, column.Allign + 1});
             }
@@ -142,7 +143,7 @@ void tDan::PutListToTable()
             table.Put(QStringLiteral("TitleSuppressed"), true);
             table.Call(QStringLiteral("DeleteRows"), {curRow, 1});
         } else {
-            table.Call(QStringLiteral("SetText"), {curRow, curRow, FName});
+            table.Call(QStringLiteral("SetText"), {curRow, curRow, MTextEscape(FName)});
             table.Put(QStringLiteral("TitleSuppressed"), false);
             ++curRow;
         }
@@ -159,12 +160,20 @@ void tDan::PutListToTable()
         for (int i = 0; i < Count(); ++i)
             for (int j = 0; j < int(used.size()); ++j) {
                 GetColumnText(i, used[std::size_t(j)].Value, text);
-                table.Call(QStringLiteral("SetText"), {curRow + i, j, text});
+                table.Call(QStringLiteral("SetText"), {curRow + i, j, MTextEscape(text)});
             }
         acad.RestoreLayerStates();
     } catch (const win::SilentAbort &) {
         throw;
-    } catch (const std::exception &) {
-        vcl::ShowMessage(LoadStr(msg::ErrAcadAccess));
+    } catch (const std::exception &failure) {
+        // Escape at the insertion point, like any failure, leaves the layers as they were found.
+        bool restored = true;
+        try {
+            acad.RestoreLayerStates();
+        } catch (const std::exception &) {
+            restored = false;
+        }
+        if (!IsUserCancel(failure) || !restored)
+            vcl::ShowMessage(LoadStr(msg::ErrAcadAccess));
     }
 }

@@ -1,6 +1,7 @@
 // Column value codes, the details list template and the detail cut size.
 #include "details/columnvalues.h"
 
+#include "cad/lisproutines.h"
 #include "data/database.h"
 #include "data/facedata.h"
 #include "details/detlist.h"
@@ -8,6 +9,7 @@
 #include "settings/messages.h"
 #include "settings/settings.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -72,7 +74,7 @@ int tDet::GetBand(int edge) const
 int tDet::GetBandValue(int edge) const
 {
     const int listEdge = ListEdgeOfTableEdge(FPovorot, edge);
-    if (listEdge < 0 || listEdge > 3)
+    if (listEdge < 0)
         return 0;
     return win::RoundToInt(FPokrLen[std::size_t(listEdge)]);
 }
@@ -115,6 +117,13 @@ QString FormatGeneral(double value)
     return text;
 }
 
+QString WithUserDecimalSeparator(const QString &number)
+{
+    QString text = number;
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
+}
+
 void CutSize(double length, double width, const double (&bandThickness)[4], double &cutLength, double &cutWidth)
 {
     cutLength = length;
@@ -148,13 +157,15 @@ void tDan::GetColumnText(int index, int code, QString &text) const
             sum += length;
         return sum;
     };
+    const auto sizeText = [](double value) { return WithUserDecimalSeparator(FormatSize(value)); };
+    const auto generalText = [](double value) { return WithUserDecimalSeparator(FormatGeneral(value)); };
     double length = 0, width = 0;
     switch (code) {
     case 2: text = FName; break;
     case 3: text = QString::number(det.FNum); break;
     case 4: text = FName + QLatin1Char('.') + QString::number(det.FNum); break;
-    case 5: text = FormatSize(det.Fx); break;
-    case 6: text = FormatSize(det.Fy); break;
+    case 5: text = sizeText(det.Fx); break;
+    case 6: text = sizeText(det.Fy); break;
     case 7: text = QString::number(det.FAmount); break;
     case 8: text = QString::number(det.Fh); break;
     case 9:
@@ -163,27 +174,27 @@ void tDan::GetColumnText(int index, int code, QString &text) const
     case 10: text = det.FLayer; break;
     case 11: text = det.FGroupName; break;
     case 12: text = det.FType; break;
-    case 13: case 14: case 15: case 16: text = FormatGeneral(det.GetBandValue(code - 13)); break;
-    case 17: text = FormatGeneral(det.FPokrLen[4]); break;
-    case 18: text = FormatGeneral(bandSum()); break;
-    case 19: text = FormatGeneral(bandSum() * det.FAmount); break;
+    case 13: case 14: case 15: case 16: text = generalText(det.GetBandValue(code - 13)); break;
+    case 17: text = generalText(det.FPokrLen[4]); break;
+    case 18: text = generalText(bandSum()); break;
+    case 19: text = generalText(bandSum() * det.FAmount); break;
     case 20: case 21: case 22: case 23: case 24: {
         const int band = code == 24 ? det.FPokr[4] : det.GetBand(code - 20);
         text = StatisticsName(DataBase->VUKromka, FUnitKey, QStringLiteral("FPokr"), band, QStringLiteral("FPokrName"));
         break;
     }
-    case 25: text = FormatGeneral(det.Fx * det.Fy / 1000); break;
-    case 26: text = FormatGeneral(det.Fx * det.Fy * det.FAmount / 1000); break;
+    case 25: text = generalText(det.Fx * det.Fy / 1000); break;
+    case 26: text = generalText(det.Fx * det.Fy * det.FAmount / 1000); break;
     case 27: text = QString::number(index + 1); break;
-    case 28: DetailCutSize(det, length, width); text = FormatSize(length); break;
-    case 29: DetailCutSize(det, length, width); text = FormatSize(width); break;
+    case 28: DetailCutSize(det, length, width); text = sizeText(length); break;
+    case 29: DetailCutSize(det, length, width); text = sizeText(width); break;
     default: break;
     }
     if (text.isEmpty())
         text = QStringLiteral(" ");
 }
 
-void tDan::FillListTemplate(const QString &listTemplate, int index, QString &line) const
+void tDan::FillListTemplate(const QString &listTemplate, int index, QString &line, bool forMText) const
 {
     line = listTemplate;
     if (line.isEmpty())
@@ -191,6 +202,8 @@ void tDan::FillListTemplate(const QString &listTemplate, int index, QString &lin
     QString text;
     for (int code = 2; code < ColumnValueCount; ++code) {
         GetColumnText(index, code, text);
+        if (forMText)
+            text = MTextEscape(text);
         line.replace(QLatin1Char('%') + QString::number(code) + QLatin1Char('%'), text, Qt::CaseInsensitive);
     }
 }

@@ -22,3 +22,6 @@ void CutSize(double length, double width, const double (&bandThickness)[4], doub
 QString FormatSize(double value);
 // The shortest decimal form with up to 15 significant digits.
 QString FormatGeneral(double value);
+// A number text of the two forms above with the decimal separator of the user's locale, as the
+// texts put into the drawing show it.
+QString WithUserDecimalSeparator(const QString &number);

@@ -50,7 +50,8 @@ public:
     // The band key of table edge 0..3 (and 4 when not turned); -1 for any other edge. A turned
     // detail keeps its list edges 3, 2, 0, 1 at table edges 0..3.
     int GetBand(int edge) const;
-    // The banded length of table edge 0..3 by the same mapping, rounded halves to even; 0 else.
+    // The banded length of the table edge by the same mapping, rounded halves to even; 0 for an
+    // edge the detail does not have.
     int GetBandValue(int edge) const;
 };
 
@@ -133,8 +134,9 @@ public:
     // The text of column value code `code` for the detail at `index` (see columnvalues.cpp);
     // never empty: an empty text becomes one blank.
     void GetColumnText(int index, int code, QString &text) const;
-    // One line of the details list: every placeholder %2%..%29% of the template replaced.
-    void FillListTemplate(const QString &listTemplate, int index, QString &line) const;
+    // One line of the details list: every placeholder %2%..%29% of the template replaced. For a
+    // multiline text each column text is escaped (MTextEscape); the template's own codes stay.
+    void FillListTemplate(const QString &listTemplate, int index, QString &line, bool forMText = false) const;
 
     // Writing into the drawing (see drawingoutput.cpp and actable.cpp). Each opens and frees its
     // own connection and reports its own failures.

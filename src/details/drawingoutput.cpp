@@ -164,7 +164,7 @@ void tDan::PutListToDrawing()
         for (int i = 0; i < Count(); ++i) {
             if (i > 0)
                 buffer += QStringLiteral("\\\\P");
-            FillListTemplate(Settings.Template.Vivspis, i, line);
+            FillListTemplate(Settings.Template.Vivspis, i, line, true);
             buffer += LispEscape(line);
             if (buffer.size() > ListPieceLength) {
                 acad.SendCommand(AppendTextCommand(buffer));
@@ -221,8 +221,14 @@ void ShowDetailInDrawing(int cadNum)
             });
         }
         acad.BringAcadToFront();
-        acad.FDoc.GetObject(QStringLiteral("Utility")).Call(QStringLiteral("GetString"),
-                                                           {5, LoadStr(msg::PromptPressEnter)});
+        try {
+            acad.FDoc.GetObject(QStringLiteral("Utility")).Call(QStringLiteral("GetString"),
+                                                               {5, LoadStr(msg::PromptPressEnter)});
+        } catch (const std::exception &failure) {
+            // Escape ends the showing as Enter does.
+            if (!IsUserCancel(failure))
+                throw;
+        }
         for (const auto &[entity, colour] : saved) {
             entity.Put(QStringLiteral("color"), colour);
             entity.Call(QStringLiteral("Update"));
@@ -251,6 +257,7 @@ void WriteBandsToDrawing()
         const int cadNum = DataBase->TDetails.FieldByName(QStringLiteral("FCadNum")).AsInteger();
         const std::array<int, 5> keys = CurrentRowBandsInSolidOrder();
         const int count = ax::ToInt(acad.FModelSpace.Get(QStringLiteral("Count")));
+        bool found = false;
         for (int i = 0; i < count; ++i) {
             win::IgnoreFailure("a solid that cannot be read or written is passed over", [&] {
                 const ax::Object entity = acad.FModelSpace.CallObject(QStringLiteral("Item"), {i});
@@ -270,6 +277,7 @@ void WriteBandsToDrawing()
                         ours = true;
                 if (!ours)
                     return;
+                found = true;
                 int bandField = -1;
                 for (int k = 0; k < types.size(); ++k)
                     if (types[k] == XdString)
@@ -297,6 +305,8 @@ void WriteBandsToDrawing()
                     layer.Put(QStringLiteral("Lock"), true);
             });
         }
+        if (!found)
+            vcl::ShowMessage(FormatMsg(msg::ErrNoSolidForBands, {cadNum}));
     } catch (const win::SilentAbort &) {
         throw;
     } catch (const std::exception &) {

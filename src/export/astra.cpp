@@ -11,7 +11,6 @@
 #include "settings/settings.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -24,8 +23,29 @@ QString Field(const char *name)
 // The shortest decimal form with the decimal separator of the user's locale.
 QString LocaleSize(double value)
 {
-    QString text = FormatGeneral(value);
-    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return WithUserDecimalSeparator(FormatGeneral(value));
+}
+
+// Characters windows-1251 cannot hold as XML character references, which every reader of the
+// file understands; markup is ASCII, so they stand only in text and attribute values.
+QString WithCharacterReferences(const QString &xml)
+{
+    QString text;
+    text.reserve(xml.size());
+    for (qsizetype i = 0; i < xml.size(); ++i) {
+        char32_t code = xml.at(i).unicode();
+        qsizetype length = 1;
+        if (xml.at(i).isHighSurrogate() && i + 1 < xml.size() && xml.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(xml.at(i), xml.at(i + 1));
+            length = 2;
+        }
+        const QString character = xml.mid(i, length);
+        if (win::IsAnsiText(character))
+            text += character;
+        else
+            text += QStringLiteral("&#%1;").arg(quint32(code));
+        i += length - 1;
+    }
     return text;
 }
 
@@ -103,7 +123,7 @@ void ExportAstraXml(const QString &fileName, bool wholeOrder)
             xml.writeEndElement();
         QFile file(fileName);
         const QByteArray bytes =
-            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n" + win::ToAnsi(body) + "\r\n";
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n" + win::ToAnsi(WithCharacterReferences(body)) + "\r\n";
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
             throw win::FileError(file.errorString());
     } catch (...) {
@@ -120,7 +140,7 @@ void ExportAstraTextMaterials(TExportTextFile &file, bool wholeOrder)
         if (!blockOpen || material != blockMaterial) {
             if (blockOpen)
                 file.WriteLine(QStringLiteral("mat_end"));
-            file.WriteLine(QStringLiteral("mat_begin\t") + Field("DSPName"));
+            file.WriteLine(QStringLiteral("mat_begin\t") + ExportText(Field("DSPName")));
             blockOpen = true;
             blockMaterial = material;
         }
@@ -136,7 +156,8 @@ void ExportAstraTextMaterials(TExportTextFile &file, bool wholeOrder)
                            QString::number(Settings.Astra.Povorot),
                            QString::number(ExportQuantity(wholeOrder))};
         if (HasAnyBand())
-            fields << BandNames();
+            for (const QString &name : BandNames())
+                fields << ExportText(name);
         file.WriteLine(fields.join(QLatin1Char('\t')));
     });
     if (blockOpen)
@@ -147,11 +168,12 @@ void ExportAstraText(const QString &fileName, bool wholeOrder)
 {
     TExportTextFile file(fileName);
     const db::Table &order = DataBase->TZakaz;
-    file.WriteLine(QStringLiteral("ord_begin\t") + order.FieldByName(QStringLiteral("FNum")).AsString() +
-                   QLatin1Char('\t') + order.FieldByName(QStringLiteral("FClient")).AsString());
+    file.WriteLine(QStringLiteral("ord_begin\t") + ExportText(order, QStringLiteral("FNum")) + QLatin1Char('\t') +
+                   ExportText(order, QStringLiteral("FClient")));
     ForEachExportArticle(wholeOrder, [&] { ExportAstraTextMaterials(file, wholeOrder); });
     file.WriteLine(QStringLiteral("ord_end"));
     file.Close();
+    ReportReplacedCharacters(file.ReplacedCharacters());
 }
 
 void ExportAstra(vcl::FileDialogOptions &dialog, bool wholeOrder)

@@ -7,6 +7,8 @@
 #include "platform/win/sysutils.h"
 #include "settings/settings.h"
 
+#include <QSet>
+
 QString BazisSoftMaterialFile(const QString &chosen, const QString &materialName)
 {
     // A separator in the name would put the file into another folder.
@@ -39,14 +41,24 @@ void ExportBazisSoft(vcl::FileDialogOptions &dialog, db::DataSet &materials, boo
     if (chosen.isEmpty() || materials.IsEmpty())
         return;
     const bool single = materials.RecordCount() == 1;
+    QSet<QString> written; // file names in lower case: two materials never share a file
+    int replaced = 0;
     for (materials.First(); !materials.Eof(); materials.Next()) {
-        const QString name = materials.FieldByName(QStringLiteral("DspName")).AsString();
+        const QString name = ExportText(materials, QStringLiteral("DspName"));
         const int dsp = materials.FieldByName(QStringLiteral("FDsp")).AsInteger();
-        TExportTextFile file(single ? chosen : BazisSoftMaterialFile(chosen, name));
+        QString fileName = single ? chosen : BazisSoftMaterialFile(chosen, name);
+        for (QString suffix = name; written.contains(fileName.toLower());) {
+            suffix += QLatin1Char('_') + QString::number(dsp);
+            fileName = BazisSoftMaterialFile(chosen, suffix);
+        }
+        written.insert(fileName.toLower());
+        TExportTextFile file(fileName);
         file.WriteLine(QStringLiteral("Материал\t") + name + QLatin1Char('\t'));
         ForEachExportArticle(wholeOrder, [&] { ExportBazisSoftDetails(file, dsp, wholeOrder); });
         file.Close();
+        replaced += file.ReplacedCharacters();
     }
+    ReportReplacedCharacters(replaced);
 }
 
 void Export2DPlaceTextDetails(TExportTextFile &file, bool wholeOrder)
@@ -72,4 +84,5 @@ void Export2DPlaceText(vcl::FileDialogOptions &dialog, bool wholeOrder)
     TExportTextFile file(fileName);
     ForEachExportArticle(wholeOrder, [&] { Export2DPlaceTextDetails(file, wholeOrder); });
     file.Close();
+    ReportReplacedCharacters(file.ReplacedCharacters());
 }

@@ -62,7 +62,7 @@ void ExportCutting3(vcl::FileDialogOptions &dialog, db::DataSet &materials, bool
                                .arg(sheetHeight)
                                .arg(materials.FieldByName(QStringLiteral("CuttingNum")).AsInteger())
                                .arg(count)
-                               .arg(materials.FieldByName(QStringLiteral("DspName")).AsString()));
+                               .arg(ExportText(materials, QStringLiteral("DspName"))));
         }
     }
     if (!DataBase->TUnits.IsEmpty()) {
@@ -70,4 +70,5 @@ void ExportCutting3(vcl::FileDialogOptions &dialog, db::DataSet &materials, bool
         ForEachExportArticle(wholeOrder, [&] { ExportCutting3Details(file, wholeOrder); });
     }
     file.Close();
+    ReportReplacedCharacters(file.ReplacedCharacters());
 }

@@ -6,6 +6,7 @@
 #include "platform/win/ansi.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
+#include "settings/messages.h"
 #include "settings/settings.h"
 
 TExportTextFile::TExportTextFile(const QString &fileName) : file_(fileName)
@@ -16,6 +17,7 @@ TExportTextFile::TExportTextFile(const QString &fileName) : file_(fileName)
 
 void TExportTextFile::WriteLine(const QString &line)
 {
+    replaced_ += win::NonAnsiCount(line);
     const QByteArray bytes = win::ToAnsi(line) + "\r\n";
     if (file_.write(bytes) != bytes.size())
         throw win::FileError(QStringLiteral("Cannot write file \"%1\". %2").arg(file_.fileName(), file_.errorString()));
@@ -28,6 +30,22 @@ void TExportTextFile::Close()
         throw win::FileError(QStringLiteral("Cannot write file \"%1\"").arg(file_.fileName()));
     }
     file_.close();
+}
+
+void ReportReplacedCharacters(int count)
+{
+    if (count > 0)
+        vcl::ShowMessage(FormatMsg(msg::MsgCharactersReplaced, {count}));
+}
+
+QString ExportText(const QString &name)
+{
+    return win::BlankControlCharacters(name);
+}
+
+QString ExportText(const db::DataSet &data, const QString &field)
+{
+    return ExportText(data.FieldByName(field).AsString());
 }
 
 QString ChooseExportFile(vcl::FileDialogOptions &dialog, int filterIndex, const QString &defaultExt,
@@ -92,7 +110,7 @@ QString WholeMillimetres(double value)
 
 QString DetailCode()
 {
-    return DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString() + QLatin1Char('.') +
+    return ExportText(DataBase->TUnits, QStringLiteral("FName")) + QLatin1Char('.') +
            QString::number(DataBase->TDetails.FieldByName(QStringLiteral("FNum")).AsInteger());
 }
 
@@ -100,7 +118,7 @@ void MakeDetailLabel(QString &label)
 {
     label = DetailCode();
     if (Settings.Export.Addnametonum)
-        label += QLatin1Char(' ') + DataBase->TDetails.FieldByName(QStringLiteral("FType")).AsString();
+        label += QLatin1Char(' ') + ExportText(DataBase->TDetails, QStringLiteral("FType"));
 }
 
 bool HasBand(int edge)

@@ -2,6 +2,7 @@
 // What every cutting-program export shares: the save dialog and the remembered folder, the text
 // file in the ANSI code page with CR LF line ends, the walk over the articles and details, and
 // the quantity and label of a detail.
+#include "platform/db/dataset.h"
 #include "platform/vcl/dialogs.h"
 
 #include <QFile>
@@ -9,16 +10,28 @@
 #include <functional>
 
 // A text file written line by line in windows-1251 with CR LF, no byte-order mark. Creating or
-// writing it raises win::FileError; the lines written so far stay.
+// writing it raises win::FileError; the lines written so far stay. Characters windows-1251 cannot
+// hold are written as '?' and counted.
 class TExportTextFile {
 public:
     explicit TExportTextFile(const QString &fileName);
     void WriteLine(const QString &line);
     void Close();
+    int ReplacedCharacters() const { return replaced_; }
 
 private:
     QFile file_;
+    int replaced_ = 0;
 };
+
+// Tells the user, once after an export, how many characters were written as '?'; nothing when
+// none were.
+void ReportReplacedCharacters(int count);
+
+// A name of the data as a field of a text file: control characters (a TAB or a line break would
+// add a field or a line) become blanks.
+QString ExportText(const QString &name);
+QString ExportText(const db::DataSet &data, const QString &field);
 
 // The save dialog step of an export: the filter index, the initial folder and the default
 // extension; the file name is cleared unless keepFileName. Returns the chosen file, or empty

@@ -20,7 +20,7 @@ int BandKey(int edge)
 
 QString BandName(int edge)
 {
-    return DataBase->TDetails.FieldByName(QStringLiteral("Pokr%1Name").arg(edge)).AsString();
+    return ExportText(DataBase->TDetails, QStringLiteral("Pokr%1Name").arg(edge));
 }
 
 // Kind one from the first banded edge, kind two from the first banded edge with another band.
@@ -97,7 +97,7 @@ void ExportMarvoldDetails(TExportTextFile &file, bool wholeOrder, TMrvDsp &mater
                                  Marks(kinds, 2),
                                  QStringLiteral("*"),
                                  QString::number(ExportQuantity(wholeOrder)),
-                                 DataBase->TDetails.FieldByName(QStringLiteral("DSPName")).AsString(),
+                                 ExportText(DataBase->TDetails, QStringLiteral("DSPName")),
                                  QString(),
                                  kinds.FPokr1Name,
                                  kinds.FPokr2Name};
@@ -113,10 +113,11 @@ void ExportMarvold(vcl::FileDialogOptions &dialog, bool wholeOrder)
     TExportTextFile file(fileName);
     const db::Table &order = DataBase->TZakaz;
     file.WriteLine(LoadStr(msg::MarvoldOrderName) + QLatin1Char('\t') +
-                   order.FieldByName(QStringLiteral("FClient")).AsString() + Tabs(9));
-    file.WriteLine(QStringLiteral("Номер заказа:") + QLatin1Char('\t') +
-                   order.FieldByName(QStringLiteral("FNum")).AsString() + Tabs(9));
+                   ExportText(order, QStringLiteral("FClient")) + Tabs(9));
+    file.WriteLine(QStringLiteral("Номер заказа:") + QLatin1Char('\t') + ExportText(order, QStringLiteral("FNum")) +
+                   Tabs(9));
     TMrvDsp materials;
     ForEachExportArticle(wholeOrder, [&] { ExportMarvoldDetails(file, wholeOrder, materials); });
     file.Close();
+    ReportReplacedCharacters(file.ReplacedCharacters());
 }

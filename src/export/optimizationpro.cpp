@@ -26,12 +26,11 @@ void ExportCuttingOptimizationProDetails(TExportTextFile &file, bool wholeOrder)
         file.WriteLine(QStringLiteral("%1 %2 %3 %4")
                            .arg(Decimal3(length), Decimal3(width))
                            .arg(ExportQuantity(wholeOrder))
-                           .arg(details.FieldByName(QStringLiteral("DSPName")).AsString()));
+                           .arg(ExportText(details, QStringLiteral("DSPName"))));
         file.WriteLine(QStringLiteral("0"));
         file.WriteLine(DetailCode());
         for (int edge : edges)
-            file.WriteLine(HasBand(edge) ? details.FieldByName(QStringLiteral("Pokr%1Name").arg(edge)).AsString()
-                                         : QString());
+            file.WriteLine(HasBand(edge) ? ExportText(details, QStringLiteral("Pokr%1Name").arg(edge)) : QString());
         for (int edge : edges)
             file.WriteLine(HasBand(edge)
                                ? Decimal3(details.FieldByName(QStringLiteral("Pokr%1Width").arg(edge)).AsFloat())
@@ -52,8 +51,9 @@ void ExportCuttingOptimizationPro(vcl::FileDialogOptions &dialog, bool wholeOrde
     ForEachExportArticle(wholeOrder, [&] { rows += DataBase->TDetails.RecordCount(); });
     file.WriteLine(QString::number(rows));
     ForEachExportArticle(wholeOrder, [&] { ExportCuttingOptimizationProDetails(file, wholeOrder); });
-    file.WriteLine(DataBase->TZakaz.FieldByName(QStringLiteral("FClient")).AsString());
+    file.WriteLine(ExportText(DataBase->TZakaz, QStringLiteral("FClient")));
     for (int i = 0; i < 3; ++i)
         file.WriteLine(QStringLiteral("[null]"));
     file.Close();
+    ReportReplacedCharacters(file.ReplacedCharacters());
 }

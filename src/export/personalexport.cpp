@@ -10,7 +10,10 @@
 
 QString FindPersonalExportLibrary(const QString &setting, QString *missingPath)
 {
-    QString path = win::MatchFileCase(setting);
+    // A relative name is looked for beside the program only: the current folder is wherever the
+    // program was started from, and a library put there would be run.
+    const bool absolute = setting.startsWith(QLatin1Char('/'));
+    QString path = absolute ? win::MatchFileCase(setting) : QString();
     if (!win::FileExists(path)) {
         path = win::MatchFileCase(win::ProgramFolder() + setting);
         if (!win::FileExists(path)) {

@@ -9,8 +9,9 @@ inline constexpr const char *PersonalExportOrder = "ExportZakaz";
 inline constexpr const char *PersonalExportArticle = "ExportUnit";
 using TPersonalExportProc = void (*)(std::int32_t orderKey, std::int32_t articleKey);
 
-// The file the setting names: the setting itself when a file exists there, else the program's
-// folder followed by the setting. Empty when neither exists; missingPath then holds the second.
+// The file the setting names: an absolute setting itself when a file exists there, else the
+// program's folder followed by the setting (a relative setting is never looked for in the current
+// folder). Empty when none exists; missingPath then holds the program folder's path.
 QString FindPersonalExportLibrary(const QString &setting, QString *missingPath = nullptr);
 
 // Shows the messages of an empty setting, a missing or unloadable library and a missing entry

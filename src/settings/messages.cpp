@@ -142,6 +142,7 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrWrongDrawingBands, "Data in drawing have not been changed as wrong drawing has been opened!\n"
                                 "Open the drawing you have exported list of details from and try again!"),
         E(ErrWriteAcadData, "Errors in writing changed data in AutoCAD!"),
+        E(ErrNoSolidForBands, "No solid in the drawing carries the number %d of this detail!\nIts bands have not been written."),
         E(AskDetailLayerLocked, "Detail is at the locked layer.\nUnlock it?"),
         E(AskDetailLayerFrozen, "Detail is at the frozen layer.\nUnfreeze it?"),
         E(AskDetailLayerOff, "Detail is at the switched off layer.\nSwitch on it?"),
@@ -247,6 +248,7 @@ const std::vector<Entry> &EnglishEntries()
 
         E(AstraMaterial, "Material"),
         E(ErrAstraExport, "Export failed!"),
+        E(MsgCharactersReplaced, "%d characters that the file's code page cannot hold have been written as \"?\"."),
     };
     return entries;
 }

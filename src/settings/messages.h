@@ -142,6 +142,7 @@ enum Id : int {
     AskNumbersLayerOff,
     ErrWrongDrawingBands,
     ErrWriteAcadData,
+    ErrNoSolidForBands,
     AskDetailLayerLocked,
     AskDetailLayerFrozen,
     AskDetailLayerOff,
@@ -259,6 +260,9 @@ enum Id : int {
     // Astra exports.
     AstraMaterial,
     ErrAstraExport,
+
+    // Every text export.
+    MsgCharactersReplaced,
 
     Count // not an entry: the number of entries
 };

@@ -4,6 +4,7 @@
 
 #include "cad/wlocklayers.h"
 #include "cad_support.h"
+#include "platform/acad/errors.h"
 #include "platform/win/sysutils.h"
 #include "platform/win/x11windows.h"
 
@@ -25,6 +26,13 @@ TEST(Connection, NoDrawingProgramGivesOneMessageAndEndsSilently)
     vcl::ScopedDialogs dialogs;
     EXPECT_THROW(TAbstrAcadObj acad, win::SilentAbort);
     EXPECT_EQ(QStringList{NotFound}, dialogs->Texts());
+}
+
+TEST(Connection, OnlyTheDrawingProgramsEscapeIsAUserCancel)
+{
+    EXPECT_TRUE(IsUserCancel(ax::AutomationError(QString::fromLatin1(acad::err::kCancelled))));
+    EXPECT_FALSE(IsUserCancel(ax::AutomationError(QString::fromLatin1(acad::err::kInvalidInput))));
+    EXPECT_FALSE(IsUserCancel(std::runtime_error(acad::err::kCancelled)));
 }
 
 TEST(Connection, Creation)

@@ -29,7 +29,7 @@ TEST(LispRoutines, CommandTexts)
         EXPECT_EQ(QString::fromUtf8(c.expected), c.actual);
 }
 
-TEST(LispRoutines, EscapingTouchesOnlyBackslashesAndQuotes)
+TEST(LispRoutines, EscapingBackslashesAndQuotesAndBlankingControlCharacters)
 {
     const struct {
         const char *data;
@@ -39,12 +39,29 @@ TEST(LispRoutines, EscapingTouchesOnlyBackslashesAndQuotes)
         {R"(C:\orders\)", R"("C:\\orders\\")"},
         {R"(say "hi")", R"("say \"hi\"")"},
         {R"(\")", R"("\\\"")"},
-        {"(setq x 1) ; \t", R"("(setq x 1) ; 	")"},
+        {"(setq x 1) ; \t", "\"(setq x 1) ;  \""}, // a raw TAB or CR would reach the command line
+        {"a\rb\nc\x1b" "d", R"("a b c d")"},
         {"", R"("")"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(QString::fromUtf8(c.literal), LispString(QString::fromUtf8(c.data))) << c.data;
     EXPECT_EQ(QStringLiteral("Кухня \\\"1\\\""), LispEscape(QStringLiteral("Кухня \"1\"")));
+}
+
+TEST(LispRoutines, MultilineTextEscapingShowsEveryCharacterAsItself)
+{
+    const struct {
+        const char *data;
+        const char *mtext;
+    } cases[] = {
+        {"K{1}\\P2", R"(K\{1\}\\P2)"},
+        {"Say \"hi\" \\ ok", R"(Say "hi" \\ ok)"},
+        {"a^b", R"(a\U+005Eb)"},
+        {"a\rb\nc\td", "a b c d"},
+        {"Кухня 木 %%c", "Кухня 木 %%c"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.mtext), MTextEscape(QString::fromUtf8(c.data))) << c.data;
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "details/columnvalues.h"
 #include "details/drawingoutput.h"
 #include "importfixture.h"
+#include "platform/acad/mtextcodes.h"
 #include "support/datamodules.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace {
@@ -125,6 +127,35 @@ TEST_F(DrawingOutputTest, SizesFollowThePrecision)
     for (const Case &c : cases) {
         Settings.Unit.Precision = c.precision;
         EXPECT_EQ(FormatSize(c.value), c.expected) << c.value << " at " << c.precision;
+    }
+}
+
+TEST_F(DrawingOutputTest, DrawingTextsUseTheUsersDecimalSeparator)
+{
+    DetSpec odd = Turned;
+    odd.x = 600.5;
+    const auto list = StoredList({odd});
+    Settings.Unit.Precision = 2;
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    const struct {
+        int code;
+        QString expected;
+    } cases[] = {{5, "600,5"}, {6, "300"}, {25, "180,15"}, {26, "180,15"}, {3, "4"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Text(*list, 0, c.code), c.expected) << "code " << c.code;
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(DrawingOutputTest, BandValueOfEachTableEdge)
+{
+    tDet det;
+    det.FPokrLen = {600, 601.5, 400.5, 399, 12.5};
+    const struct {
+        int povorot, edge, expected;
+    } cases[] = {{2, 0, 600}, {2, 1, 602}, {2, 2, 400}, {2, 4, 12}, {2, 5, 0}, {1, 0, 399}, {1, 2, 600}, {1, 4, 0}};
+    for (const auto &c : cases) {
+        det.FPovorot = c.povorot;
+        EXPECT_EQ(det.GetBandValue(c.edge), c.expected) << "turn " << c.povorot << " edge " << c.edge;
     }
 }
 
@@ -269,7 +300,8 @@ TEST_F(DrawingOutputTest, PutListEscapesTheTextAndPlacesIt)
     } cases[] = {
         {0, false, "A1", "{}"},
         {0, true, "A1", "{\\ftxt|c204;}"},
-        {2, false, "Say \"hi\" \\ ok", "{Say \"hi\" \\ ok\\PSay \"hi\" \\ ok}"},
+        // The name's backslash is written for the multiline text, so that it shows as itself.
+        {2, false, "Say \"hi\" \\ ok", "{Say \"hi\" \\\\ ok\\PSay \"hi\" \\\\ ok}"},
     };
     Settings.Template.Vivspis = QStringLiteral("%2%");
     for (const Case &c : cases) {
@@ -318,14 +350,17 @@ TEST_F(DrawingOutputTest, TextStyleFontCheck)
 
 TEST_F(DrawingOutputTest, ShowDetailAsksPerSolidAndColoursOnlyTheAccepted)
 {
-    // Cancelling the wait for Enter leaves the colours red, which shows which solids were coloured.
+    // Enter and Escape give the colours back; a failure of the wait leaves them red, which shows
+    // which solids were coloured.
+    enum Wait { Enter, Escape, Failure };
     struct Case {
-        bool enter;
+        Wait wait;
         int firstColour, secondColour;
         QStringList messages;
     } cases[] = {
-        {true, 3, 4, {}},
-        {false, 3, 1, {LoadStr(msg::ErrShowDetailAcad)}},
+        {Enter, 3, 4, {}},
+        {Escape, 3, 4, {}},
+        {Failure, 3, 1, {LoadStr(msg::ErrShowDetailAcad)}},
     };
     for (const Case &c : cases) {
         Layer("Locked").SetLock(false);
@@ -337,16 +372,20 @@ TEST_F(DrawingOutputTest, ShowDetailAsksPerSolidAndColoursOnlyTheAccepted)
         Layer("Locked").SetLock(true);
         dialogs->Answer(false);
         dialogs->Answer(true);
-        if (c.enter)
+        if (c.wait == Enter)
             user->QueueEnter();
-        else
+        else if (c.wait == Escape)
             user->QueueEscape();
+        else
+            running->InjectFailure("Utility.GetString", 1, "Injected");
         dialogs->shown.clear();
         ShowDetailInDrawing(5);
+        running->ClearInjectedFailures();
         EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Question),
                   QStringList({LoadStr(msg::AskDetailLayerLocked), LoadStr(msg::AskDetailLayerLocked)}));
         EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Message), c.messages);
-        EXPECT_EQ(user->Prompts().last(), LoadStr(msg::PromptPressEnter));
+        if (c.wait != Failure)
+            EXPECT_EQ(user->Prompts().last(), LoadStr(msg::PromptPressEnter));
         EXPECT_EQ(first->Color(), c.firstColour);
         EXPECT_EQ(second->Color(), c.secondColour);
         EXPECT_EQ(other->Color(), acad::kColorByLayer);
@@ -399,6 +438,16 @@ TEST_F(DrawingOutputTest, WriteBandsRefusesAnotherDrawing)
     dialogs->shown.clear();
     WriteBandsToDrawing();
     EXPECT_EQ(dialogs->Texts(), QStringList{LoadStr(msg::ErrWrongDrawingBands)});
+}
+
+TEST_F(DrawingOutputTest, WriteBandsSaysWhenNoSolidCarriesTheNumber)
+{
+    StoredList({Plain});
+    SetDrawingArticleId(Uid, Doc().Ref());
+    auto other = NumberedSolid(Plain.cadNum + 1, "0", QStringLiteral("1;1;1;1;1;;A1;"));
+    WriteBandsToDrawing();
+    EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(msg::ErrNoSolidForBands, {Plain.cadNum})});
+    EXPECT_EQ(XData(*other, XDataApp, 1000).toString(), "1;1;1;1;1;;A1;");
 }
 
 } // namespace
@@ -477,6 +526,65 @@ TEST_F(AcadTableTest, RowsAndColumnsFollowTheSettings)
     }
 }
 
+TEST_F(AcadTableTest, NamesShowAsWrittenInTheListTheTableAndTheNumbers)
+{
+    Settings.Template.Vivspis = QStringLiteral("%4% %2%");
+    Settings.Txt.ForceTxtShx = false;
+    Settings.Font.Underline = true;
+    Settings.Cad.Posall = false;
+    NumberedSolid(Plain.cadNum, "0");
+    const struct {
+        QString name;
+        QString shown;
+    } cases[] = {
+        {"K{1}\\P2", "K{1}\\P2"},
+        {"Say \"hi\" \\ ok", "Say \"hi\" \\ ok"},
+        {"a^b", "a^b"},
+        {"a\rb\nc\td", "a b c d"},
+        {"Ель 木", "Ель 木"},
+    };
+    for (const auto &c : cases) {
+        const auto list = StoredList({Plain}, c.name);
+        Settings.AcTable.Columns[1] = {{70, c.name, 0}, 4};
+        const auto before = Model().Entities().size();
+        list->PutListToDrawing();
+        user->QueuePoint({0, 0, 0});
+        list->PutListToTable();
+        for (int style : {0, 1}) { // a text or a multileader per number
+            Settings.Cad.Posstyle = style;
+            list->PutNumbersToDrawing();
+        }
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('\n').toStdString();
+        EXPECT_TRUE(commandLine->Errors().isEmpty()) << commandLine->Errors().join('\n').toStdString();
+        for (const QString &sent : SentTexts())
+            EXPECT_FALSE(sent.contains(QRegularExpression("[\\x00-\\x1f]"))) << sent.toStdString();
+
+        QStringList listLines, texts, leaders;
+        std::shared_ptr<acad::Table> table;
+        for (const auto &entity : Model().Entities().mid(before)) {
+            if (auto mtext = std::dynamic_pointer_cast<acad::MText>(entity))
+                listLines << acad::MTextLines(mtext->TextString());
+            else if (auto text = std::dynamic_pointer_cast<acad::Text>(entity))
+                texts << text->TextString();
+            else if (auto leader = std::dynamic_pointer_cast<acad::MLeader>(entity))
+                leaders << acad::MTextLines(leader->TextString());
+            else if (auto found = std::dynamic_pointer_cast<acad::Table>(entity))
+                table = found;
+        }
+        const QString note = c.shown + ".3";
+        EXPECT_EQ(listLines, QStringList{note + " " + c.shown}) << c.shown.toStdString();
+        EXPECT_EQ(texts, QStringList{note});
+        EXPECT_EQ(leaders, QStringList{note});
+        ASSERT_TRUE(table);
+        const QStringList cells{acad::MTextLines(table->CellText(0, 0)).join('|'),
+                                acad::MTextLines(table->CellText(1, 1)).join('|'),
+                                acad::MTextLines(table->CellText(2, 1)).join('|')};
+        EXPECT_EQ(cells, QStringList({c.shown, c.shown, note})) << "title, caption, cell";
+        for (const auto &entity : Model().Entities().mid(before))
+            entity->Delete();
+    }
+}
+
 TEST_F(AcadTableTest, SpaceVersionAndQuestions)
 {
     const auto list = StoredList({Plain});
@@ -524,37 +632,45 @@ TEST_F(AcadTableTest, LayerQuestionsHeightAndFailures)
 {
     const auto list = StoredList({Plain});
     Settings.Font.Hight = 7;
+    const QString off = LoadStr(msg::AskTableLayerOff);
+    enum Point { Given, Escape, NotAsked };
     struct Case {
         bool off;
         double styleHeight;
         QList<bool> answers;
-        bool cancelPoint;
+        Point point;
+        const char *failing; // a member made to fail, or null
         bool made;
         double heightAfter;
         QStringList texts;
     } cases[] = {
-        {true, 0, {false}, false, false, 0, {LoadStr(msg::AskTableLayerOff)}},
-        {true, 0, {true}, false, true, 7, {LoadStr(msg::AskTableLayerOff)}},
-        {false, 2.5, {}, false, true, 2.5, {}},
-        {false, 0, {}, true, false, 7, {LoadStr(msg::ErrAcadAccess)}},
+        {true, 0, {false}, NotAsked, nullptr, false, 0, {off}},
+        {true, 0, {true}, Given, nullptr, true, 7, {off}},
+        {false, 2.5, {}, Given, nullptr, true, 2.5, {}},
+        // Escape at the insertion point ends quietly; a failure is reported. Both give the
+        // current layer back its state.
+        {true, 0, {true}, Escape, nullptr, false, 7, {off}},
+        {true, 0, {true}, Given, "AddTable", false, 7, {off, LoadStr(msg::ErrAcadAccess)}},
     };
     for (const Case &c : cases) {
         Doc().ActiveLayer()->SetLayerOn(!c.off);
         Doc().ActiveTextStyle().SetHeight(c.styleHeight);
         for (bool answer : c.answers)
             dialogs->Answer(answer);
-        if (c.cancelPoint)
+        if (c.point == Escape)
             user->QueueEscape();
-        else if (c.made)
+        else if (c.point == Given)
             user->QueuePoint({0, 0, 0});
+        if (c.failing)
+            running->InjectFailure(c.failing, 1, "Injected");
         const auto before = Model().Entities().size();
         dialogs->shown.clear();
         list->PutListToTable();
+        running->ClearInjectedFailures();
         EXPECT_EQ(dialogs->Texts(), c.texts);
         EXPECT_EQ(Model().Entities().size() > before, c.made);
         EXPECT_EQ(Doc().ActiveTextStyle().Height(), c.heightAfter);
-        if (c.made || c.answers.value(0, true) == false)
-            EXPECT_EQ(Doc().ActiveLayer()->LayerOn(), !c.off) << "the layer gets its state back";
+        EXPECT_EQ(Doc().ActiveLayer()->LayerOn(), !c.off) << "the layer gets its state back";
     }
 }
 

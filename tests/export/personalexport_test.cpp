@@ -52,7 +52,8 @@ private:
 
 TEST_F(PersonalExport, LoadsTheNamedLibraryAndReportsEachFailure)
 {
-    // A file in the current folder named without a folder: loaded from there, not looked up.
+    // A library in the current folder, named without a folder, is not run: a relative setting is
+    // looked for beside the program only.
     QFile::copy(full, Path("mine.so"));
     QFile bad(Path("bad.so"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -60,6 +61,9 @@ TEST_F(PersonalExport, LoadsTheNamedLibraryAndReportsEachFailure)
     bad.close();
     const QString besideProgram = QDir(win::ProgramFolder()).relativeFilePath(full);
     const QString orderOnlyName = win::ExtractFileName(orderOnly);
+    // The current folder holds, under the same relative name, a library without "ExportUnit".
+    QDir().mkpath(win::ExtractFilePath(dir.filePath(besideProgram)));
+    ASSERT_TRUE(QFile::copy(orderOnly, dir.filePath(besideProgram)));
 
     const struct {
         QString setting;
@@ -75,7 +79,7 @@ TEST_F(PersonalExport, LoadsTheNamedLibraryAndReportsEachFailure)
         {orderOnly, "ExportUnit", 10, "Failure to load procedure ExportUnit from the library " + orderOnlyName,
          QString()},
         {besideProgram, "ExportUnit", 10, QString(), "ExportUnit 2 10\n"},
-        {"mine.so", "ExportZakaz", 10, QString(), "ExportZakaz 2 10\n"},
+        {"mine.so", "ExportZakaz", 10, "Failure to find library#13" + win::ProgramFolder() + "mine.so", QString()},
         {"nothere/x.so", "ExportZakaz", 10, "Failure to find library#13" + win::ProgramFolder() + "nothere/x.so",
          QString()},
         {Path("bad.so"), "ExportZakaz", 10, "Failure to find library#13bad.so", QString()},

@@ -241,7 +241,8 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
                                       msg::ErrPartTableIs2DPlaceTable, msg::ErrNotProgramDatabase,
                                       msg::ErrDataFolderInUse, msg::ErrDbFileMissing,
-                                      msg::ErrSawyerMissingDb};
+                                      msg::ErrSawyerMissingDb, msg::ErrNoSolidForBands,
+                                      msg::MsgCharactersReplaced};
     return own;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/acad/acicolors.h"
 #include "platform/acad/document.h"
 #include "platform/acad/entities.h"
+#include "platform/acad/mtextcodes.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -125,34 +126,6 @@ QColor ScreenColor(const acad::Document &document, int color, const QString &lay
     if (color == acad::kColorByBlock)
         color = 7;
     return acad::AciColor(color);
-}
-
-QStringList MTextLines(const QString &text)
-{
-    QStringList lines{QString()};
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'{' || c == u'}')
-            continue;
-        if (c != u'\\' || i + 1 >= text.size()) {
-            lines.last().append(c);
-            continue;
-        }
-        const QChar code = text[++i];
-        if (code == u'P') {
-            lines.append(QString());
-        } else if (code == u'\\' || code == u'{' || code == u'}') {
-            lines.last().append(code);
-        } else if (QStringLiteral("fFHCcWQTApa").contains(code)) {
-            // A code with an argument up to ";".
-            const int end = text.indexOf(u';', i);
-            i = end < 0 ? int(text.size()) : end;
-        } else if (code == u'~') {
-            lines.last().append(u' ');
-        }
-        // Other one-letter codes (underline, overline, strike on and off) draw nothing.
-    }
-    return lines;
 }
 
 acad::Box3 Renderer::Extents(const acad::Document &document)
@@ -338,11 +311,11 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
             // A multiline text hangs from its insertion point; a text stands on it.
             const bool multiline = text->EntityType() == acad::kMText;
             acad::TextAxes(text->Normal(), text->Rotation(), xdir, ydir);
-            drawText(multiline ? MTextLines(text->TextString()) : QStringList{text->TextString()}, text->InsertionPoint(),
+            drawText(multiline ? acad::MTextLines(text->TextString()) : QStringList{text->TextString()}, text->InsertionPoint(),
                      xdir, ydir, text->Height(), multiline, color);
         } else if (const auto *leader = dynamic_cast<const acad::MLeader *>(entity.get())) {
             if (!leader->Vertices().isEmpty())
-                drawText(MTextLines(leader->TextString()), leader->Vertices().last(), xdir, ydir, 2.5, false, color);
+                drawText(acad::MTextLines(leader->TextString()), leader->Vertices().last(), xdir, ydir, 2.5, false, color);
         } else if (const auto *table = dynamic_cast<const acad::Table *>(entity.get())) {
             auto place = [table](double u, double v) { return acad::TransformPoint(table->Placement(), {u, v, 0}); };
             xdir = Normalized(acad::TransformVector(table->Placement(), {1, 0, 0}));
@@ -354,7 +327,7 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
                 for (int c = 0; c < table->Columns(); ++c) {
                     const QString cell = table->CellText(r, c);
                     if (!cell.isEmpty())
-                        drawText(MTextLines(cell), place(u + h * 0.2, -(v + h * 0.7)), xdir, ydir, h * 0.35, false, color);
+                        drawText(acad::MTextLines(cell), place(u + h * 0.2, -(v + h * 0.7)), xdir, ydir, h * 0.35, false, color);
                     u += table->ColumnWidth(c);
                 }
                 v += h;

@@ -69,7 +69,5 @@ private:
 bool IsVisible(const acad::Document &document, const acad::Entity &entity);
 // The screen colour of a colour index on a layer (by layer and by block resolved).
 QColor ScreenColor(const acad::Document &document, int color, const QString &layer);
-// The lines of a multiline text without its formatting codes.
-QStringList MTextLines(const QString &text);
 
 } // namespace acadhost

@@ -3,6 +3,7 @@
 #include "platform/acad/commandline.h"
 #include "platform/acad/document.h"
 #include "platform/acad/entities.h"
+#include "platform/acad/mtextcodes.h"
 #include "platform/acad/occt.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -96,8 +97,9 @@ void PlaceNote(Document &document, const NoteStyle &style, const QString &text, 
         const ax::Object leader = space.Ref().CallObject(
             QStringLiteral("AddMLeader"),
             {QVariant::fromValue(ax::DoubleArray{anchor[0], anchor[1], anchor[2], at[0], at[1], at[2]}), 0});
-        // "\L" underlines a multileader's text.
-        leader.Put(QStringLiteral("TextString"), style.underline ? QStringLiteral("\\L") + text : text);
+        // A multileader's text is a multiline text: "\L" underlines it, the name shows as written.
+        const QString shown = MTextLiteral(text);
+        leader.Put(QStringLiteral("TextString"), style.underline ? QStringLiteral("\\L") + shown : shown);
         return;
     }
     space.AddLine(anchor, at);

@@ -74,6 +74,19 @@ QByteArray ToAnsi(const QString &text)
     return bytes;
 }
 
+int NonAnsiCount(const QString &text)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        if (AnsiByte(c.unicode()) < 0)
+            ++count;
+    }
+    return count;
+}
+
 bool IsAnsiText(const QString &text)
 {
     for (const QChar c : text)

@@ -11,6 +11,8 @@ namespace win {
 QString FromAnsi(const QByteArray &bytes);
 // Characters that windows-1251 cannot hold become '?'.
 QByteArray ToAnsi(const QString &text);
+// How many characters ToAnsi writes as '?' because windows-1251 has no byte for them.
+int NonAnsiCount(const QString &text);
 // True when every character of the text has a windows-1251 byte.
 bool IsAnsiText(const QString &text);
 

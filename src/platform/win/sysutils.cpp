@@ -86,4 +86,13 @@ bool TryStrToInt(const QString &text, int &value)
     return true;
 }
 
+QString BlankControlCharacters(const QString &text)
+{
+    QString blanked = text;
+    for (QChar &c : blanked)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+    return blanked;
+}
+
 } // namespace win

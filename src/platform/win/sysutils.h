@@ -62,6 +62,9 @@ QString FloatToStr(double value);
 QString FloatToStrF(double value, int decimals);
 // Reads "2.45" or "2,45"; returns false on anything else (surrounding blanks allowed).
 bool TryStrToFloat(const QString &text, double &value);
+// The text with every control character (CR, LF, TAB, ...) made a blank, for outputs in which
+// they would end a line, a field or an input.
+QString BlankControlCharacters(const QString &text);
 // Decimal or "$" hexadecimal ("$409" is 1033); returns false on anything else.
 bool TryStrToInt(const QString &text, int &value);
 
