@@ -74,25 +74,6 @@ bool IsTurned()
     return (tip == 3 && turned == 1) || (tip < 3 && turned == 2);
 }
 
-// Runs the walk of an export; a failure is reported after the workbooks written so far are shown.
-void RunExcelExport(const std::function<void(excel::Application &)> &fill)
-{
-    excel::Application excel;
-    bool failed = false;
-    try {
-        fill(excel);
-    } catch (...) {
-        failed = true;
-    }
-    try {
-        excel.Show();
-    } catch (...) {
-        failed = true;
-    }
-    if (failed)
-        vcl::ShowMessage(LoadStr(msg::ErrExcelRun));
-}
-
 void WritePlainDetail(excel::Worksheet &sheet, int row, bool wholeOrder)
 {
     const int quantity = ExportQuantity(wholeOrder);
@@ -178,6 +159,24 @@ void WriteTollekFooter(excel::Workbook &book, int row, int page)
 
 } // namespace
 
+void RunExcelExport(msg::Id failure, const std::function<void(excel::Application &)> &fill)
+{
+    excel::Application excel;
+    bool failed = false;
+    try {
+        fill(excel);
+    } catch (...) {
+        failed = true;
+    }
+    try {
+        excel.Show();
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        vcl::ShowMessage(LoadStr(failure));
+}
+
 QString TollekBandText(double a, double b)
 {
     if (a > 0 && b > 0)
@@ -192,7 +191,7 @@ QString TollekBandText(double a, double b)
 
 void ExportExcel(bool wholeOrder)
 {
-    RunExcelExport([&](excel::Application &excel) {
+    RunExcelExport(msg::ErrExcelRun, [&](excel::Application &excel) {
         excel::Worksheet &sheet = excel.AddWorkbook().ActiveSheet();
         int row = 1;
         if (Settings.Xls.IsCaption) {
@@ -209,7 +208,7 @@ void ExportExcel(bool wholeOrder)
 
 void ExportExcelDetailed(bool wholeOrder)
 {
-    RunExcelExport([&](excel::Application &excel) {
+    RunExcelExport(msg::ErrExcelRun, [&](excel::Application &excel) {
         excel::Worksheet &sheet = excel.AddWorkbook().ActiveSheet();
         int row = 1;
         if (Settings.Xls.IsCaption) {
@@ -228,7 +227,7 @@ void ExportExcelDetailed(bool wholeOrder)
 
 void ExportTollek()
 {
-    RunExcelExport([](excel::Application &excel) {
+    RunExcelExport(msg::ErrExcelRun, [](excel::Application &excel) {
         const QString templateFile = win::ProgramFolder() + QStringLiteral("tollek.xlt");
         excel::Workbook *book = nullptr;
         int row = 1, page = 0;

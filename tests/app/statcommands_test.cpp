@@ -2,7 +2,9 @@
 // and square metres times the article quantity, prices, sums and the totals in the window.
 #include "programfixture.h"
 
+#include "platform/excel/excel.h"
 #include "platform/vcl/dbgrid.h"
+#include "support/xlsxreader.h"
 #include "ui/wstat.h"
 
 #include <QApplication>
@@ -67,8 +69,9 @@ protected:
         Prepare(statements);
     }
 
-    // Runs the command and reads the window, closing it with Ok.
-    Shown Run(const std::function<void()> &command, const QString &picture = {})
+    // Runs the command and reads the window, closing it with Ok after `inWindow`.
+    Shown Run(const std::function<void()> &command, const QString &picture = {},
+              const std::function<void(TWStat &)> &inWindow = {})
     {
         Shown shown;
         bool seen = false;
@@ -83,6 +86,8 @@ protected:
                 folder.mkpath(QStringLiteral("screenshots"));
                 EXPECT_TRUE(window->grab().save(folder.filePath(QStringLiteral("screenshots/") + picture)));
             }
+            if (inWindow)
+                inWindow(*window);
             window->Button1->click();
         });
         command();
@@ -133,6 +138,58 @@ TEST_F(StatCommands, ArticleAndOrderFigures)
     }
     EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
     Stop();
+}
+
+TEST_F(StatCommands, ExcelExportWritesTheFiguresShownWithTheirTotals)
+{
+    QStringList opened;
+    const excel::Opener previous = excel::SetOpener([&](const QString &file) {
+        opened << file;
+        return true;
+    });
+    Start();
+    ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));
+    ASSERT_TRUE(DataBase->TUnits.Locate(QStringLiteral("FName"), QStringLiteral("Cabinet")));
+    const QVariant e;
+    // Rows 1 to 13: the band section, an empty row, the material section, an empty row, the
+    // grand total.
+    const std::vector<QVariantList> article{{e, e, "Band", e},
+                                            {"Name", "Q-ty(r/m)", "Price 1r/m", "Sum"},
+                                            {"Oak edge", 4.8, 10.0, 48.0},
+                                            {"Free edge", 1.0, 0.0, 0.0},
+                                            {e, e, "Total:", "=SUM(D3:D4) -> 48"},
+                                            {e, e, e, e},
+                                            {e, e, "Material", e},
+                                            {"Name", "Area(sq.m)", "Price 1sq.m", "Sum"},
+                                            {"Birch", 1.0, 200.0, 200.0},
+                                            {"Pine", 0.32, 0.0, 0.0},
+                                            {e, e, "Total:", "=SUM(D9:D10) -> 200"},
+                                            {e, e, e, e},
+                                            {e, e, "Total:", "=D5+D11 -> 248"}};
+    std::vector<QVariantList> order = article;
+    order[2] = {"Oak edge", 14.4, 10.0, 144.0};
+    order[3] = {"Free edge", 4.2, 0.0, 0.0};
+    order[4][3] = "=SUM(D3:D4) -> 144";
+    order[8] = {"Birch", 3.36, 200.0, 672.0};
+    order[9] = {"Pine", 0.96, 0.0, 0.0};
+    order[10][3] = "=SUM(D9:D10) -> 672";
+    order[12][3] = "=D5+D11 -> 816";
+    const struct {
+        QToolButton *command;
+        const std::vector<QVariantList> &expected;
+    } cases[] = {{Form1->ToolButton21, article}, {Form1->ToolButton23, order}};
+    for (const auto &c : cases) {
+        opened.clear();
+        Run([&] { c.command->click(); }, {}, [](TWStat &window) { window.Button2->click(); });
+        ASSERT_EQ(opened.size(), 1);
+        const auto book = testsupport::ReadXlsx(opened[0]);
+        QFile::remove(opened[0]);
+        ASSERT_EQ(book.sheets.size(), 1u);
+        EXPECT_EQ(book.sheets[0].Rows(4), c.expected) << c.command->objectName().toStdString();
+    }
+    EXPECT_EQ(dialogs->Texts(), QStringList());
+    Stop();
+    excel::SetOpener(previous);
 }
 
 TEST_F(StatCommands, EmptyOrderShowsNothingAndZeroTotals)

@@ -73,6 +73,25 @@ void Check(lxw_error error, const QString &what)
         throw ExcelError(what + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(error)));
 }
 
+} // namespace
+
+// A formula as the spreadsheet program keeps it: without the "=", its names in capitals (text
+// in double quotes as typed).
+QString StoredFormula(const QString &formula)
+{
+    QString stored = formula.mid(1);
+    bool quoted = false;
+    for (QChar &c : stored) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted)
+            c = c.toUpper();
+    }
+    return stored;
+}
+
+namespace {
+
 QByteArray ReadZipEntry(const QString &zipFile, const char *entry)
 {
     unzFile zip = unzOpen(QFile::encodeName(zipFile).constData());
@@ -111,12 +130,24 @@ void Worksheet::SetValue(int row, int column, const QVariant &value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Double:
-    case QMetaType::QString:
-        At(row, column).value = value;
+    case QMetaType::QString: {
+        Cell &cell = At(row, column);
+        cell.value = value;
+        cell.formula.clear();
         return;
+    }
     default:
         throw ExcelError(QStringLiteral("A cell cannot hold a value of type %1").arg(QLatin1String(value.typeName())));
     }
+}
+
+void Worksheet::SetFormula(int row, int column, const QString &formula, double result)
+{
+    if (!formula.startsWith(QLatin1Char('=')) || formula.size() < 2)
+        throw ExcelError(QStringLiteral("\"%1\" is not a formula").arg(formula));
+    Cell &cell = At(row, column);
+    cell.formula = formula;
+    cell.value = result;
 }
 
 void Worksheet::SetFill(int row, int column, Color color)
@@ -193,7 +224,10 @@ void Workbook::SaveAs(const QString &fileName) const
                 const lxw_col_t column = lxw_col_t(place.second - 1);
                 lxw_format *format = formats.For(cell);
                 lxw_error error = LXW_NO_ERROR;
-                if (cell.value.typeId() == QMetaType::QString)
+                if (!cell.formula.isEmpty())
+                    error = worksheet_write_formula_num(out, row, column, StoredFormula(cell.formula).toUtf8().constData(),
+                                                        format, cell.value.toDouble());
+                else if (cell.value.typeId() == QMetaType::QString)
                     error = worksheet_write_string(out, row, column, cell.value.toString().toUtf8().constData(),
                                                    format);
                 else if (cell.value.isValid())

@@ -1,7 +1,7 @@
 #pragma once
 // A small stand-in for the spreadsheet program the exports fill: workbooks of worksheets whose
-// cells (row and column from 1) take whole numbers, decimal numbers and texts, with a fill
-// colour, bold type and thin borders, and column widths. Showing the workbooks writes each to a
+// cells (row and column from 1) take whole numbers, decimal numbers, texts and formulas with
+// their results, with a fill colour, bold type and thin borders, and column widths. Showing the workbooks writes each to a
 // temporary .xlsx file and opens it with the desktop's program. Anything outside this model
 // throws excel::ExcelError.
 #include <QString>
@@ -28,6 +28,9 @@ using Color = quint32;
 
 struct Cell {
     QVariant value; // int, qlonglong, double or QString; invalid while empty
+    // A formula as typed ("=sum(D3:D5)"); its value is the result stored with it, which a reader
+    // that does not recalculate shows.
+    QString formula;
     std::optional<Color> fill;
     bool bold = false;
     bool border = false;
@@ -40,6 +43,7 @@ public:
 
     // A whole number, a decimal number or a text; an invalid value empties the cell.
     void SetValue(int row, int column, const QVariant &value);
+    void SetFormula(int row, int column, const QString &formula, double result);
     void SetFill(int row, int column, Color color);
     void SetBold(int row, int column, bool bold);
     void SetBorder(int row, int column, bool thin);

@@ -49,6 +49,9 @@ TEST_F(ExcelTest, CellsKeepTheirTypesFillsAndBoldType)
     sheet.SetBorder(1, 2, true);
     sheet.SetValue(1, 2, 600.5); // a later value overwrites
     sheet.SetColumnWidth(2, 20);
+    sheet.SetFormula(4, 1, "=sum(a1:b1)&\"ab\"", 642.5); // stored with its result, names in capitals
+    sheet.SetFormula(4, 2, "=A1", 42);
+    sheet.SetValue(4, 2, 5); // a value replaces the formula
     const QStringList files = app.Show();
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(opened, files);
@@ -68,7 +71,9 @@ TEST_F(ExcelTest, CellsKeepTheirTypesFillsAndBoldType)
                  {2, 28, QStringLiteral("AB"), ""},
                  {3, 3, QVariant(), "FF0000"},
                  {3, 4, 7.0, "0080FF"},
-                 {3, 5, QVariant(), "000000"}};
+                 {3, 5, QVariant(), "000000"},
+                 {4, 1, 642.5, ""},
+                 {4, 2, 5.0, ""}};
     for (const auto &c : cells) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
         ASSERT_NE(read.At(c.row, c.column), nullptr);
@@ -77,7 +82,9 @@ TEST_F(ExcelTest, CellsKeepTheirTypesFillsAndBoldType)
     }
     EXPECT_TRUE(read.At(1, 1)->bold);
     EXPECT_FALSE(read.At(1, 2)->bold);
-    EXPECT_EQ(read.cells.size(), 7u);
+    EXPECT_EQ(read.At(4, 1)->formula, "SUM(A1:B1)&\"ab\"");
+    EXPECT_EQ(read.At(4, 2)->formula, "");
+    EXPECT_EQ(read.cells.size(), 9u);
 }
 
 TEST_F(ExcelTest, TemplateGivesItsSheetsAndShowWritesEachWorkbookOnce)
@@ -110,6 +117,7 @@ TEST_F(ExcelTest, FailuresThrow)
     EXPECT_THROW(sheet.SetValue(0, 1, 1), excel::ExcelError);
     EXPECT_THROW(sheet.SetValue(1, 16385, 1), excel::ExcelError);
     EXPECT_THROW(sheet.SetValue(1, 1, QVariant::fromValue(QStringList{"a"})), excel::ExcelError);
+    EXPECT_THROW(sheet.SetFormula(1, 1, "sum(A2:A3)", 0), excel::ExcelError);
     EXPECT_THROW(book.Activate(2), excel::ExcelError);
     EXPECT_THROW(app.Workbooks(2), excel::ExcelError);
     EXPECT_THROW(app.AddWorkbook(dir.path() + "/missing.xltx"), excel::ExcelError);
