@@ -5,7 +5,9 @@
 #include "data/database.h"
 #include "export/exportframe.h"
 #include "platform/excel/excel.h"
+#include "platform/db/error.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/guard.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
 #include "settings/messages.h"
@@ -157,22 +159,50 @@ void WriteTollekFooter(excel::Workbook &book, int row, int page)
     book.Activate(1);
 }
 
+// The template beside the program: "tollek.xltx" when there is one (a template saved again in the
+// current format), else "tollek.xlt".
+QString TollekTemplate()
+{
+    const QString current = win::MatchFileCase(win::ProgramFolder() + QStringLiteral("tollek.xltx"));
+    return win::FileExists(current) ? current : win::MatchFileCase(win::ProgramFolder() + QStringLiteral("tollek.xlt"));
+}
+
+// The name of an export's workbooks: the order's number or the current article's code.
+QString WorkbookName(bool wholeOrder)
+{
+    if (wholeOrder)
+        return FormatMsg(msg::XlsOrderFile, {DataBase->TZakaz.FieldByName(QStringLiteral("FNum")).AsString()});
+    return FormatMsg(msg::XlsArticleFile, {DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString()});
+}
+
 } // namespace
 
-void RunExcelExport(msg::Id failure, const std::function<void(excel::Application &)> &fill)
+void RunExcelExport(const QString &name, msg::Id failure, const std::function<void(excel::Application &)> &fill)
 {
     excel::Application excel;
+    std::exception_ptr databaseFailure;
+    QString oldTemplate;
     bool failed = false;
     try {
         fill(excel);
+    } catch (const db::Error &) {
+        databaseFailure = std::current_exception();
+    } catch (const win::SilentAbort &) {
+        databaseFailure = std::current_exception(); // a table rule has already said why
+    } catch (const excel::OldFormatError &error) {
+        oldTemplate = error.FileName();
     } catch (...) {
         failed = true;
     }
     try {
-        excel.Show();
+        excel.Show(name);
     } catch (...) {
         failed = true;
     }
+    if (databaseFailure)
+        vcl::ShowException(databaseFailure);
+    if (!oldTemplate.isEmpty())
+        vcl::ShowMessage(FormatMsg(msg::ErrTemplateOldFormat, {oldTemplate}));
     if (failed)
         vcl::ShowMessage(LoadStr(failure));
 }
@@ -191,7 +221,7 @@ QString TollekBandText(double a, double b)
 
 void ExportExcel(bool wholeOrder)
 {
-    RunExcelExport(msg::ErrExcelRun, [&](excel::Application &excel) {
+    RunExcelExport(WorkbookName(wholeOrder), msg::ErrExcelRun, [&](excel::Application &excel) {
         excel::Worksheet &sheet = excel.AddWorkbook().ActiveSheet();
         int row = 1;
         if (Settings.Xls.IsCaption) {
@@ -208,7 +238,7 @@ void ExportExcel(bool wholeOrder)
 
 void ExportExcelDetailed(bool wholeOrder)
 {
-    RunExcelExport(msg::ErrExcelRun, [&](excel::Application &excel) {
+    RunExcelExport(WorkbookName(wholeOrder), msg::ErrExcelRun, [&](excel::Application &excel) {
         excel::Worksheet &sheet = excel.AddWorkbook().ActiveSheet();
         int row = 1;
         if (Settings.Xls.IsCaption) {
@@ -227,8 +257,8 @@ void ExportExcelDetailed(bool wholeOrder)
 
 void ExportTollek()
 {
-    RunExcelExport(msg::ErrExcelRun, [](excel::Application &excel) {
-        const QString templateFile = win::ProgramFolder() + QStringLiteral("tollek.xlt");
+    RunExcelExport(WorkbookName(true), msg::ErrExcelRun, [](excel::Application &excel) {
+        const QString templateFile = TollekTemplate();
         excel::Workbook *book = nullptr;
         int row = 1, page = 0;
         const auto openPage = [&] {

@@ -12,6 +12,8 @@
 #include "settings/messages.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -60,6 +62,18 @@ QGroupBox *GridBox(const char *name, const QString &title, const char *gridName,
     total->setFixedHeight(22);
     layout->addWidget(total);
     return box;
+}
+
+// The name column takes what the figure columns leave of the grid's width (room for a scroll bar
+// kept), so that the sums are never cut, whatever the language's titles.
+void FitNameColumn(vcl::DBGrid &grid)
+{
+    int figures = 0;
+    for (int i = 1; i < grid.ColumnCount(); ++i)
+        figures += grid.columnWidth(i);
+    const int room = grid.width() - 2 * grid.frameWidth() - grid.verticalHeader()->width() -
+                     grid.verticalScrollBar()->sizeHint().width();
+    grid.horizontalHeader()->resizeSection(0, std::max(room - figures, 40));
 }
 
 // The name column narrower than its field's 50 characters, so that the sums fit in the window.
@@ -193,13 +207,16 @@ double SumOfSums(db::DataSource &source)
 void TWStat::FormShow()
 {
     vcl::CentreOn(*this, vcl::MainForm());
+    layout()->activate();
+    FitNameColumn(*DBGrid1);
+    FitNameColumn(*DBGrid2);
     LSKromka->setText(FormatMsg(msg::StatTotalSum, {SumOfSums(DataBase->SKromka)}));
     LDSP->setText(FormatMsg(msg::StatTotalSum, {SumOfSums(DataBase->SDsp)}));
 }
 
 void TWStat::Button2Click()
 {
-    RunExcelExport(msg::StatExcelFailed, [](excel::Application &excel) {
+    RunExcelExport(Panel1->text(), msg::StatExcelFailed, [](excel::Application &excel) {
         excel::Worksheet &sheet = excel.AddWorkbook().ActiveSheet();
         int row = 1;
         double bandSum = 0, materialSum = 0;

@@ -4,6 +4,7 @@
 #include "programfixture.h"
 #include "platform/win/x11windows.h"
 #include "support/dbftables.h"
+#include "support/environment.h"
 #include "support/xlsxreader.h"
 
 #include <QToolButton>
@@ -130,10 +131,10 @@ TEST_F(ExportCommands, ExcelCommandsReachTheirExports)
     for (int n = 0; n < TXlsSettings::Count; ++n)
         Settings.Xls[n] = n <= 7 ? n + 1 : n + 2;
     Settings.Xls.IsCaption = 1;
-    QStringList opened, written;
+    const testsupport::ScopedHome home(dir.path());
+    QStringList opened;
     const excel::Opener previous = excel::SetOpener([&](const QString &fileName) {
         opened << fileName;
-        written << fileName;
         return true;
     });
     TForm1 &f = *Form1;
@@ -164,8 +165,6 @@ TEST_F(ExportCommands, ExcelCommandsReachTheirExports)
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to run Excel!!!"});
     excel::SetOpener(previous);
-    for (const QString &file : written)
-        QFile::remove(file);
 }
 
 } // namespace

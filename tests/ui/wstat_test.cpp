@@ -1,5 +1,6 @@
 // The statistics window's totals: computed afresh each time it is shown, back on the first row.
 #include "platform/excel/excel.h"
+#include "support/environment.h"
 #include "support/xlsxreader.h"
 #include "ui/wstat.h"
 #include "uifixture.h"
@@ -82,6 +83,7 @@ TEST_F(StatWindow, ExcelExportWritesTheSectionsShown)
     details.Post();
     OpenWithBandPrice(0.125); // 1 running metre: 0.125 rounds to 0.12
 
+    const testsupport::ScopedHome home(dir.path());
     QStringList opened;
     const excel::Opener previous = excel::SetOpener([&](const QString &file) {
         opened << file;
@@ -129,7 +131,6 @@ TEST_F(StatWindow, ExcelExportWritesTheSectionsShown)
         });
         ASSERT_EQ(opened.size(), 1);
         const auto book = testsupport::ReadXlsx(opened[0]);
-        QFile::remove(opened[0]);
         EXPECT_EQ(book.sheets.at(0).Rows(4), c.expected);
     }
     dataBase->SKromka.SetDataSet(nullptr);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace win {
 
@@ -48,6 +49,14 @@ QString DataFolder()
 QString ProgramFolder()
 {
     return IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath());
+}
+
+QString DocumentsFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return IncludeTrailingPathDelimiter(folder);
 }
 
 QString IncludeTrailingPathDelimiter(const QString &path)

@@ -25,6 +25,10 @@ QString DataFolder();
 // The folder of the program's executable, with a trailing separator.
 QString ProgramFolder();
 
+// The user's documents folder as the desktop names it (default ~/Documents), with a trailing
+// separator; not created. Files the user exports go there unless a setting says otherwise.
+QString DocumentsFolder();
+
 QString IncludeTrailingPathDelimiter(const QString &path);
 QString ExtractFilePath(const QString &fileName); // folder with trailing separator, "" when none
 QString ExtractFileName(const QString &fileName);
