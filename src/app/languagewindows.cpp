@@ -21,6 +21,9 @@
 #include "settings/settings.h"
 #include "settings/wlanguage.h"
 #include "ui/about.h"
+#include "ui/form3.h"
+#include "ui/wcolumntitles.h"
+#include "ui/wparamselect.h"
 #include "ui/wsetpokr.h"
 #include "ui/wsettypepokr.h"
 #include "ui/wstat.h"
@@ -81,6 +84,9 @@ const std::vector<TTranslatedWindow> &TranslatedWindows()
         Window<TWAbout>("TWAbout"),
         Window<TForm2>("TForm2", true),
         Window<TWGroupName>("TWGroupName"),
+        Window<TForm3>("TForm3"),
+        Window<TWParamSelect>("TWParamSelect"),
+        Window<TWColumnTitles>("TWColumnTitles"),
     };
     return windows;
 }

@@ -420,6 +420,8 @@ void TForm1::ConnectCommands()
     OnClick(N22, &TForm1::N22Click);
     OnClick(N23, &TForm1::N23Click);
     OnClick(N53, &TForm1::N53Click);
+    OnClick(N9, &TForm1::N9Click);
+    OnClick(N47, &TForm1::N47Click);
 
     OnClick(ToolButton11, &TForm1::ToolButton11Click);
     OnClick(ToolButton12, &TForm1::ToolButton12Click);

@@ -127,6 +127,9 @@ public:
     void gg1Click();          // detailed layout of the order
     void tt1Click();          // detailed layout of the article
     void TollekExport1Click(); // the order into "tollek.xlt" workbooks
+    // ---- the settings commands (settingscommands.cpp) ----
+    void N9Click();           // "Settings": the settings dialog, then kd.ini
+    void N47Click();          // "Look of table of details": the column headings dialog
 
     // The program's version as the About box shows it (empty when the program has none).
     static QString GetFileVersionString();

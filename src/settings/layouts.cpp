@@ -25,6 +25,7 @@ namespace {
 const QString kCaption = QStringLiteral("Caption");
 const QString kHint = QStringLiteral("Hint");
 const QString kItems = QStringLiteral("Items");
+const char *const kItemsFromData = "korteloItemsFromData";
 const QString kLines = QStringLiteral("Lines");
 const QString kDisplayLabel = QStringLiteral("DisplayLabel");
 
@@ -69,6 +70,8 @@ QStringList ListItems(const QObject *object)
 // box one may type into, whose entries are choices found at run time).
 bool HasDesignItems(const QWidget *widget)
 {
+    if (widget->property(kItemsFromData).toBool())
+        return false;
     if (const auto *combo = qobject_cast<const QComboBox *>(widget))
         return !combo->isEditable() && !qobject_cast<const vcl::DBLookupComboBox *>(widget);
     return qobject_cast<const QListWidget *>(widget) != nullptr;
@@ -213,6 +216,8 @@ std::vector<TDataModuleTexts *> &Modules()
 }
 
 } // namespace
+
+void MarkItemsFromData(QWidget &list) { list.setProperty(kItemsFromData, true); }
 
 void ApplyLayout(TLayoutTarget &target, const TLayout &layout, TLayout *unknown)
 {

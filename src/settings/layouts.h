@@ -38,7 +38,8 @@ void ApplyLayout(TLayoutTarget &target, const TLayout &layout, TLayout *unknown 
 //   a tab page: Caption (its tab), Hint;
 //   menu: Caption (title);  menu item: Caption, Hint (when it has one of its own);
 //   combo box, list box: Items (one per line), Hint;  memo: Lines, Hint;
-//     (not a lookup combo box or one the user types into: their entries come from data);
+//     (not a lookup combo box, one the user types into or one marked by MarkItemsFromData:
+//     their entries come from data);
 //   any other widget: Hint.
 // A tool button that shows a menu item's action takes its texts from the item.
 class TFormTexts : public TLayoutTarget {
@@ -59,6 +60,10 @@ public:
 private:
     QPointer<QWidget> form_;
 };
+
+// A list whose entries the window fills at run time from data or from the message table: the
+// language files carry none of them.
+void MarkItemsFromData(QWidget &list);
 
 // A data module: the display labels of its data sets' fields ("TDetails.Fx", DisplayLabel).
 // Made by the module once its fields exist; from then on it takes the layouts of the language in

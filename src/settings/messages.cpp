@@ -205,6 +205,7 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrNeedInteger, "Need integer value"),
         E(LabelName, "Name:"),
         E(InfoRestartForDb, "To use different database, please re-start the program."),
+        E(ErrDbFileMissing, "File %s does not exist. The database path is not changed."),
         E(ErrThicknessNotPositive, "Thickness of material cannot be negative or zero."),
         E(ErrThicknessListFormat, "Wrong format of line: \n Line shall contain only integers separated by commas."),
 

@@ -209,6 +209,7 @@ enum Id : int {
     ErrNeedInteger,
     LabelName,
     InfoRestartForDb,
+    ErrDbFileMissing,
     ErrThicknessNotPositive,
     ErrThicknessListFormat,
 

@@ -240,7 +240,7 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::XlsOrderFile,         msg::XlsArticleFile,
                                       msg::ErrTemplateOldFormat,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
-                                      msg::ErrPartTableIs2DPlaceTable};
+                                      msg::ErrPartTableIs2DPlaceTable, msg::ErrDbFileMissing};
     return own;
 }
 
