@@ -68,12 +68,15 @@ QGroupBox *GridBox(const char *name, const QString &title, const char *gridName,
 // kept), so that the sums are never cut, whatever the language's titles.
 void FitNameColumn(vcl::DBGrid &grid)
 {
+    QHeaderView &header = *grid.horizontalHeader();
     int figures = 0;
-    for (int i = 1; i < grid.ColumnCount(); ++i)
+    for (int i = 1; i < grid.ColumnCount(); ++i) {
+        header.resizeSection(i, std::max(grid.columnWidth(i), header.sectionSizeHint(i)));
         figures += grid.columnWidth(i);
+    }
     const int room = grid.width() - 2 * grid.frameWidth() - grid.verticalHeader()->width() -
                      grid.verticalScrollBar()->sizeHint().width();
-    grid.horizontalHeader()->resizeSection(0, std::max(room - figures, 40));
+    header.resizeSection(0, std::max(room - figures, 40));
 }
 
 // The name column narrower than its field's 50 characters, so that the sums fit in the window.
