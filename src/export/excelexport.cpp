@@ -5,7 +5,9 @@
 #include "data/database.h"
 #include "export/exportframe.h"
 #include "platform/excel/excel.h"
+#include "platform/db/error.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/guard.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
 #include "settings/messages.h"
@@ -72,25 +74,6 @@ bool IsTurned()
     const int tip = Detail("Ftip").AsInteger();
     const int turned = Detail("FPovorot").AsInteger();
     return (tip == 3 && turned == 1) || (tip < 3 && turned == 2);
-}
-
-// Runs the walk of an export; a failure is reported after the workbooks written so far are shown.
-void RunExcelExport(const std::function<void(excel::Application &)> &fill)
-{
-    excel::Application excel;
-    bool failed = false;
-    try {
-        fill(excel);
-    } catch (...) {
-        failed = true;
-    }
-    try {
-        excel.Show();
-    } catch (...) {
-        failed = true;
-    }
-    if (failed)
-        vcl::ShowMessage(LoadStr(msg::ErrExcelRun));
 }
 
 void WritePlainDetail(excel::Worksheet &sheet, int row, bool wholeOrder)
@@ -176,7 +159,53 @@ void WriteTollekFooter(excel::Workbook &book, int row, int page)
     book.Activate(1);
 }
 
+// The template beside the program: "tollek.xltx" when there is one (a template saved again in the
+// current format), else "tollek.xlt".
+QString TollekTemplate()
+{
+    const QString current = win::MatchFileCase(win::ProgramFolder() + QStringLiteral("tollek.xltx"));
+    return win::FileExists(current) ? current : win::MatchFileCase(win::ProgramFolder() + QStringLiteral("tollek.xlt"));
+}
+
+// The name of an export's workbooks: the order's number or the current article's code.
+QString WorkbookName(bool wholeOrder)
+{
+    if (wholeOrder)
+        return FormatMsg(msg::XlsOrderFile, {DataBase->TZakaz.FieldByName(QStringLiteral("FNum")).AsString()});
+    return FormatMsg(msg::XlsArticleFile, {DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString()});
+}
+
 } // namespace
+
+void RunExcelExport(const QString &name, msg::Id failure, const std::function<void(excel::Application &)> &fill)
+{
+    excel::Application excel;
+    std::exception_ptr databaseFailure;
+    QString oldTemplate;
+    bool failed = false;
+    try {
+        fill(excel);
+    } catch (const db::Error &) {
+        databaseFailure = std::current_exception();
+    } catch (const win::SilentAbort &) {
+        databaseFailure = std::current_exception(); // a table rule has already said why
+    } catch (const excel::OldFormatError &error) {
+        oldTemplate = error.FileName();
+    } catch (...) {
+        failed = true;
+    }
+    try {
+        excel.Show(name);
+    } catch (...) {
+        failed = true;
+    }
+    if (databaseFailure)
+        vcl::ShowException(databaseFailure);
+    if (!oldTemplate.isEmpty())
+        vcl::ShowMessage(FormatMsg(msg::ErrTemplateOldFormat, {oldTemplate}));
+    if (failed)
+        vcl::ShowMessage(LoadStr(failure));
+}
 
 QString TollekBandText(double a, double b)
 {
@@ -192,7 +221,7 @@ QString TollekBandText(double a, double b)
 
 void ExportExcel(bool wholeOrder)
 {
-    RunExcelExport([&](excel::Application &excel) {
+    RunExcelExport(WorkbookName(wholeOrder), msg::ErrExcelRun, [&](excel::Application &excel) {
         excel::Worksheet &sheet = excel.AddWorkbook().ActiveSheet();
         int row = 1;
         if (Settings.Xls.IsCaption) {
@@ -209,7 +238,7 @@ void ExportExcel(bool wholeOrder)
 
 void ExportExcelDetailed(bool wholeOrder)
 {
-    RunExcelExport([&](excel::Application &excel) {
+    RunExcelExport(WorkbookName(wholeOrder), msg::ErrExcelRun, [&](excel::Application &excel) {
         excel::Worksheet &sheet = excel.AddWorkbook().ActiveSheet();
         int row = 1;
         if (Settings.Xls.IsCaption) {
@@ -228,8 +257,8 @@ void ExportExcelDetailed(bool wholeOrder)
 
 void ExportTollek()
 {
-    RunExcelExport([](excel::Application &excel) {
-        const QString templateFile = win::ProgramFolder() + QStringLiteral("tollek.xlt");
+    RunExcelExport(WorkbookName(true), msg::ErrExcelRun, [](excel::Application &excel) {
+        const QString templateFile = TollekTemplate();
         excel::Workbook *book = nullptr;
         int row = 1, page = 0;
         const auto openPage = [&] {

@@ -1,9 +1,22 @@
 #pragma once
 // The Excel exports: the plain export with the columns of the [xls] settings, the fixed detailed
 // layout, and the page-by-page export of the order into workbooks made from "tollek.xlt". Each
-// fills new workbooks that are shown to the user unsaved; any failure ends the export with
-// "Failure to run Excel!!!" and what was written so far is still shown.
+// fills new workbooks that are written into the user's workbook folder, named after the order or
+// the article, and opened; any failure ends the export with "Failure to run Excel!!!" and what was
+// written so far is still shown.
+#include "settings/messages.h"
+
 #include <QString>
+#include <functional>
+
+namespace excel {
+class Application;
+}
+
+// Fills new workbooks and then shows them under the name (excel::Application::Show), also those
+// written before a failure. A failure is reported with the message `failure` (the spreadsheet
+// side), or with the database's own text.
+void RunExcelExport(const QString &name, msg::Id failure, const std::function<void(excel::Application &)> &fill);
 
 // The current article, or every article of the current order (quantities times the article's).
 void ExportExcel(bool wholeOrder);

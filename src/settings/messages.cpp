@@ -197,6 +197,11 @@ const std::vector<Entry> &EnglishEntries()
         E(XlsEdge4, "Edge4"),
         E(XlsCammedShape, "Cammed shape"),
         E(ErrExcelRun, "Failure to run Excel!!!"),
+        E(XlsOrderFile, "Order %s"),
+        E(XlsArticleFile, "Article %s"),
+        E(ErrTemplateOldFormat, "The template %s is in the old binary Excel format, which Kortelo cannot fill.\n"
+                                "Open it in your spreadsheet program and save it as an Excel template (.xltx) "
+                                "named tollek.xltx in the same folder."),
 
         E(WarnExportDllMissing, "Warning!#13Failure to find file %s"),
         E(ErrValueAtLeast, "Value shall be at least %d."),

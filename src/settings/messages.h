@@ -201,6 +201,9 @@ enum Id : int {
     XlsEdge4,
     XlsCammedShape,
     ErrExcelRun,
+    XlsOrderFile,
+    XlsArticleFile,
+    ErrTemplateOldFormat,
 
     // Settings dialog.
     WarnExportDllMissing,

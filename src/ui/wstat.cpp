@@ -1,14 +1,19 @@
 #include "ui/wstat.h"
 
 #include "data/database.h"
+#include "export/excelexport.h"
+#include "platform/excel/excel.h"
 #include "platform/db/datasource.h"
 #include "platform/vcl/dbgrid.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/guard.h"
 #include "settings/language.h"
+#include "platform/win/sysutils.h"
 #include "settings/messages.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +57,21 @@ QGroupBox *GridBox(const char *name, const QString &title, const char *gridName,
     return box;
 }
 
+// The name column takes what the figure columns leave of the grid's width (room for a scroll bar
+// kept), so that the sums are never cut, whatever the language's titles.
+void FitNameColumn(vcl::DBGrid &grid)
+{
+    QHeaderView &header = *grid.horizontalHeader();
+    int figures = 0;
+    for (int i = 1; i < grid.ColumnCount(); ++i) {
+        header.resizeSection(i, std::max(grid.columnWidth(i), header.sectionSizeHint(i)));
+        figures += grid.columnWidth(i);
+    }
+    const int room = grid.width() - 2 * grid.frameWidth() - grid.verticalHeader()->width() -
+                     grid.verticalScrollBar()->sizeHint().width();
+    header.resizeSection(0, std::max(room - figures, 40));
+}
+
 // The name column narrower than its field's 50 characters, so that the sums fit in the window.
 std::vector<vcl::GridColumn> NameFirst(const QString &name, std::initializer_list<const char *> figures)
 {
@@ -61,6 +81,55 @@ std::vector<vcl::GridColumn> NameFirst(const QString &name, std::initializer_lis
     for (const char *field : figures)
         columns.emplace_back().fieldName = QString::fromLatin1(field);
     return columns;
+}
+
+// One section of the statistics workbook: its texts and the fields of its rows.
+struct StatSection {
+    msg::Id title, name, amount, price, sum, total;
+    const char *nameField, *amountField, *priceField;
+};
+
+const StatSection BandSection{msg::StatBand,      msg::StatBandName, msg::StatBandQty, msg::StatBandPrice,
+                              msg::StatBandSum,   msg::StatBandTotal, "FPokrName",      "FPokrLen",
+                              "FPokrPrice"};
+const StatSection MaterialSection{msg::StatMaterial,    msg::StatMaterialName,  msg::StatMaterialArea,
+                                  msg::StatMaterialPrice, msg::StatMaterialSum, msg::StatMaterialTotal,
+                                  "DspName",              "FDspAmount",          "FPrice"};
+
+double Money(const db::Field &field)
+{
+    return win::RoundHalfEven(field.AsFloat(), 2);
+}
+
+// Writes a section from `row` when the data set has rows: its title, the headings, one row per
+// record and the total as a formula over the sums, stored with its result. Returns the total's
+// row, 0 when nothing was written; `row` is left after the section.
+int WriteStatSection(excel::Worksheet &sheet, int &row, db::DataSet *records, const StatSection &section,
+                     double &total)
+{
+    if (!records || records->RecordCount() == 0)
+        return 0;
+    sheet.SetValue(row++, 3, LoadStr(section.title));
+    const msg::Id headings[] = {section.name, section.amount, section.price, section.sum};
+    for (int column = 1; column <= 4; ++column)
+        sheet.SetValue(row, column, LoadStr(headings[column - 1]));
+    const int first = ++row;
+    total = 0;
+    for (records->First(); !records->Eof(); records->Next()) {
+        const auto field = [&](const char *name) -> const db::Field & {
+            return records->FieldByName(QString::fromLatin1(name));
+        };
+        const double sum = Money(field("FSumma"));
+        sheet.SetValue(row, 1, field(section.nameField).AsString());
+        sheet.SetValue(row, 2, field(section.amountField).AsFloat());
+        sheet.SetValue(row, 3, Money(field(section.priceField)));
+        sheet.SetValue(row, 4, sum);
+        total += sum;
+        ++row;
+    }
+    sheet.SetValue(row, 3, LoadStr(section.total));
+    sheet.SetFormula(row, 4, QStringLiteral("=sum(D%1:D%2)").arg(first).arg(row - 1), total);
+    return row++;
 }
 
 } // namespace
@@ -92,10 +161,10 @@ TWStat::TWStat(QWidget *parent) : THtmlForm(parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(4, 0, 4, 0);
-    // The export to a workbook is hooked to Button2 by the workbook layer's command.
     Button2 = new QPushButton(QStringLiteral("Export to Excel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setAutoDefault(false);
+    connect(Button2, &QPushButton::clicked, this, [this] { vcl::Guarded([this] { Button2Click(); }); });
     Button1 = new QPushButton(QStringLiteral("Ok"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
@@ -136,6 +205,29 @@ double SumOfSums(db::DataSource &source)
 void TWStat::FormShow()
 {
     vcl::CentreOn(*this, vcl::MainForm());
+    layout()->activate();
+    FitNameColumn(*DBGrid1);
+    FitNameColumn(*DBGrid2);
     LSKromka->setText(FormatMsg(msg::StatTotalSum, {SumOfSums(DataBase->SKromka)}));
     LDSP->setText(FormatMsg(msg::StatTotalSum, {SumOfSums(DataBase->SDsp)}));
 }
+
+void TWStat::Button2Click()
+{
+    RunExcelExport(Panel1->text(), msg::StatExcelFailed, [](excel::Application &excel) {
+        excel::Worksheet &sheet = excel.AddWorkbook().ActiveSheet();
+        int row = 1;
+        double bandSum = 0, materialSum = 0;
+        const int bandTotal = WriteStatSection(sheet, row, DataBase->SKromka.GetDataSet(), BandSection, bandSum);
+        ++row;
+        const int materialTotal =
+            WriteStatSection(sheet, row, DataBase->SDsp.GetDataSet(), MaterialSection, materialSum);
+        if (bandTotal && materialTotal) {
+            ++row;
+            sheet.SetValue(row, 3, LoadStr(msg::StatGrandTotal));
+            sheet.SetFormula(row, 4, QStringLiteral("=D%1+D%2").arg(bandTotal).arg(materialTotal),
+                             bandSum + materialSum);
+        }
+    });
+}
+

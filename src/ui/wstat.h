@@ -23,6 +23,9 @@ public:
 
     // Every time the window is shown: centred on the main window, both totals recomputed.
     void FormShow() override;
+    // "Export to Excel": the bands and the sheet materials shown, with their totals as formulas,
+    // in a new workbook.
+    void Button2Click();
 
     QLabel *Panel1 = nullptr; // the title line the command sets
     QGroupBox *GroupBox1 = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/win/x11windows.h"
 #include "support/databases.h"
 #include "support/dbftables.h"
+#include "support/environment.h"
 #include "support/xlsxreader.h"
 
 #include <QSqlQuery>
@@ -155,10 +156,10 @@ TEST_F(ExportCommands, ExcelCommandsReachTheirExports)
     for (int n = 0; n < TXlsSettings::Count; ++n)
         Settings.Xls[n] = n <= 7 ? n + 1 : n + 2;
     Settings.Xls.IsCaption = 1;
-    QStringList opened, written;
+    const testsupport::ScopedHome home(dir.path());
+    QStringList opened;
     const excel::Opener previous = excel::SetOpener([&](const QString &fileName) {
         opened << fileName;
-        written << fileName;
         return true;
     });
     // Column and value that tell the export and its mode apart: the plain export's quantity
@@ -186,8 +187,6 @@ TEST_F(ExportCommands, ExcelCommandsReachTheirExports)
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to run Excel!!!"});
     excel::SetOpener(previous);
-    for (const QString &file : written)
-        QFile::remove(file);
 }
 
 } // namespace

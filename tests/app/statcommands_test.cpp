@@ -2,10 +2,18 @@
 // and square metres times the article quantity, prices, sums and the totals in the window.
 #include "programfixture.h"
 
+#include "platform/excel/excel.h"
 #include "platform/vcl/dbgrid.h"
+#include "settings/language.h"
+#include "support/environment.h"
+#include "support/xlsxreader.h"
 #include "ui/wstat.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -67,8 +75,9 @@ protected:
         Prepare(statements);
     }
 
-    // Runs the command and reads the window, closing it with Ok.
-    Shown Run(const std::function<void()> &command, const QString &picture = {})
+    // Runs the command and reads the window, closing it with Ok after `inWindow`.
+    Shown Run(const std::function<void()> &command, const QString &picture = {},
+              const std::function<void(TWStat &)> &inWindow = {})
     {
         Shown shown;
         bool seen = false;
@@ -83,6 +92,8 @@ protected:
                 folder.mkpath(QStringLiteral("screenshots"));
                 EXPECT_TRUE(window->grab().save(folder.filePath(QStringLiteral("screenshots/") + picture)));
             }
+            if (inWindow)
+                inWindow(*window);
             window->Button1->click();
         });
         command();
@@ -132,6 +143,106 @@ TEST_F(StatCommands, ArticleAndOrderFigures)
     }
     EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
     Stop();
+}
+
+TEST_F(StatCommands, ExcelExportWritesTheFiguresShownWithTheirTotals)
+{
+    const testsupport::ScopedHome home(dir.path());
+    QStringList opened;
+    const excel::Opener previous = excel::SetOpener([&](const QString &file) {
+        opened << file;
+        return true;
+    });
+    Start();
+    ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));
+    ASSERT_TRUE(DataBase->TUnits.Locate(QStringLiteral("FName"), QStringLiteral("Cabinet")));
+    const QVariant e;
+    // Rows 1 to 13: the band section, an empty row, the material section, an empty row, the
+    // grand total.
+    const std::vector<QVariantList> article{{e, e, "Band", e},
+                                            {"Name", "Q-ty(r/m)", "Price 1r/m", "Sum"},
+                                            {"Oak edge", 4.8, 10.0, 48.0},
+                                            {"Free edge", 1.0, 0.0, 0.0},
+                                            {e, e, "Total:", "=SUM(D3:D4) -> 48"},
+                                            {e, e, e, e},
+                                            {e, e, "Material", e},
+                                            {"Name", "Area(sq.m)", "Price 1sq.m", "Sum"},
+                                            {"Birch", 1.0, 200.0, 200.0},
+                                            {"Pine", 0.32, 0.0, 0.0},
+                                            {e, e, "Total:", "=SUM(D9:D10) -> 200"},
+                                            {e, e, e, e},
+                                            {e, e, "Total:", "=D5+D11 -> 248"}};
+    std::vector<QVariantList> order = article;
+    order[2] = {"Oak edge", 14.4, 10.0, 144.0};
+    order[3] = {"Free edge", 4.2, 0.0, 0.0};
+    order[4][3] = "=SUM(D3:D4) -> 144";
+    order[8] = {"Birch", 3.36, 200.0, 672.0};
+    order[9] = {"Pine", 0.96, 0.0, 0.0};
+    order[10][3] = "=SUM(D9:D10) -> 672";
+    order[12][3] = "=D5+D11 -> 816";
+    const struct {
+        QToolButton *command;
+        const char *window; // the window's title names the workbook
+        const std::vector<QVariantList> &expected;
+    } cases[] = {{Form1->ToolButton21, "Article Cabinet statistics", article},
+                 {Form1->ToolButton23, "Order 17 statistics", order}};
+    for (const auto &c : cases) {
+        opened.clear();
+        Run([&] { c.command->click(); }, {}, [](TWStat &window) { window.Button2->click(); });
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_TRUE(opened[0].startsWith(home.WorkbookFolder() + c.window + " ")) << opened[0].toStdString();
+        const auto book = testsupport::ReadXlsx(opened[0]);
+        ASSERT_EQ(book.sheets.size(), 1u);
+        EXPECT_EQ(book.sheets[0].Rows(4), c.expected) << c.command->objectName().toStdString();
+    }
+    EXPECT_EQ(dialogs->Texts(), QStringList());
+    Stop();
+    excel::SetOpener(previous);
+}
+
+// Every column of the grid is as wide as its title and its cells need, and all of them fit in the
+// grid beside a scroll bar: nothing is cut.
+void ExpectColumnsFit(vcl::DBGrid &grid)
+{
+    int total = 0;
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        SCOPED_TRACE(grid.objectName().toStdString() + " " + grid.ColumnTitleText(i).toStdString());
+        total += grid.columnWidth(i);
+        EXPECT_GE(grid.columnWidth(i), grid.horizontalHeader()->sectionSizeHint(i));
+        QStyleOptionViewItem option;
+        option.initFrom(grid.viewport());
+        for (int row = 0; row < grid.model()->rowCount(); ++row) {
+            const QModelIndex cell = grid.model()->index(row, i);
+            EXPECT_GE(grid.columnWidth(i), grid.itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+                << cell.data().toString().toStdString();
+        }
+    }
+    EXPECT_LE(total, grid.width() - 2 * grid.frameWidth() - grid.verticalHeader()->width() -
+                         grid.verticalScrollBar()->sizeHint().width());
+}
+
+// The order's window in English and in Russian (pictures statistics_en.png and
+// statistics_ru.png in build/screenshots/).
+TEST_F(StatCommands, ColumnsFitTheirTextsInBothLanguages)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("program")));
+    SetProgramFileName(dir.filePath("program/kortelo"));
+    const QString source = qEnvironmentVariable("KORTELO_SOURCE_DIR"), build = qEnvironmentVariable("KORTELO_BUILD_DIR");
+    ASSERT_TRUE(QFile::copy(source + "/resources/lang/kortelo.RUS", dir.filePath("program/kortelo.RUS")));
+    ASSERT_TRUE(QFile::copy(build + "/src/app/kortelo.ENU", dir.filePath("program/kortelo.ENU")));
+    Start();
+    for (const auto &[language, picture] : {std::pair{1033, "statistics_en.png"}, std::pair{1049, "statistics_ru.png"}}) {
+        Form1->ChangeLanguage(language);
+        ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));
+        Run([] { Form1->ToolButton23->click(); }, QString::fromLatin1(picture), [](TWStat &window) {
+            ExpectColumnsFit(*window.DBGrid1);
+            ExpectColumnsFit(*window.DBGrid2);
+        });
+    }
+    Form1->ChangeLanguage(1033);
+    Stop();
+    SetResourceModule(nullptr);
+    SetProgramFileName(QString());
 }
 
 TEST_F(StatCommands, EmptyOrderShowsNothingAndZeroTotals)

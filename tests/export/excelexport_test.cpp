@@ -3,7 +3,11 @@
 #include "exportfixture.h"
 #include "platform/excel/excel.h"
 #include "platform/win/paths.h"
+#include "support/environment.h"
 #include "support/xlsxreader.h"
+
+#include <QDir>
+#include <optional>
 
 namespace {
 
@@ -24,17 +28,16 @@ protected:
         for (int n = 0; n < TXlsSettings::Count; ++n)
             Settings.Xls[n] = n <= 7 ? n + 1 : n + 2;
         Settings.Xls.IsCaption = 1;
+        home_.emplace(dir.path());
         previous_ = excel::SetOpener([this](const QString &fileName) {
             opened << fileName;
-            written_ << fileName;
             return true;
         });
     }
     void TearDown() override
     {
         excel::SetOpener(previous_);
-        for (const QString &file : written_)
-            QFile::remove(file);
+        home_.reset();
         ExportFixture::TearDown();
     }
     void Refresh()
@@ -51,10 +54,10 @@ protected:
     }
 
     QStringList opened;
+    std::optional<testsupport::ScopedHome> home_;
 
 private:
     excel::Opener previous_;
-    QStringList written_;
 };
 
 const QVariant none;
@@ -131,6 +134,40 @@ TEST_F(ExcelExports, DetailedLayoutTurnsTheEdgesOfATurnedDetail)
     EXPECT_EQ(article.LastRow(), 1);
 }
 
+// Each export keeps its workbook in the documents folder under the order's or the article's name.
+TEST_F(ExcelExports, EveryExportKeepsAWorkbookOfItsOwnInTheDocumentsFolder)
+{
+    const QString folder = home_->WorkbookFolder();
+    ExportExcel(true);
+    ExportExcel(true);
+    SelectArticle("K12");
+    ExportExcelDetailed(false);
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_NE(opened[0], opened[1]);
+    const char *names[] = {"Order 2024-17 ", "Order 2024-17 ", "Article K12 "};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(opened[i].startsWith(folder + names[i])) << opened[i].toStdString();
+        EXPECT_TRUE(opened[i].endsWith(".xlsx"));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(Book(1).sheets.at(0).Value(2, 2), QVariant("K12.3"));
+}
+
+// A database failure during the walk is shown with the database's own text; the rows written
+// before it are still shown.
+TEST_F(ExcelExports, ADatabaseFailureShowsTheDatabasesOwnText)
+{
+    DataBase->ADOConnect.Execute("alter table TDetails rename to TDetailsGone");
+    ExportExcel(true);
+    DataBase->ADOConnect.Execute("alter table TDetailsGone rename to TDetails");
+    const QStringList errors = dialogs->Texts(vcl::DialogKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("TDetails")) << errors[0].toStdString();
+    EXPECT_EQ(dialogs->Texts().size(), 1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(Book(0).sheets.at(0).LastRow(), 3); // the heading and the first article's two details
+}
+
 TEST(TollekBandText, PairsOfOppositeEdges)
 {
     const struct {
@@ -150,7 +187,21 @@ TEST_F(ExcelExports, TollekTwentyDetailsPerWorkbookFromTheTemplate)
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to run Excel!!!"});
 
-    excel::Workbook({"Title", "Details"}).SaveAs(templateFile);
+    // A template of the old binary format is refused with its own message, and nothing else.
+    QFile binary(templateFile);
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0'));
+    binary.close();
+    dialogs->shown.clear();
+    ExportTollek();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(msg::ErrTemplateOldFormat, {templateFile})});
+    EXPECT_TRUE(dialogs->Texts().at(0).contains("tollek.xltx"));
+    dialogs->shown.clear();
+
+    // The template shipped beside the program.
+    QFile::remove(templateFile);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KORTELO_BUILD_DIR") + "/src/app/tollek.xlt", templateFile));
     QStringList rows;
     for (int n = 10; n < 52; ++n) // 45 details in all
         rows << Detail(11, n, 100 + n, 50, 1, 1, {1, 1, 1, 1}, "");
@@ -161,17 +212,18 @@ TEST_F(ExcelExports, TollekTwentyDetailsPerWorkbookFromTheTemplate)
     Refresh();
     ExportTollek();
     QFile::remove(templateFile);
-    EXPECT_EQ(dialogs->Texts().size(), 1);
+    EXPECT_EQ(dialogs->Texts(), QStringList());
     ASSERT_EQ(opened.size(), 3);
     const int lastRows[] = {20, 20, 5};
     for (int page = 0; page < 3; ++page) {
         const auto book = Book(page);
         ASSERT_EQ(book.sheets.size(), 2u);
         EXPECT_EQ(book.activeSheet, 1);
-        EXPECT_TRUE(book.sheets[0].cells.empty());
+        EXPECT_EQ(book.sheets[0].Value(1, 1), QVariant("Cutting list"));
         const auto &sheet = book.sheets[1];
-        EXPECT_NE(sheet.At(lastRows[page], 3), nullptr);
-        EXPECT_EQ(sheet.At(lastRows[page] + 1, 3), nullptr);
+        EXPECT_NE(sheet.Value(lastRows[page], 3), none);
+        EXPECT_EQ(sheet.Value(lastRows[page] + 1, 3), none);
+        EXPECT_TRUE(book.parts.at(sheet.part).contains("orientation=\"landscape\""));
         EXPECT_EQ(Row(sheet, 22, 2), (QVariantList{"Client", "Client 1"}));
         EXPECT_EQ(Row(sheet, 23, 2), (QVariantList{"Page", double(page + 1)}));
         EXPECT_EQ(Row(sheet, 24, 2), (QVariantList{"Order No", "2024-17"}));

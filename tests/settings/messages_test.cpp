@@ -238,6 +238,8 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::MakerMail,            msg::MakerMail2,
                                       msg::BugReportPage,        msg::AboutVersion,
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
+                                      msg::XlsOrderFile,         msg::XlsArticleFile,
+                                      msg::ErrTemplateOldFormat,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
                                       msg::ErrPartTableIs2DPlaceTable, msg::ErrNotProgramDatabase,
                                       msg::ErrDataFolderInUse, msg::ErrDbFileMissing,

@@ -17,4 +17,14 @@ ScopedEnv::~ScopedEnv()
         qunsetenv(name_);
 }
 
+ScopedHome::ScopedHome(const QString &folder)
+    : folder_(folder), home_("HOME", folder.toUtf8()), config_("XDG_CONFIG_HOME", (folder + "/.config").toUtf8())
+{
+}
+
+QString ScopedHome::WorkbookFolder() const
+{
+    return folder_ + QStringLiteral("/Documents/Kortelo/");
+}
+
 } // namespace testsupport

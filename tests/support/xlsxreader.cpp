@@ -86,6 +86,22 @@ std::vector<Style> Styles(const QByteArray &xml)
     return styles;
 }
 
+// The parts the workbook's relationships name, by relationship id, from the package's root.
+std::map<QString, QString> WorkbookTargets(const QByteArray &xml)
+{
+    std::map<QString, QString> targets;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("Relationship")) {
+            const QString target = reader.attributes().value(QLatin1String("Target")).toString();
+            targets[reader.attributes().value(QLatin1String("Id")).toString()] =
+                target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+        }
+    }
+    return targets;
+}
+
 XlsxSheet Sheet(const QString &name, const QByteArray &xml, const QStringList &strings, const std::vector<Style> &styles)
 {
     XlsxSheet sheet;
@@ -100,6 +116,7 @@ XlsxSheet Sheet(const QString &name, const QByteArray &xml, const QStringList &s
         const QString type = attributes.value(QLatin1String("t")).toString();
         const auto style = std::size_t(attributes.value(QLatin1String("s")).toInt());
         XlsxCell cell;
+        QString inlineText;
         if (style < styles.size()) {
             cell.fill = styles[style].fill;
             cell.bold = styles[style].bold;
@@ -110,10 +127,18 @@ XlsxSheet Sheet(const QString &name, const QByteArray &xml, const QStringList &s
                 const QString text = reader.readElementText();
                 if (type == QLatin1String("s"))
                     cell.value = strings.value(text.toInt());
+                else if (type == QLatin1String("str"))
+                    cell.value = text;
                 else
                     cell.value = text.toDouble();
+            } else if (reader.isStartElement() && reader.name() == QLatin1String("f")) {
+                cell.formula = reader.readElementText();
+            } else if (reader.isStartElement() && reader.name() == QLatin1String("t")) {
+                inlineText += reader.readElementText();
             }
         }
+        if (type == QLatin1String("inlineStr"))
+            cell.value = inlineText;
         sheet.cells[place] = cell;
     }
     return sheet;
@@ -138,28 +163,64 @@ int XlsxSheet::LastRow() const
     return cells.empty() ? 0 : cells.rbegin()->first.first;
 }
 
+std::vector<QVariantList> XlsxSheet::Rows(int columns) const
+{
+    std::vector<QVariantList> rows;
+    for (int row = 1; row <= LastRow(); ++row) {
+        QVariantList values;
+        for (int column = 1; column <= columns; ++column) {
+            const XlsxCell *cell = At(row, column);
+            if (cell && !cell->formula.isEmpty())
+                values << QStringLiteral("=%1 -> %2").arg(cell->formula).arg(cell->value.toDouble(), 0, 'g', 12);
+            else
+                values << Value(row, column);
+        }
+        rows.push_back(values);
+    }
+    return rows;
+}
+
 XlsxBook ReadXlsx(const QString &fileName)
 {
     unzFile zip = unzOpen(QFile::encodeName(fileName).constData());
     if (!zip)
         throw std::runtime_error("not a zip file: " + fileName.toStdString());
-    const QStringList strings = SharedStrings(Entry(zip, QStringLiteral("xl/sharedStrings.xml")));
-    const std::vector<Style> styles = Styles(Entry(zip, QStringLiteral("xl/styles.xml")));
     XlsxBook book;
-    QXmlStreamReader workbook(Entry(zip, QStringLiteral("xl/workbook.xml")));
+    for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
+        char name[1024];
+        unz_file_info info;
+        if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        book.parts[QString::fromUtf8(name)] = QByteArray();
+    }
+    for (auto &[name, data] : book.parts)
+        data = Entry(zip, name);
+    unzClose(zip);
+    const auto part = [&](const char *name) {
+        const auto found = book.parts.find(QString::fromLatin1(name));
+        return found == book.parts.end() ? QByteArray() : found->second;
+    };
+    const QStringList strings = SharedStrings(part("xl/sharedStrings.xml"));
+    const std::vector<Style> styles = Styles(part("xl/styles.xml"));
+    const auto targets = WorkbookTargets(part("xl/_rels/workbook.xml.rels"));
+    QXmlStreamReader workbook(part("xl/workbook.xml"));
     QStringList names;
     while (!workbook.atEnd()) {
         workbook.readNext();
-        if (workbook.isStartElement() && workbook.name() == QLatin1String("sheet"))
-            names << workbook.attributes().value(QLatin1String("name")).toString();
+        if (workbook.isStartElement() && workbook.name() == QLatin1String("sheet")) {
+            const auto attributes = workbook.attributes();
+            const QString name = attributes.value(QLatin1String("name")).toString();
+            const auto target = targets.find(attributes.value(QLatin1String(
+                "http://schemas.openxmlformats.org/officeDocument/2006/relationships"), QLatin1String("id")).toString());
+            const QString sheetPart = target == targets.end() ? QString() : target->second;
+            const auto data = book.parts.find(sheetPart);
+            book.sheets.push_back(Sheet(name, data == book.parts.end() ? QByteArray() : data->second, strings, styles));
+            book.sheets.back().part = sheetPart;
+            names << name;
+        }
         if (workbook.isStartElement() && workbook.name() == QLatin1String("workbookView"))
             book.activeSheet = workbook.attributes().value(QLatin1String("activeTab")).toInt() + 1;
     }
-    // The writer numbers the worksheet parts in workbook order.
-    for (int i = 0; i < names.size(); ++i)
-        book.sheets.push_back(
-            Sheet(names[i], Entry(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1)), strings, styles));
-    unzClose(zip);
     if (names.isEmpty())
         throw std::runtime_error("no worksheets in " + fileName.toStdString());
     return book;

@@ -1,14 +1,16 @@
 // The workbook model and its .xlsx writing through libxlsxwriter.
 #include "platform/excel/excel.h"
 
+#include "platform/excel/ooxml.h"
+
+#include "platform/win/paths.h"
+
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QTemporaryFile>
 #include <QUrl>
-#include <QXmlStreamReader>
 
 #include <tuple>
-#include <unzip.h>
 #include <xlsxwriter.h>
 
 namespace excel {
@@ -67,31 +69,37 @@ private:
     std::map<std::tuple<qint64, bool, bool>, lxw_format *> formats_;
 };
 
+// A name for a file: the characters no file name on the desktops may hold, and control
+// characters, become "_"; no leading dot, no more than 100 characters.
+QString FileNamePart(const QString &name)
+{
+    QString part = name.simplified().left(100);
+    for (QChar &c : part)
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    while (part.startsWith(QLatin1Char('.')))
+        part.remove(0, 1);
+    return part.isEmpty() ? QStringLiteral("Workbook") : part;
+}
+
+// Makes a new empty file "<base><ext>", or "<base> (2)<ext>" and so on when that one exists.
+QString NewFile(const QString &base, const QString &ext)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const QString fileName = n == 1 ? base + ext : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext);
+        QFile file(fileName);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return fileName;
+        if (!file.exists())
+            throw ExcelError(QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
+    }
+    throw ExcelError(QStringLiteral("Too many workbooks named %1").arg(base));
+}
+
 void Check(lxw_error error, const QString &what)
 {
     if (error != LXW_NO_ERROR)
         throw ExcelError(what + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(error)));
-}
-
-QByteArray ReadZipEntry(const QString &zipFile, const char *entry)
-{
-    unzFile zip = unzOpen(QFile::encodeName(zipFile).constData());
-    if (!zip)
-        throw ExcelError(QStringLiteral("Cannot open the workbook %1").arg(zipFile));
-    QByteArray data;
-    bool ok = unzLocateFile(zip, entry, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK;
-    if (ok) {
-        char buffer[16384];
-        int read = 0;
-        while ((read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
-            data.append(buffer, read);
-        ok = read == 0;
-        unzCloseCurrentFile(zip);
-    }
-    unzClose(zip);
-    if (!ok)
-        throw ExcelError(QStringLiteral("Cannot read %1 of the workbook %2").arg(QLatin1String(entry), zipFile));
-    return data;
 }
 
 } // namespace
@@ -111,12 +119,24 @@ void Worksheet::SetValue(int row, int column, const QVariant &value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Double:
-    case QMetaType::QString:
-        At(row, column).value = value;
+    case QMetaType::QString: {
+        Cell &cell = At(row, column);
+        cell.value = value;
+        cell.formula.clear();
         return;
+    }
     default:
         throw ExcelError(QStringLiteral("A cell cannot hold a value of type %1").arg(QLatin1String(value.typeName())));
     }
+}
+
+void Worksheet::SetFormula(int row, int column, const QString &formula, double result)
+{
+    if (!formula.startsWith(QLatin1Char('=')) || formula.size() < 2)
+        throw ExcelError(QStringLiteral("\"%1\" is not a formula").arg(formula));
+    Cell &cell = At(row, column);
+    cell.formula = formula;
+    cell.value = result;
 }
 
 void Worksheet::SetFill(int row, int column, Color color)
@@ -173,8 +193,27 @@ void Workbook::Activate(int index)
     active_ = index - 1;
 }
 
+std::unique_ptr<Workbook> Workbook::FromTemplate(const QString &templateFile)
+{
+    const TemplateInfo info = ReadTemplate(templateFile);
+    auto book = std::make_unique<Workbook>(info.sheetNames);
+    book->templateFile_ = templateFile;
+    book->active_ = info.activeSheet - 1;
+    return book;
+}
+
 void Workbook::SaveAs(const QString &fileName) const
 {
+    if (!templateFile_.isEmpty()) {
+        std::vector<const Worksheet *> sheets;
+        for (const auto &sheet : sheets_) {
+            if (!sheet->ColumnWidths().empty())
+                throw ExcelError(QStringLiteral("The columns of a template's worksheet keep the template's widths"));
+            sheets.push_back(sheet.get());
+        }
+        WriteFromTemplate(templateFile_, sheets, active_ + 1, fileName);
+        return;
+    }
     lxw_workbook *book = workbook_new(QFile::encodeName(fileName).constData());
     if (!book)
         throw ExcelError(QStringLiteral("Cannot create the workbook %1").arg(fileName));
@@ -193,7 +232,10 @@ void Workbook::SaveAs(const QString &fileName) const
                 const lxw_col_t column = lxw_col_t(place.second - 1);
                 lxw_format *format = formats.For(cell);
                 lxw_error error = LXW_NO_ERROR;
-                if (cell.value.typeId() == QMetaType::QString)
+                if (!cell.formula.isEmpty())
+                    error = worksheet_write_formula_num(out, row, column, StoredFormula(cell.formula).toUtf8().constData(),
+                                                        format, cell.value.toDouble());
+                else if (cell.value.typeId() == QMetaType::QString)
                     error = worksheet_write_string(out, row, column, cell.value.toString().toUtf8().constData(),
                                                    format);
                 else if (cell.value.isValid())
@@ -222,18 +264,14 @@ Opener SetOpener(Opener opener)
     return previous;
 }
 
+QString WorkbookFolder()
+{
+    return win::DocumentsFolder() + QStringLiteral("Kortelo/");
+}
+
 QStringList ReadSheetNames(const QString &fileName)
 {
-    QXmlStreamReader xml(ReadZipEntry(fileName, "xl/workbook.xml"));
-    QStringList names;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("sheet"))
-            names << xml.attributes().value(QLatin1String("name")).toString();
-    }
-    if (xml.hasError() || names.isEmpty())
-        throw ExcelError(QStringLiteral("The workbook %1 lists no worksheets").arg(fileName));
-    return names;
+    return ReadTemplate(fileName).sheetNames;
 }
 
 // ---- Application ----
@@ -246,7 +284,7 @@ Workbook &Application::AddWorkbook()
 
 Workbook &Application::AddWorkbook(const QString &templateFile)
 {
-    books_.push_back(std::make_unique<Workbook>(ReadSheetNames(templateFile)));
+    books_.push_back(Workbook::FromTemplate(templateFile));
     return *books_.back();
 }
 
@@ -257,16 +295,18 @@ Workbook &Application::Workbooks(int index)
     return *books_[std::size_t(index - 1)];
 }
 
-QStringList Application::Show()
+QStringList Application::Show(const QString &name)
 {
     QStringList files;
+    if (shown_ == books_.size())
+        return files;
+    const QString folder = WorkbookFolder();
+    if (!QDir().mkpath(folder))
+        throw ExcelError(QStringLiteral("Cannot make the folder %1").arg(folder));
+    const QString base = folder + FileNamePart(name) + QLatin1Char(' ') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     for (; shown_ < books_.size(); ++shown_) {
-        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/kortelo-XXXXXX.xlsx"));
-        file.setAutoRemove(false); // the desktop's program keeps it open for the user
-        if (!file.open())
-            throw ExcelError(QStringLiteral("Cannot create a temporary workbook file"));
-        const QString fileName = file.fileName();
-        file.close();
+        const QString fileName = NewFile(base, QStringLiteral(".xlsx"));
         books_[shown_]->SaveAs(fileName);
         files << fileName;
         if (!CurrentOpener() || !CurrentOpener()(fileName))

@@ -1,9 +1,10 @@
 #pragma once
 // A small stand-in for the spreadsheet program the exports fill: workbooks of worksheets whose
-// cells (row and column from 1) take whole numbers, decimal numbers and texts, with a fill
-// colour, bold type and thin borders, and column widths. Showing the workbooks writes each to a
-// temporary .xlsx file and opens it with the desktop's program. Anything outside this model
-// throws excel::ExcelError.
+// cells (row and column from 1) take whole numbers, decimal numbers, texts and formulas with
+// their results, with a fill colour, bold type and thin borders, and column widths. Showing the
+// workbooks writes each to an .xlsx file of its own in the user's workbook folder and opens it
+// with the desktop's program, so that the user's work is kept where the user finds it. Anything
+// outside this model throws excel::ExcelError.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -23,11 +24,28 @@ public:
     explicit ExcelError(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
 
+// A template in the old binary format (an OLE compound file, .xls/.xlt), which this stand-in
+// cannot fill.
+class OldFormatError : public ExcelError {
+public:
+    explicit OldFormatError(const QString &fileName)
+        : ExcelError(QStringLiteral("%1 is in the old binary format").arg(fileName)), fileName_(fileName)
+    {
+    }
+    const QString &FileName() const { return fileName_; }
+
+private:
+    QString fileName_;
+};
+
 // The spreadsheet program's colour value: red in the lowest byte, then green, then blue.
 using Color = quint32;
 
 struct Cell {
     QVariant value; // int, qlonglong, double or QString; invalid while empty
+    // A formula as typed ("=sum(D3:D5)"); its value is the result stored with it, which a reader
+    // that does not recalculate shows.
+    QString formula;
     std::optional<Color> fill;
     bool bold = false;
     bool border = false;
@@ -40,6 +58,7 @@ public:
 
     // A whole number, a decimal number or a text; an invalid value empties the cell.
     void SetValue(int row, int column, const QVariant &value);
+    void SetFormula(int row, int column, const QString &formula, double result);
     void SetFill(int row, int column, Color color);
     void SetBold(int row, int column, bool bold);
     void SetBorder(int row, int column, bool thin);
@@ -64,6 +83,9 @@ public:
     Workbook();
     // A workbook with worksheets of these names (at least one).
     explicit Workbook(const QStringList &sheetNames);
+    // A workbook made from a template file (.xltx, .xlsx): the template's worksheets, empty here;
+    // saving writes a copy of the template with the cells set here written into it.
+    static std::unique_ptr<Workbook> FromTemplate(const QString &templateFile);
 
     int Count() const { return int(sheets_.size()); }
     // Worksheets count from 1.
@@ -78,6 +100,7 @@ public:
 private:
     std::vector<std::unique_ptr<Worksheet>> sheets_;
     int active_ = 0;
+    QString templateFile_; // empty for a workbook of its own
 };
 
 // Opens a written workbook for the user; false when it could not be opened.
@@ -85,22 +108,28 @@ using Opener = std::function<bool(const QString &fileName)>;
 // Replaces the opener (the desktop's program by default); returns the previous one.
 Opener SetOpener(Opener opener);
 
-// The worksheet names of a workbook file made by the spreadsheet program (.xlsx/.xltx).
+// Where shown workbooks are written: the "Kortelo" folder in the user's documents folder, with a
+// trailing separator.
+QString WorkbookFolder();
+
+// The worksheet names of a workbook file made by the spreadsheet program (.xlsx/.xltx); a file in
+// the old binary format throws OldFormatError.
 QStringList ReadSheetNames(const QString &fileName);
 
 class Application {
 public:
     // An empty workbook.
     Workbook &AddWorkbook();
-    // A workbook made from a template file: its worksheets by name.
+    // A workbook made from a template file (Workbook::FromTemplate).
     Workbook &AddWorkbook(const QString &templateFile);
 
     int Count() const { return int(books_.size()); }
     Workbook &Workbooks(int index);
 
-    // Writes every workbook not shown yet to a temporary file of its own and opens it. Returns
-    // the files written.
-    QStringList Show();
+    // Writes every workbook not shown yet into the workbook folder (made when missing) as
+    // "<name> <date> <time>.xlsx", never over an existing file (a name taken gets " (2)", " (3)",
+    // ...), and opens it. Characters a file name cannot hold become "_". Returns the files written.
+    QStringList Show(const QString &name);
 
 private:
     std::vector<std::unique_ptr<Workbook>> books_;

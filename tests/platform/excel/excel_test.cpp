@@ -1,10 +1,15 @@
 // The workbook stand-in: what it writes is what the spreadsheet program reads back.
 #include "platform/excel/excel.h"
+#include "support/environment.h"
 #include "support/xlsxreader.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -19,15 +24,11 @@ protected:
             return openSucceeds;
         });
     }
-    void TearDown() override
-    {
-        for (const QString &file : opened)
-            QFile::remove(file);
-        excel::SetOpener(previous_);
-    }
+    void TearDown() override { excel::SetOpener(previous_); }
     QStringList opened;
     bool openSucceeds = true;
     QTemporaryDir dir;
+    testsupport::ScopedHome home{dir.path()};
 
 private:
     excel::Opener previous_;
@@ -49,7 +50,10 @@ TEST_F(ExcelTest, CellsKeepTheirTypesFillsAndBoldType)
     sheet.SetBorder(1, 2, true);
     sheet.SetValue(1, 2, 600.5); // a later value overwrites
     sheet.SetColumnWidth(2, 20);
-    const QStringList files = app.Show();
+    sheet.SetFormula(4, 1, "=sum(a1:b1)&\"ab\"", 642.5); // stored with its result, names in capitals
+    sheet.SetFormula(4, 2, "=A1", 42);
+    sheet.SetValue(4, 2, 5); // a value replaces the formula
+    const QStringList files = app.Show("Book");
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(opened, files);
     EXPECT_TRUE(files[0].endsWith(".xlsx"));
@@ -68,7 +72,9 @@ TEST_F(ExcelTest, CellsKeepTheirTypesFillsAndBoldType)
                  {2, 28, QStringLiteral("AB"), ""},
                  {3, 3, QVariant(), "FF0000"},
                  {3, 4, 7.0, "0080FF"},
-                 {3, 5, QVariant(), "000000"}};
+                 {3, 5, QVariant(), "000000"},
+                 {4, 1, 642.5, ""},
+                 {4, 2, 5.0, ""}};
     for (const auto &c : cells) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
         ASSERT_NE(read.At(c.row, c.column), nullptr);
@@ -77,7 +83,9 @@ TEST_F(ExcelTest, CellsKeepTheirTypesFillsAndBoldType)
     }
     EXPECT_TRUE(read.At(1, 1)->bold);
     EXPECT_FALSE(read.At(1, 2)->bold);
-    EXPECT_EQ(read.cells.size(), 7u);
+    EXPECT_EQ(read.At(4, 1)->formula, "SUM(A1:B1)&\"ab\"");
+    EXPECT_EQ(read.At(4, 2)->formula, "");
+    EXPECT_EQ(read.cells.size(), 9u);
 }
 
 TEST_F(ExcelTest, TemplateGivesItsSheetsAndShowWritesEachWorkbookOnce)
@@ -86,11 +94,11 @@ TEST_F(ExcelTest, TemplateGivesItsSheetsAndShowWritesEachWorkbookOnce)
     excel::Workbook({"Title", "Data"}).SaveAs(templateFile);
     excel::Application app;
     app.AddWorkbook().ActiveSheet().SetValue(1, 1, 1);
-    ASSERT_EQ(app.Show().size(), 1);
+    ASSERT_EQ(app.Show("Book").size(), 1);
     excel::Workbook &book = app.AddWorkbook(templateFile);
     book.Activate(2);
     book.ActiveSheet().SetValue(2, 3, QStringLiteral("x"));
-    const QStringList files = app.Show();
+    const QStringList files = app.Show("Book");
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(opened.size(), 2);
     const auto read = ReadXlsx(files[0]);
@@ -102,6 +110,149 @@ TEST_F(ExcelTest, TemplateGivesItsSheetsAndShowWritesEachWorkbookOnce)
     EXPECT_TRUE(read.sheets[0].cells.empty());
 }
 
+// The first `element` of an XML part with its attributes in order of name and its children: the
+// same text for the same content, however a writer orders attributes.
+QString Canonical(const QByteArray &xml, const char *element)
+{
+    QXmlStreamReader reader(xml);
+    QString text;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && (depth > 0 || reader.name() == QLatin1String(element))) {
+            QStringList attributes;
+            for (const auto &a : reader.attributes())
+                attributes << a.name().toString() + "=" + a.value().toString();
+            attributes.sort();
+            text += "<" + reader.name().toString() + " " + attributes.join(' ') + ">";
+            ++depth;
+        } else if (reader.isEndElement() && depth > 0) {
+            text += "</>";
+            if (--depth == 0)
+                break;
+        } else if (reader.isCharacters() && depth > 0) {
+            text += reader.text().toString();
+        }
+    }
+    return text;
+}
+
+// A workbook made from a template keeps the template's styles, widths, fills, page setup, headers
+// and other cells and formulas; the cells written into it keep their types and the template's
+// style of their place.
+TEST_F(ExcelTest, TemplateKeepsWhatTheWritingDoesNotTouch)
+{
+    const QString templateFile = dir.path() + "/tollek.xlt"; // the current format under the old name
+    lxw_workbook *made = workbook_new(QFile::encodeName(templateFile).constData());
+    lxw_format *filled = workbook_add_format(made);
+    format_set_pattern(filled, LXW_PATTERN_SOLID);
+    format_set_bg_color(filled, 0xFFFF00);
+    format_set_bold(filled);
+    lxw_worksheet *title = workbook_add_worksheet(made, "Title");
+    worksheet_write_string(title, 0, 0, "Cutting list", filled);
+    lxw_worksheet *details = workbook_add_worksheet(made, "Details");
+    worksheet_set_column(details, 2, 2, 14.5, nullptr);
+    worksheet_set_landscape(details);
+    worksheet_set_header(details, "&CCutting list");
+    worksheet_write_blank(details, 0, 2, filled);                         // C1: written over
+    worksheet_write_formula_num(details, 0, 6, "=C1*2", nullptr, 0);      // G1
+    worksheet_write_string(details, 1, 1, "keep", nullptr);                // B2, among written cells
+    worksheet_write_number(details, 29, 0, 7, nullptr);                   // A30, after them
+    ASSERT_EQ(workbook_close(made), LXW_NO_ERROR);
+
+    excel::Application app;
+    excel::Workbook &book = app.AddWorkbook(templateFile);
+    ASSERT_EQ(book.Count(), 2);
+    book.Activate(2);
+    excel::Worksheet &sheet = book.ActiveSheet();
+    sheet.SetValue(1, 3, 400.5);
+    sheet.SetValue(1, 1, QStringLiteral("*"));
+    sheet.SetValue(2, 3, 12);
+    sheet.SetValue(2, 8, QStringLiteral(" Oak <16> & \"A\""));
+    sheet.SetFormula(5, 4, "=sum(c1:c2)", 412.5);
+    sheet.SetValue(22, 2, QStringLiteral("Client 1"));
+    const QStringList files = app.Show("Order");
+    ASSERT_EQ(files.size(), 1);
+
+    const auto original = ReadXlsx(templateFile);
+    const auto read = ReadXlsx(files[0]);
+    ASSERT_EQ(read.sheets.size(), 2u);
+    EXPECT_EQ(read.activeSheet, 2);
+    EXPECT_EQ(read.parts.at("xl/styles.xml"), original.parts.at("xl/styles.xml"));
+    const QString sheetPart = read.sheets[1].part;
+    for (const char *element : {"cols", "pageSetup", "headerFooter"}) {
+        EXPECT_FALSE(Canonical(original.parts.at(sheetPart), element).isEmpty()) << element;
+        EXPECT_EQ(Canonical(read.parts.at(sheetPart), element), Canonical(original.parts.at(sheetPart), element));
+    }
+    EXPECT_TRUE(Canonical(read.parts.at(sheetPart), "pageSetup").contains("orientation=landscape"));
+    EXPECT_TRUE(read.parts.at("[Content_Types].xml").contains("spreadsheetml.sheet.main+xml"));
+
+    const auto &first = read.sheets[0];
+    EXPECT_EQ(first.Value(1, 1), QVariant("Cutting list"));
+    EXPECT_EQ(first.At(1, 1)->fill, "FFFF00");
+    const auto &written = read.sheets[1];
+    const struct {
+        int row, column;
+        QVariant value;
+        const char *formula, *fill;
+    } cells[] = {{1, 3, 400.5, "", "FFFF00"},  {1, 1, "*", "", ""},
+                 {2, 3, 12.0, "", ""},         {2, 8, " Oak <16> & \"A\"", "", ""},
+                 {5, 4, 412.5, "SUM(C1:C2)", ""}, {22, 2, "Client 1", "", ""},
+                 {1, 7, 0.0, "C1*2", ""},      {2, 2, "keep", "", ""},
+                 {30, 1, 7.0, "", ""}};
+    for (const auto &c : cells) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
+        ASSERT_NE(written.At(c.row, c.column), nullptr);
+        EXPECT_EQ(written.Value(c.row, c.column), c.value);
+        EXPECT_EQ(written.At(c.row, c.column)->formula, c.formula);
+        EXPECT_EQ(written.At(c.row, c.column)->fill, c.fill);
+    }
+    EXPECT_TRUE(written.At(1, 3)->bold);
+    EXPECT_EQ(written.cells.size(), 9u);
+}
+
+// The old binary format is known by its content, whatever the file's name.
+TEST_F(ExcelTest, OldBinaryTemplateIsRefused)
+{
+    const QString templateFile = dir.path() + "/form.xltx";
+    QFile file(templateFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0'));
+    file.close();
+    excel::Application app;
+    try {
+        app.AddWorkbook(templateFile);
+        ADD_FAILURE() << "not refused";
+    } catch (const excel::OldFormatError &error) {
+        EXPECT_EQ(error.FileName(), templateFile);
+    }
+    EXPECT_EQ(app.Count(), 0);
+}
+
+TEST_F(ExcelTest, ShownWorkbooksGoIntoTheDocumentsFolderUnderNamesOfTheirOwn)
+{
+    EXPECT_EQ(excel::WorkbookFolder(), home.WorkbookFolder());
+    ASSERT_FALSE(QDir(home.WorkbookFolder()).exists());
+    excel::Application app;
+    app.AddWorkbook().ActiveSheet().SetValue(1, 1, 1);
+    app.AddWorkbook().ActiveSheet().SetValue(1, 1, 2);
+    QStringList files = app.Show("Order 7/2: \"A\"");
+    app.AddWorkbook().ActiveSheet().SetValue(1, 1, 3);
+    files << app.Show("Order 7/2: \"A\"");
+    app.AddWorkbook().ActiveSheet().SetValue(1, 1, 4);
+    files << app.Show("../secret");
+    ASSERT_EQ(files.size(), 4);
+    EXPECT_EQ(opened, files);
+    const QRegularExpression named("^" + QRegularExpression::escape(home.WorkbookFolder()) +
+                                   R"((Order 7_2_ _A_|_secret) \d{4}-\d\d-\d\d \d\d-\d\d-\d\d( \(\d\))?\.xlsx$)");
+    for (int i = 0; i < files.size(); ++i) {
+        EXPECT_TRUE(named.match(files[i]).hasMatch()) << files[i].toStdString();
+        EXPECT_EQ(files.indexOf(files[i]), i) << "written twice: " << files[i].toStdString();
+        EXPECT_EQ(testsupport::ReadXlsx(files[i]).sheets.at(0).Value(1, 1), QVariant(double(i + 1)));
+    }
+    EXPECT_TRUE(files[3].startsWith(home.WorkbookFolder() + "_secret "));
+}
+
 TEST_F(ExcelTest, FailuresThrow)
 {
     excel::Application app;
@@ -110,12 +261,13 @@ TEST_F(ExcelTest, FailuresThrow)
     EXPECT_THROW(sheet.SetValue(0, 1, 1), excel::ExcelError);
     EXPECT_THROW(sheet.SetValue(1, 16385, 1), excel::ExcelError);
     EXPECT_THROW(sheet.SetValue(1, 1, QVariant::fromValue(QStringList{"a"})), excel::ExcelError);
+    EXPECT_THROW(sheet.SetFormula(1, 1, "sum(A2:A3)", 0), excel::ExcelError);
     EXPECT_THROW(book.Activate(2), excel::ExcelError);
     EXPECT_THROW(app.Workbooks(2), excel::ExcelError);
     EXPECT_THROW(app.AddWorkbook(dir.path() + "/missing.xltx"), excel::ExcelError);
     EXPECT_THROW(book.SaveAs(dir.path() + "/no/such/folder/a.xlsx"), excel::ExcelError);
     openSucceeds = false;
-    EXPECT_THROW(app.Show(), excel::ExcelError);
+    EXPECT_THROW(app.Show("Book"), excel::ExcelError);
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// Workbook files of the Office Open XML format (.xlsx, .xltx), as far as templates need them: a
+// workbook made from a template is a copy of the template file with the cells the program wrote
+// put into its worksheets; every other part (styles, column widths, fills, page setup, headers,
+// the template's own cells and formulas) stays as the template has it.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace excel {
+
+class Worksheet;
+
+// A formula as the spreadsheet program keeps it: without the "=", its names in capitals (text
+// in double quotes as typed).
+QString StoredFormula(const QString &formula);
+
+struct TemplateInfo {
+    QStringList sheetNames; // every sheet in the workbook's order
+    int activeSheet = 1;    // from 1
+};
+
+// The sheets of a template; a file in the old binary format throws OldFormatError, anything else
+// that is not such a workbook ExcelError.
+TemplateInfo ReadTemplate(const QString &templateFile);
+
+// Writes fileName as a workbook copied from the template, with the cells of `sheets` (one per
+// sheet of the template, in its order) written into it and sheet `active` (from 1) shown first.
+// The spreadsheet program recalculates the template's formulas when it opens the file.
+void WriteFromTemplate(const QString &templateFile, const std::vector<const Worksheet *> &sheets, int active,
+                       const QString &fileName);
+
+} // namespace excel
