@@ -75,7 +75,7 @@ void TWSetTypePokr::FormClose()
     db::Table &record = DataBase->TmpDSP;
     record.Edit(); // appends the row to an empty table
     // No band has key 0: an empty choice is "No band".
-    for (const QString name : {QStringLiteral("FPokr1"), QStringLiteral("FPokr2")}) {
+    for (const QString &name : {QStringLiteral("FPokr1"), QStringLiteral("FPokr2")}) {
         db::Field &band = record.FieldByName(name);
         if (band.IsNull() || band.AsInteger() == 0)
             band.SetAsInteger(1);

@@ -62,9 +62,11 @@ QGroupBox *GridBox(const char *name, const QString &title, const char *gridName,
 // The name column narrower than its field's 50 characters, so that the sums fit in the window.
 std::vector<vcl::GridColumn> NameFirst(const QString &name, std::initializer_list<const char *> figures)
 {
-    std::vector<vcl::GridColumn> columns{{.fieldName = name, .width = 120}};
+    std::vector<vcl::GridColumn> columns(1);
+    columns[0].fieldName = name;
+    columns[0].width = 120;
     for (const char *field : figures)
-        columns.push_back({.fieldName = QString::fromLatin1(field)});
+        columns.emplace_back().fieldName = QString::fromLatin1(field);
     return columns;
 }
 

@@ -204,8 +204,7 @@ void DrawingView::Click(QPoint pixel)
     case Mode::Look:
         return;
     case Mode::Point: {
-        const ax::Point3 p = WorldPointAt(pixel);
-        emit PointPicked(acad::Point3{p[0], p[1], p[2]});
+        emit PointPicked(WorldPointAt(pixel));
         return;
     }
     case Mode::Select: {

@@ -52,7 +52,7 @@ public:
     const Projection &View() const { return projection_; }
 
 signals:
-    void PointPicked(const acad::Point3 &point);
+    void PointPicked(const ax::Point3 &point);
     void FacePicked(const QString &handle, int face);
     void SelectionChanged();
     void EnterPressed();

@@ -11,6 +11,7 @@
 #include "platform/acad/document.h"
 #include "platform/acad/drawingfile.h"
 #include "platform/acad/entity.h"
+#include "platform/acad/stepfile.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -25,6 +26,7 @@ namespace acadhost {
 
 namespace {
 const char *const kFilter = "Drawings (*.json);;All files (*)";
+const char *const kOpenFilter = "Drawings and models (*.json *.step *.stp);;Drawings (*.json);;STEP models (*.step *.stp);;All files (*)";
 // Calls from outside come in bursts; one picture after the burst is enough.
 constexpr int kRefreshDelayMs = 200;
 } // namespace
@@ -114,9 +116,11 @@ void HostWindow::BuildMenus()
 bool HostWindow::OpenDrawing(const QString &path, bool quiet)
 {
     std::shared_ptr<acad::Document> document;
+    const bool model = acad::IsStepFileName(path);
+    acad::StepSummary summary;
     try {
         const auto before = app_->ActiveDocument();
-        document = acad::OpenDrawing(*app_, path);
+        document = model ? acad::OpenStep(*app_, path, summary) : acad::OpenDrawing(*app_, path);
         // The empty drawing the program starts with gives way to the first one opened.
         if (before && before != document && !files_.contains(before.get()) && before->ModelSpace().Count() == 0
             && app_->Documents().size() > 1)
@@ -126,8 +130,13 @@ bool HostWindow::OpenDrawing(const QString &path, bool quiet)
     } catch (const std::exception &e) {
         return OpenFailed(QString::fromLocal8Bit(e.what()), quiet);
     }
-    files_.insert(document.get(), QFileInfo(path).absoluteFilePath());
-    pane_->Append(tr("Opened %1").arg(QDir::toNativeSeparators(path)));
+    // A model is only read: saving asks for a drawing file.
+    if (model) {
+        pane_->Append(summary.Text(QFileInfo(path).fileName()));
+    } else {
+        files_.insert(document.get(), QFileInfo(path).absoluteFilePath());
+        pane_->Append(tr("Opened %1").arg(QDir::toNativeSeparators(path)));
+    }
     RefreshAll();
     view_->ZoomExtents();
     return true;
@@ -146,6 +155,12 @@ bool HostWindow::SaveDrawing(const QString &path)
     const auto document = app_->ActiveDocument();
     if (!document)
         return false;
+    if (acad::IsStepFileName(path)) {
+        const QString text = tr("Drawings are saved as .json files; a STEP model is never written.");
+        pane_->Append(text);
+        QMessageBox::warning(this, windowTitle(), text);
+        return false;
+    }
     try {
         acad::SaveDrawing(*document, path);
     } catch (const std::exception &e) {
@@ -161,9 +176,15 @@ bool HostWindow::SaveDrawing(const QString &path)
 
 void HostWindow::OpenFromMenu()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open drawing"), QString(), QString::fromLatin1(kFilter));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open drawing"), QString(), QString::fromLatin1(kOpenFilter));
     if (!path.isEmpty())
         OpenDrawing(path);
+}
+
+QString HostWindow::DrawingFile() const
+{
+    const auto document = app_->ActiveDocument();
+    return document ? files_.value(document.get()) : QString();
 }
 
 void HostWindow::Save()
@@ -171,7 +192,7 @@ void HostWindow::Save()
     const auto document = app_->ActiveDocument();
     if (!document)
         return;
-    const QString path = files_.value(document.get());
+    const QString path = DrawingFile();
     if (path.isEmpty())
         SaveAs();
     else

@@ -27,10 +27,13 @@ public:
     explicit HostWindow(std::shared_ptr<acad::Application> app, QWidget *parent = nullptr);
     ~HostWindow() override;
 
-    // Opens a drawing file as the active drawing; false (the reason on the command line and in
-    // a message box unless quiet) when it cannot be read.
+    // Opens a drawing file, or a STEP model (.step, .stp), as the active drawing; false (the
+    // reason on the command line and in a message box unless quiet) when it cannot be read.
     bool OpenDrawing(const QString &path, bool quiet = false);
+    // Refuses a STEP file name: models are only read.
     bool SaveDrawing(const QString &path);
+    // The file Save writes the active drawing to; empty for a new drawing or a model.
+    QString DrawingFile() const;
 
     // A line typed into the command line and Enter: the answer to the prompt that waits, or a
     // command. Escape: cancels the prompt that waits, or the running command.

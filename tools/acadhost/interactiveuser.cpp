@@ -13,10 +13,10 @@ namespace acadhost {
 InteractiveUser::InteractiveUser(DrawingView *view, CommandPane *pane, QObject *parent)
     : QObject(parent), view_(view), pane_(pane)
 {
-    connect(view_, &DrawingView::PointPicked, this, [this](const acad::Point3 &p) {
+    connect(view_, &DrawingView::PointPicked, this, [this](const ax::Point3 &p) {
         if (asking_ == Asking::Point) {
             point_ = p;
-            pane_->Append(QStringLiteral("%1,%2,%3").arg(win::FloatToStrF(p.x, 4), win::FloatToStrF(p.y, 4), win::FloatToStrF(p.z, 4)));
+            pane_->Append(QStringLiteral("%1,%2,%3").arg(win::FloatToStrF(p[0], 4), win::FloatToStrF(p[1], 4), win::FloatToStrF(p[2], 4)));
             Answered();
         }
     });
@@ -68,7 +68,7 @@ void InteractiveUser::Answered()
         loop_->quit();
 }
 
-acad::Point3 InteractiveUser::GetPoint(const QString &prompt)
+ax::Point3 InteractiveUser::GetPoint(const QString &prompt)
 {
     Ask(Asking::Point, prompt);
     return point_;
@@ -96,7 +96,7 @@ acad::FacePick InteractiveUser::PickFace(const QString &prompt)
 namespace {
 
 // Typed coordinates "x,y" or "x,y,z".
-bool ParsePoint(const QString &text, acad::Point3 &point)
+bool ParsePoint(const QString &text, ax::Point3 &point)
 {
     const QStringList parts = text.split(u',');
     double v[3] = {0, 0, 0};
@@ -104,7 +104,7 @@ bool ParsePoint(const QString &text, acad::Point3 &point)
     for (int i = 0; ok && i < parts.size(); ++i)
         ok = win::TryStrToFloat(parts[i], v[i]);
     if (ok)
-        point = acad::Point3{v[0], v[1], v[2]};
+        point = {v[0], v[1], v[2]};
     return ok;
 }
 
@@ -128,13 +128,13 @@ void InteractiveUser::AnswerText(const QString &text)
         return;
     case Asking::Face: {
         // A typed point picks the face a click at its place would pick.
-        acad::Point3 p;
+        ax::Point3 p;
         if (text.isEmpty()) {
             Enter();
         } else if (!ParsePoint(text, p)) {
             pane_->Append(QStringLiteral("Invalid point."));
         } else {
-            view_->ClickAt(ax::Point3{p.x, p.y, p.z});
+            view_->ClickAt(p);
             if (face_.handle.isEmpty())
                 pane_->Append(QStringLiteral("No face of a solid there."));
         }

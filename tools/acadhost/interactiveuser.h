@@ -21,7 +21,7 @@ public:
 
     InteractiveUser(DrawingView *view, CommandPane *pane, QObject *parent = nullptr);
 
-    acad::Point3 GetPoint(const QString &prompt) override;
+    ax::Point3 GetPoint(const QString &prompt) override;
     QString GetString(bool allowBlanks, const QString &prompt) override;
     QStringList SelectEntities(const QString &prompt) override;
     acad::FacePick PickFace(const QString &prompt) override;
@@ -47,7 +47,7 @@ private:
     QEventLoop *loop_ = nullptr;
     Asking asking_ = Asking::Nothing;
     bool cancelled_ = false;
-    acad::Point3 point_{};
+    ax::Point3 point_{};
     QString text_;
     QStringList selection_;
     acad::FacePick face_;

@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     const QCommandLineOption typed(QStringLiteral("stdin"),
                                    QStringLiteral("Type into the command line from standard input (0x1B is Escape)"));
     parser.addOption(typed);
-    parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("A drawing file to open"));
+    parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("A drawing file or a STEP model to open"));
     parser.process(qapp);
 
     acadhost::HostSession session;

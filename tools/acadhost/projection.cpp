@@ -5,10 +5,7 @@
 
 namespace acadhost {
 
-double Dot(const ax::Point3 &a, const ax::Point3 &b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+using acad::Dot;
 
 Projection::Projection()
 {
@@ -34,7 +31,7 @@ void Projection::Fit(const acad::Box3 &box, QSize size)
 {
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
     for (int i = 0; i < 8; ++i) {
-        const ax::Point3 p{(i & 1) ? box.max[0] : box.min[0], (i & 2) ? box.max[1] : box.min[1], (i & 4) ? box.max[2] : box.min[2]};
+        const ax::Point3 p = box.Corner(i);
         const double x = Dot(p, right_), y = Dot(p, up_);
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);

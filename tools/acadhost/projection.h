@@ -39,6 +39,4 @@ private:
     QPointF origin_; // where the world origin lies on the screen
 };
 
-double Dot(const ax::Point3 &a, const ax::Point3 &b);
-
 } // namespace acadhost

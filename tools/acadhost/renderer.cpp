@@ -1,8 +1,8 @@
 #include "acadhost/renderer.h"
 
-#include "acadhost/acicolors.h"
 #include "acadhost/tessellation.h"
 
+#include "platform/acad/acicolors.h"
 #include "platform/acad/document.h"
 #include "platform/acad/entities.h"
 
@@ -13,33 +13,13 @@
 
 namespace acadhost {
 
+using acad::Cross;
+using acad::Dot;
+using acad::Minus;
+using acad::Normalized;
+using acad::Plus;
+
 namespace {
-
-ax::Point3 Minus(const ax::Point3 &a, const ax::Point3 &b)
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-
-ax::Point3 Plus(const ax::Point3 &a, const ax::Point3 &b)
-{
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-
-ax::Point3 Times(const ax::Point3 &a, double k)
-{
-    return {a[0] * k, a[1] * k, a[2] * k};
-}
-
-ax::Point3 Cross(const ax::Point3 &a, const ax::Point3 &b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-ax::Point3 Unit(const ax::Point3 &a)
-{
-    const double n = std::sqrt(Dot(a, a));
-    return n > 0 ? Times(a, 1 / n) : a;
-}
 
 QColor Shaded(const QColor &base, double light)
 {
@@ -144,7 +124,7 @@ QColor ScreenColor(const acad::Document &document, int color, const QString &lay
     }
     if (color == acad::kColorByBlock)
         color = 7;
-    return AciColor(color);
+    return acad::AciColor(color);
 }
 
 QStringList MTextLines(const QString &text)
@@ -184,14 +164,11 @@ acad::Box3 Renderer::Extents(const acad::Document &document)
             continue;
         acad::Box3 b;
         try {
-            b = entity->Bounds();
+            acad::GeometryBoundary([&] { b = entity->Bounds(); });
         } catch (const std::exception &) {
-            continue;
+            continue; // a box the geometry cannot give leaves the entity out of the extents
         }
-        for (int i = 0; i < 3; ++i) {
-            box.min[i] = std::min(box.min[i], b.min[i]);
-            box.max[i] = std::max(box.max[i], b.max[i]);
-        }
+        box.Add(b);
         any = true;
     }
     if (!any)
@@ -223,15 +200,15 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
     screenBoxes_.clear();
 
     const acad::Box3 extents = Extents(document);
-    const double diagonal = std::sqrt(Dot(Minus(extents.max, extents.min), Minus(extents.max, extents.min)));
+    const double diagonal = acad::Length(extents.Size());
     const double bias = std::max(3.0 / projection.Scale(), diagonal * 1e-3);
-    const ax::Point3 light = Unit(Plus(projection.TowardsViewer(), ax::Point3{-0.3, 0.2, 0.5}));
+    const ax::Point3 light = Normalized(Plus(projection.TowardsViewer(), ax::Point3{-0.3, 0.2, 0.5}));
     const QRgb edgeColor = QColor(16, 16, 16).rgb();
 
     auto screen = [&](const ax::Point3 &p) { return projection.ToScreen(p); };
     auto depth = [&](const ax::Point3 &p) { return projection.Depth(p); };
     auto shadeTriangle = [&](const ax::Point3 *p, const QColor &base, int ent, int fc) {
-        const ax::Point3 normal = Unit(Cross(Minus(p[1], p[0]), Minus(p[2], p[0])));
+        const ax::Point3 normal = Normalized(Cross(Minus(p[1], p[0]), Minus(p[2], p[0])));
         const double lit = 0.35 + 0.65 * std::abs(Dot(normal, light));
         const QPointF s[3] = {screen(p[0]), screen(p[1]), screen(p[2])};
         const double d[3] = {depth(p[0]), depth(p[1]), depth(p[2])};
@@ -258,10 +235,11 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
             color = Lighter(color);
         QRectF box;
         try {
-            const acad::Box3 b = entity->Bounds();
+            acad::Box3 b;
+            acad::GeometryBoundary([&] { b = entity->Bounds(); });
             QPolygonF corners;
             for (int i = 0; i < 8; ++i)
-                corners << screen({(i & 1) ? b.max[0] : b.min[0], (i & 2) ? b.max[1] : b.min[1], (i & 4) ? b.max[2] : b.min[2]});
+                corners << screen(b.Corner(i));
             box = corners.boundingRect();
         } catch (const std::exception &) {
         }
@@ -302,13 +280,7 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
         } else if (const auto *leader = dynamic_cast<const acad::MLeader *>(entity.get())) {
             outline(Polyline(leader->Vertices().begin(), leader->Vertices().end()), color.rgb(), false);
         } else if (const auto *table = dynamic_cast<const acad::Table *>(entity.get())) {
-            const ax::Matrix &m = table->Placement();
-            auto place = [&m](double u, double v) {
-                ax::Point3 p{};
-                for (int i = 0; i < 3; ++i)
-                    p[i] = m.m[i][0] * u + m.m[i][1] * v + m.m[i][3];
-                return p;
-            };
+            auto place = [table](double u, double v) { return acad::TransformPoint(table->Placement(), {u, v, 0}); };
             double width = 0, height = 0;
             for (int c = 0; c < table->Columns(); ++c)
                 width += table->ColumnWidth(c);
@@ -357,39 +329,24 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
             painter.drawText(QPointF(0, fromTop ? kFontPixels * 0.7 + i * step : i * step), lines[i]);
         painter.resetTransform();
     };
-    // The baseline direction of a text with a normal and a rotation, by the drawing program's
-    // rule for the x axis of a plane.
-    auto axesOf = [](const ax::Point3 &normal, double rotation, ax::Point3 &xdir, ax::Point3 &ydir) {
-        const ax::Point3 n = Unit(normal);
-        const bool nearZ = std::abs(n[0]) < 1.0 / 64 && std::abs(n[1]) < 1.0 / 64;
-        const ax::Point3 ax0 = Unit(Cross(nearZ ? ax::Point3{0, 1, 0} : ax::Point3{0, 0, 1}, n));
-        const ax::Point3 ay0 = Cross(n, ax0);
-        xdir = Plus(Times(ax0, std::cos(rotation)), Times(ay0, std::sin(rotation)));
-        ydir = Cross(n, xdir);
-    };
     for (const auto &entity : std::as_const(drawn_)) {
         QColor color = ScreenColor(document, entity->Color(), entity->LayerName());
         if (options.highlighted.contains(entity->Handle()))
             color = Lighter(color);
         ax::Point3 xdir{1, 0, 0}, ydir{0, 1, 0};
-        if (const auto *text = dynamic_cast<const acad::Text *>(entity.get())) {
-            axesOf(text->Normal(), text->Rotation(), xdir, ydir);
-            drawText({text->TextString()}, text->InsertionPoint(), xdir, ydir, text->Height(), false, color);
-        } else if (const auto *mtext = dynamic_cast<const acad::MText *>(entity.get())) {
-            drawText(MTextLines(mtext->TextString()), mtext->InsertionPoint(), xdir, ydir, mtext->Height(), true, color);
+        if (const auto *text = dynamic_cast<const acad::TextEntity *>(entity.get())) {
+            // A multiline text hangs from its insertion point; a text stands on it.
+            const bool multiline = text->EntityType() == acad::kMText;
+            acad::TextAxes(text->Normal(), text->Rotation(), xdir, ydir);
+            drawText(multiline ? MTextLines(text->TextString()) : QStringList{text->TextString()}, text->InsertionPoint(),
+                     xdir, ydir, text->Height(), multiline, color);
         } else if (const auto *leader = dynamic_cast<const acad::MLeader *>(entity.get())) {
             if (!leader->Vertices().isEmpty())
                 drawText(MTextLines(leader->TextString()), leader->Vertices().last(), xdir, ydir, 2.5, false, color);
         } else if (const auto *table = dynamic_cast<const acad::Table *>(entity.get())) {
-            const ax::Matrix &m = table->Placement();
-            auto place = [&m](double u, double v) {
-                ax::Point3 p{};
-                for (int i = 0; i < 3; ++i)
-                    p[i] = m.m[i][0] * u + m.m[i][1] * v + m.m[i][3];
-                return p;
-            };
-            xdir = Unit({m.m[0][0], m.m[1][0], m.m[2][0]});
-            ydir = Unit({m.m[0][1], m.m[1][1], m.m[2][1]});
+            auto place = [table](double u, double v) { return acad::TransformPoint(table->Placement(), {u, v, 0}); };
+            xdir = Normalized(acad::TransformVector(table->Placement(), {1, 0, 0}));
+            ydir = Normalized(acad::TransformVector(table->Placement(), {0, 1, 0}));
             double v = 0;
             for (int r = 0; r < table->Rows(); ++r) {
                 double u = 0;

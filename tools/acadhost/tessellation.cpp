@@ -19,11 +19,6 @@ namespace {
 constexpr double kLinearDeflection = 0.2;
 constexpr double kAngularDeflection = 0.25;
 
-ax::Point3 ToPoint(const gp_Pnt &p)
-{
-    return {p.X(), p.Y(), p.Z()};
-}
-
 } // namespace
 
 QVector<ax::Point3> Triangulate(const acad::Shape &faceShape)
@@ -45,7 +40,7 @@ QVector<ax::Point3> Triangulate(const acad::Shape &faceShape)
             int n[3];
             triangulation->Triangle(t).Get(n[0], n[1], n[2]);
             for (int k : n)
-                triangles.append(ToPoint(triangulation->Node(k).Transformed(move)));
+                triangles.append(acad::FromXYZ(triangulation->Node(k).Transformed(move).XYZ()));
         }
     } catch (const Standard_Failure &) {
         triangles.clear(); // a face the mesher cannot take is left out of the picture
@@ -66,7 +61,7 @@ Polyline Discretize(const acad::Shape &edgeShape)
         BRepAdaptor_Curve curve(edge);
         GCPnts_TangentialDeflection sampler(curve, 0.15, 0.1);
         for (int i = 1; i <= sampler.NbPoints(); ++i)
-            points.append(ToPoint(sampler.Value(i)));
+            points.append(acad::FromXYZ(sampler.Value(i).XYZ()));
     } catch (const Standard_Failure &) {
         points.clear();
     }

@@ -4,6 +4,7 @@
 #include "platform/acad/commandlinecommands.h"
 #include "platform/acad/document.h"
 #include "platform/acad/errors.h"
+#include "platform/acad/shape.h"
 #include "platform/acad/lispreader.h"
 #include "platform/acad/lisproutines.h"
 
@@ -164,7 +165,7 @@ void CommandLine::RunLisp(const QString &text)
         ~Depth() { --d; }
     } depth{lispDepth_};
     try {
-        lisp_.EvalText(text);
+        GeometryBoundary([&] { lisp_.EvalText(text); });
         return;
     } catch (const LispError &e) {
         errors_.append(QStringLiteral("; error: ") + e.text());
@@ -222,7 +223,9 @@ void CommandLine::Drive(const std::function<bool()> &step)
 {
     QString error;
     try {
-        if (step())
+        bool done = false;
+        GeometryBoundary([&] { done = step(); });
+        if (done)
             active_.reset();
         return;
     } catch (const CommandFailed &e) {

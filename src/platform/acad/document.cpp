@@ -3,6 +3,7 @@
 #include "platform/acad/application.h"
 #include "platform/acad/entity.h"
 #include "platform/acad/errors.h"
+#include "platform/acad/vector3.h"
 
 #include <cmath>
 
@@ -32,8 +33,7 @@ protected:
             .Method("GetPoint", [](Utility &self, QVariantList &a) {
                 ax::RequireArgs(a, 0, 2);
                 const QString prompt = ax::ToString(ax::Arg(a, 1));
-                const Point3 p = self.RequireDoc().App()->RequireUser().GetPoint(prompt);
-                return ax::FromPoint(p.x, p.y, p.z);
+                return ax::FromPoint(self.RequireDoc().App()->RequireUser().GetPoint(prompt));
             })
             // (allow blanks, prompt)
             .Method("GetString", [](Utility &self, QVariantList &a) {
@@ -44,42 +44,6 @@ protected:
         return table.Invoke(*this, kind, member, args, result);
     }
 };
-
-double Det3(const ax::Matrix &m)
-{
-    return m.m[0][0] * (m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1])
-           - m.m[0][1] * (m.m[1][0] * m.m[2][2] - m.m[1][2] * m.m[2][0])
-           + m.m[0][2] * (m.m[1][0] * m.m[2][1] - m.m[1][1] * m.m[2][0]);
-}
-
-// The inverse of an affine map (row 3 = 0 0 0 1).
-ax::Matrix InverseAffine(const ax::Matrix &m)
-{
-    const double d = Det3(m);
-    ax::Matrix r;
-    const auto &a = m.m;
-    r.m[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / d;
-    r.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / d;
-    r.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / d;
-    r.m[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / d;
-    r.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / d;
-    r.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / d;
-    r.m[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / d;
-    r.m[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / d;
-    r.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / d;
-    for (int i = 0; i < 3; ++i)
-        r.m[i][3] = -(r.m[i][0] * a[0][3] + r.m[i][1] * a[1][3] + r.m[i][2] * a[2][3]);
-    r.m[3][3] = 1;
-    return r;
-}
-
-ax::Point3 Apply(const ax::Matrix &m, const ax::Point3 &p, bool displacement)
-{
-    ax::Point3 r;
-    for (int i = 0; i < 3; ++i)
-        r[i] = m.m[i][0] * p[0] + m.m[i][1] * p[1] + m.m[i][2] * p[2] + (displacement ? 0 : m.m[i][3]);
-    return r;
-}
 
 } // namespace
 
@@ -208,7 +172,7 @@ void Document::SetVariable(const QString &name, const QVariant &value)
 void Document::SetView(const ax::Matrix &worldToDisplay)
 {
     const auto &m = worldToDisplay.m;
-    if (m[3][0] != 0 || m[3][1] != 0 || m[3][2] != 0 || m[3][3] != 1 || std::abs(Det3(worldToDisplay)) < 1e-12)
+    if (m[3][0] != 0 || m[3][1] != 0 || m[3][2] != 0 || m[3][3] != 1 || std::abs(LinearDeterminant(worldToDisplay)) < 1e-12)
         throw ax::AutomationError(err::kInvalidInput);
     view_ = worldToDisplay;
 }
@@ -223,7 +187,8 @@ ax::Point3 Document::TranslateCoordinates(const ax::Point3 &point, int from, int
     const bool fromWorld = isWorld(from), toWorld = isWorld(to);
     if (fromWorld == toWorld)
         return point;
-    return Apply(fromWorld ? view_ : InverseAffine(view_), point, displacement);
+    const ax::Matrix &m = fromWorld ? view_ : InverseAffine(view_);
+    return displacement ? TransformVector(m, point) : TransformPoint(m, point);
 }
 
 void Document::SendCommand(const QString &text)

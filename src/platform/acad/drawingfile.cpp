@@ -195,8 +195,10 @@ void DrawingFromJson(Document &doc, const QJsonObject &json)
             doc.SetView(m);
         }
 
-        SpaceFromJson(doc, doc.ModelSpace(), json.value(QStringLiteral("modelSpace")).toArray());
-        SpaceFromJson(doc, doc.PaperSpace(), json.value(QStringLiteral("paperSpace")).toArray());
+        GeometryBoundary([&] {
+            SpaceFromJson(doc, doc.ModelSpace(), json.value(QStringLiteral("modelSpace")).toArray());
+            SpaceFromJson(doc, doc.PaperSpace(), json.value(QStringLiteral("paperSpace")).toArray());
+        });
         bool ok = false;
         const quint64 seed = json.value(QStringLiteral("handseed")).toString().toULongLong(&ok, 16);
         if (ok && seed > doc.HandleSeed())

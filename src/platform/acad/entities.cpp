@@ -2,6 +2,7 @@
 
 #include "platform/acad/document.h"
 #include "platform/acad/errors.h"
+#include "platform/acad/vector3.h"
 
 #include <QJsonArray>
 #include <cmath>
@@ -21,81 +22,6 @@ ax::Point3 PointFromJson(const QJsonValue &v)
 {
     const QJsonArray a = v.toArray();
     return {a.at(0).toDouble(), a.at(1).toDouble(), a.at(2).toDouble()};
-}
-
-ax::Point3 ApplyPoint(const ax::Matrix &m, const ax::Point3 &p)
-{
-    ax::Point3 r;
-    for (int i = 0; i < 3; ++i)
-        r[i] = m.m[i][0] * p[0] + m.m[i][1] * p[1] + m.m[i][2] * p[2] + m.m[i][3];
-    return r;
-}
-
-ax::Point3 ApplyVector(const ax::Matrix &m, const ax::Point3 &v)
-{
-    ax::Point3 r;
-    for (int i = 0; i < 3; ++i)
-        r[i] = m.m[i][0] * v[0] + m.m[i][1] * v[1] + m.m[i][2] * v[2];
-    return r;
-}
-
-ax::Point3 Normalized(const ax::Point3 &v)
-{
-    const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len == 0)
-        return v;
-    return {v[0] / len, v[1] / len, v[2] / len};
-}
-
-ax::Point3 Cross(const ax::Point3 &a, const ax::Point3 &b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-// The uniform scale of a transformation's linear part.
-double ScaleOf(const ax::Matrix &m)
-{
-    const double det = m.m[0][0] * (m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1])
-                       - m.m[0][1] * (m.m[1][0] * m.m[2][2] - m.m[1][2] * m.m[2][0])
-                       + m.m[0][2] * (m.m[1][0] * m.m[2][1] - m.m[1][1] * m.m[2][0]);
-    return std::cbrt(std::abs(det));
-}
-
-ax::Matrix Multiply(const ax::Matrix &a, const ax::Matrix &b)
-{
-    ax::Matrix r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            double s = 0;
-            for (int k = 0; k < 4; ++k)
-                s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    return r;
-}
-
-Box3 BoxOf(const QList<ax::Point3> &points)
-{
-    Box3 b;
-    if (points.isEmpty())
-        return b;
-    b.min = b.max = points.first();
-    for (const ax::Point3 &p : points)
-        for (int i = 0; i < 3; ++i) {
-            b.min[i] = std::min(b.min[i], p[i]);
-            b.max[i] = std::max(b.max[i], p[i]);
-        }
-    return b;
-}
-
-// The in-plane axes of an object lying in the plane with this normal (the drawing program's
-// arbitrary-axis rule).
-void PlaneAxes(const ax::Point3 &normal, ax::Point3 &xAxis, ax::Point3 &yAxis)
-{
-    const ax::Point3 n = Normalized(normal);
-    const bool nearZ = std::abs(n[0]) < 1.0 / 64 && std::abs(n[1]) < 1.0 / 64;
-    xAxis = Normalized(Cross(nearZ ? ax::Point3{0, 1, 0} : ax::Point3{0, 0, 1}, n));
-    yAxis = Cross(n, xAxis);
 }
 
 QVariant PointResult(const ax::Point3 &p)
@@ -260,7 +186,7 @@ QList<std::shared_ptr<Entity>> Region::Explode()
 void Region::ApplyTransform(const ax::Matrix &matrix)
 {
     shape_ = shape_.Transformed(matrix);
-    normal_ = Normalized(ApplyVector(matrix, normal_));
+    normal_ = Normalized(TransformVector(matrix, normal_));
 }
 
 std::shared_ptr<Entity> Region::CloneGeometry() const
@@ -300,8 +226,7 @@ bool Region::InvokeOwn(CallKind kind, const QString &member, QVariantList &args,
 
 double Line::Length() const
 {
-    const double dx = end_[0] - start_[0], dy = end_[1] - start_[1], dz = end_[2] - start_[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return acad::Length(Minus(end_, start_));
 }
 
 Box3 Line::Bounds() const
@@ -311,8 +236,8 @@ Box3 Line::Bounds() const
 
 void Line::ApplyTransform(const ax::Matrix &matrix)
 {
-    start_ = ApplyPoint(matrix, start_);
-    end_ = ApplyPoint(matrix, end_);
+    start_ = TransformPoint(matrix, start_);
+    end_ = TransformPoint(matrix, end_);
 }
 
 std::shared_ptr<Entity> Line::CloneGeometry() const
@@ -445,42 +370,41 @@ bool Curve::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, 
     return false;
 }
 
-// --- Text -----------------------------------------------------------------------------------
+// --- Texts ----------------------------------------------------------------------------------
 
-Box3 Text::Bounds() const
+TextEntity::TextEntity(Document *document, const QString &text, const ax::Point3 &insertion, double height)
+    : Entity(document), text_(text), insertion_(insertion), height_(height)
 {
-    // Glyph shapes are not modelled: a text takes 0.8 of its height per character.
-    ax::Point3 xAxis, yAxis;
-    PlaneAxes(normal_, xAxis, yAxis);
-    const double c = std::cos(rotation_), s = std::sin(rotation_);
-    const double width = 0.8 * height_ * text_.size();
+}
+
+Box3 TextEntity::PlacedBox(double u0, double u1, double v0, double v1) const
+{
+    ax::Point3 baseline, up;
+    TextAxes(normal_, rotation_, baseline, up);
     QList<ax::Point3> corners;
-    for (double u : {0.0, width})
-        for (double v : {0.0, height_}) {
-            ax::Point3 p = insertion_;
-            for (int i = 0; i < 3; ++i)
-                p[i] += u * (c * xAxis[i] + s * yAxis[i]) + v * (-s * xAxis[i] + c * yAxis[i]);
-            corners.append(p);
-        }
+    for (double u : {u0, u1})
+        for (double v : {v0, v1})
+            corners.append(Plus(insertion_, Plus(Times(baseline, u), Times(up, v))));
     return BoxOf(corners);
 }
 
-void Text::ApplyTransform(const ax::Matrix &matrix)
+void TextEntity::ApplyTransform(const ax::Matrix &matrix)
 {
-    insertion_ = ApplyPoint(matrix, insertion_);
-    normal_ = Normalized(ApplyVector(matrix, normal_));
-    height_ *= ScaleOf(matrix);
+    insertion_ = TransformPoint(matrix, insertion_);
+    normal_ = Normalized(TransformVector(matrix, normal_));
+    height_ *= UniformScale(matrix);
 }
 
-std::shared_ptr<Entity> Text::CloneGeometry() const
+void TextEntity::CopyTextTo(TextEntity &copy) const
 {
-    auto copy = std::make_shared<Text>(Doc(), text_, insertion_, height_);
-    copy->normal_ = normal_;
-    copy->rotation_ = rotation_;
-    return copy;
+    copy.text_ = text_;
+    copy.insertion_ = insertion_;
+    copy.height_ = height_;
+    copy.normal_ = normal_;
+    copy.rotation_ = rotation_;
 }
 
-void Text::SaveGeometry(QJsonObject &json) const
+void TextEntity::SaveGeometry(QJsonObject &json) const
 {
     json.insert(QStringLiteral("text"), text_);
     json.insert(QStringLiteral("insertion"), PointToJson(insertion_));
@@ -489,43 +413,43 @@ void Text::SaveGeometry(QJsonObject &json) const
     json.insert(QStringLiteral("rotation"), rotation_);
 }
 
-void Text::LoadGeometry(const QJsonObject &json)
+void TextEntity::LoadGeometry(const QJsonObject &json)
 {
     text_ = json.value(QStringLiteral("text")).toString();
     insertion_ = PointFromJson(json.value(QStringLiteral("insertion")));
-    height_ = json.value(QStringLiteral("height")).toDouble();
+    height_ = json.value(QStringLiteral("height")).toDouble(height_);
     normal_ = PointFromJson(json.value(QStringLiteral("normal")));
     rotation_ = json.value(QStringLiteral("rotation")).toDouble();
 }
 
-bool Text::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
+bool TextEntity::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
 {
-    static const auto table = ax::Members<Text>()
-        .Get("TextString", [](Text &self) { return QVariant(self.text_); })
-        .Put("TextString", [](Text &self, const QVariant &v) {
+    static const auto table = ax::Members<TextEntity>()
+        .Get("TextString", [](TextEntity &self) { return QVariant(self.text_); })
+        .Put("TextString", [](TextEntity &self, const QVariant &v) {
             self.CheckWritable();
             self.text_ = ax::ToString(v);
         })
-        .Get("InsertionPoint", [](Text &self) { return PointResult(self.insertion_); })
-        .Put("InsertionPoint", [](Text &self, const QVariant &v) {
+        .Get("InsertionPoint", [](TextEntity &self) { return PointResult(self.insertion_); })
+        .Put("InsertionPoint", [](TextEntity &self, const QVariant &v) {
             self.CheckWritable();
             self.insertion_ = ax::ToPoint(v);
         })
-        .Get("Normal", [](Text &self) { return PointResult(self.normal_); })
-        .Put("Normal", [](Text &self, const QVariant &v) {
+        .Get("Normal", [](TextEntity &self) { return PointResult(self.normal_); })
+        .Put("Normal", [](TextEntity &self, const QVariant &v) {
             self.CheckWritable();
             const ax::Point3 n = Normalized(ax::ToPoint(v));
             if (n == ax::Point3{0, 0, 0})
                 throw ax::AutomationError(err::kInvalidInput);
             self.normal_ = n;
         })
-        .Get("Rotation", [](Text &self) { return QVariant(self.rotation_); })
-        .Put("Rotation", [](Text &self, const QVariant &v) {
+        .Get("Rotation", [](TextEntity &self) { return QVariant(self.rotation_); })
+        .Put("Rotation", [](TextEntity &self, const QVariant &v) {
             self.CheckWritable();
             self.rotation_ = ax::ToDouble(v);
         })
-        .Get("Height", [](Text &self) { return QVariant(self.height_); })
-        .Put("Height", [](Text &self, const QVariant &v) {
+        .Get("Height", [](TextEntity &self) { return QVariant(self.height_); })
+        .Put("Height", [](TextEntity &self, const QVariant &v) {
             self.CheckWritable();
             const double h = ax::ToDouble(v);
             if (h <= 0)
@@ -535,96 +459,65 @@ bool Text::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, Q
     return table.Invoke(*this, kind, member, args, result);
 }
 
-// --- MText ----------------------------------------------------------------------------------
+Box3 Text::Bounds() const
+{
+    // Glyph shapes are not modelled: a text takes 0.8 of its height per character.
+    return PlacedBox(0, 0.8 * Height() * TextString().size(), 0, Height());
+}
+
+std::shared_ptr<Entity> Text::CloneGeometry() const
+{
+    auto copy = std::make_shared<Text>(Doc(), QString(), ax::Point3{}, 1);
+    CopyTextTo(*copy);
+    return copy;
+}
 
 Box3 MText::Bounds() const
 {
-    // One line per paragraph ("\P"), 1.5 heights apart; the width as given, else 0.8 of the
-    // height per character of the longest paragraph.
-    const QStringList lines = text_.split(QStringLiteral("\\P"));
+    // One line per paragraph ("\P"), 1.5 heights apart, from the insertion point down; the width
+    // as given, else 0.8 of the height per character of the longest paragraph.
+    const QStringList lines = TextString().split(QStringLiteral("\\P"));
     qsizetype longest = 0;
     for (const QString &l : lines)
         longest = std::max(longest, l.size());
-    const double width = width_ > 0 ? width_ : 0.8 * height_ * longest;
-    const double depth = 1.5 * height_ * lines.size();
-    ax::Point3 xAxis, yAxis;
-    PlaneAxes(normal_, xAxis, yAxis);
-    QList<ax::Point3> corners;
-    for (double u : {0.0, width})
-        for (double v : {0.0, -depth}) {
-            ax::Point3 p = insertion_;
-            for (int i = 0; i < 3; ++i)
-                p[i] += u * xAxis[i] + v * yAxis[i];
-            corners.append(p);
-        }
-    return BoxOf(corners);
+    const double width = width_ > 0 ? width_ : 0.8 * Height() * longest;
+    return PlacedBox(0, width, -1.5 * Height() * lines.size(), 0);
 }
 
 void MText::ApplyTransform(const ax::Matrix &matrix)
 {
-    const double scale = ScaleOf(matrix);
-    insertion_ = ApplyPoint(matrix, insertion_);
-    normal_ = Normalized(ApplyVector(matrix, normal_));
-    width_ *= scale;
-    height_ *= scale;
+    TextEntity::ApplyTransform(matrix);
+    width_ *= UniformScale(matrix);
 }
 
 std::shared_ptr<Entity> MText::CloneGeometry() const
 {
-    auto copy = std::make_shared<MText>(Doc(), insertion_, width_, text_);
-    copy->height_ = height_;
-    copy->normal_ = normal_;
-    copy->rotation_ = rotation_;
+    auto copy = std::make_shared<MText>(Doc(), ax::Point3{}, width_, QString());
+    CopyTextTo(*copy);
     return copy;
 }
 
 void MText::SaveGeometry(QJsonObject &json) const
 {
-    json.insert(QStringLiteral("text"), text_);
-    json.insert(QStringLiteral("insertion"), PointToJson(insertion_));
+    TextEntity::SaveGeometry(json);
     json.insert(QStringLiteral("width"), width_);
-    json.insert(QStringLiteral("height"), height_);
-    json.insert(QStringLiteral("normal"), PointToJson(normal_));
-    json.insert(QStringLiteral("rotation"), rotation_);
 }
 
 void MText::LoadGeometry(const QJsonObject &json)
 {
-    text_ = json.value(QStringLiteral("text")).toString();
-    insertion_ = PointFromJson(json.value(QStringLiteral("insertion")));
+    TextEntity::LoadGeometry(json);
     width_ = json.value(QStringLiteral("width")).toDouble();
-    height_ = json.value(QStringLiteral("height")).toDouble(2.5);
-    normal_ = PointFromJson(json.value(QStringLiteral("normal")));
-    rotation_ = json.value(QStringLiteral("rotation")).toDouble();
 }
 
 bool MText::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
 {
     static const auto table = ax::Members<MText>()
-        .Get("TextString", [](MText &self) { return QVariant(self.text_); })
-        .Put("TextString", [](MText &self, const QVariant &v) {
-            self.CheckWritable();
-            self.text_ = ax::ToString(v);
-        })
-        .Get("InsertionPoint", [](MText &self) { return PointResult(self.insertion_); })
-        .Put("InsertionPoint", [](MText &self, const QVariant &v) {
-            self.CheckWritable();
-            self.insertion_ = ax::ToPoint(v);
-        })
         .Get("Width", [](MText &self) { return QVariant(self.width_); })
         .Put("Width", [](MText &self, const QVariant &v) {
             self.CheckWritable();
             self.width_ = ax::ToDouble(v);
-        })
-        .Get("Height", [](MText &self) { return QVariant(self.height_); })
-        .Put("Height", [](MText &self, const QVariant &v) {
-            self.CheckWritable();
-            const double h = ax::ToDouble(v);
-            if (h <= 0)
-                throw ax::AutomationError(err::kInvalidInput);
-            self.height_ = h;
         });
-    return table.Invoke(*this, kind, member, args, result);
+    return table.Invoke(*this, kind, member, args, result) || TextEntity::InvokeOwn(kind, member, args, result);
 }
 
 // --- MLeader --------------------------------------------------------------------------------
@@ -637,8 +530,8 @@ Box3 MLeader::Bounds() const
 void MLeader::ApplyTransform(const ax::Matrix &matrix)
 {
     for (ax::Point3 &p : vertices_)
-        p = ApplyPoint(matrix, p);
-    dogleg_ = Normalized(ApplyVector(matrix, dogleg_));
+        p = TransformPoint(matrix, p);
+    dogleg_ = Normalized(TransformVector(matrix, dogleg_));
 }
 
 std::shared_ptr<Entity> MLeader::CloneGeometry() const
@@ -707,7 +600,7 @@ Box3 Face3D::Bounds() const
 void Face3D::ApplyTransform(const ax::Matrix &matrix)
 {
     for (ax::Point3 &p : corners_)
-        p = ApplyPoint(matrix, p);
+        p = TransformPoint(matrix, p);
 }
 
 std::shared_ptr<Entity> Face3D::CloneGeometry() const
@@ -782,7 +675,7 @@ Box3 Table::Bounds() const
     QList<ax::Point3> corners;
     for (double u : {0.0, width})
         for (double v : {0.0, -height})
-            corners.append(ApplyPoint(placement_, {u, v, 0}));
+            corners.append(TransformPoint(placement_, {u, v, 0}));
     return BoxOf(corners);
 }
 

@@ -137,29 +137,28 @@ private:
     CurveKind kind_;
 };
 
-// Texts placed in a plane: insertion point, normal, rotation and height.
-class Text : public Entity {
+// What texts and multiline texts share: the string placed in a plane (insertion point, normal,
+// rotation about the normal, height), its members and its file form.
+class TextEntity : public Entity {
 public:
-    Text(Document *document, const QString &text, const ax::Point3 &insertion, double height)
-        : Entity(document), text_(text), insertion_(insertion), height_(height) {}
-    QString ClassName() const override { return QStringLiteral("Text"); }
-    int EntityType() const override { return kText; }
-    QString ObjectName() const override { return QStringLiteral("AcDbText"); }
-
     QString TextString() const { return text_; }
     ax::Point3 InsertionPoint() const { return insertion_; }
     ax::Point3 Normal() const { return normal_; }
     double Rotation() const { return rotation_; }
     double Height() const { return height_; }
+    void SetHeight(double height) { height_ = height; }
 
-    Box3 Bounds() const override;
     void SaveGeometry(QJsonObject &json) const override;
     void LoadGeometry(const QJsonObject &json) override;
 
 protected:
+    TextEntity(Document *document, const QString &text, const ax::Point3 &insertion, double height);
+    // The box of a rectangle in the text's plane: u along the baseline, v upwards, both from the
+    // insertion point.
+    Box3 PlacedBox(double u0, double u1, double v0, double v1) const;
+    void CopyTextTo(TextEntity &copy) const;
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
-    std::shared_ptr<Entity> CloneGeometry() const override;
 
 private:
     QString text_;
@@ -169,19 +168,29 @@ private:
     double rotation_ = 0;
 };
 
-class MText : public Entity {
+class Text : public TextEntity {
+public:
+    Text(Document *document, const QString &text, const ax::Point3 &insertion, double height)
+        : TextEntity(document, text, insertion, height) {}
+    QString ClassName() const override { return QStringLiteral("Text"); }
+    int EntityType() const override { return kText; }
+    QString ObjectName() const override { return QStringLiteral("AcDbText"); }
+
+    Box3 Bounds() const override;
+
+protected:
+    std::shared_ptr<Entity> CloneGeometry() const override;
+};
+
+class MText : public TextEntity {
 public:
     MText(Document *document, const ax::Point3 &insertion, double width, const QString &text)
-        : Entity(document), text_(text), insertion_(insertion), width_(width) {}
+        : TextEntity(document, text, insertion, 2.5), width_(width) {}
     QString ClassName() const override { return QStringLiteral("MText"); }
     int EntityType() const override { return kMText; }
     QString ObjectName() const override { return QStringLiteral("AcDbMText"); }
 
-    QString TextString() const { return text_; }
-    ax::Point3 InsertionPoint() const { return insertion_; }
     double Width() const { return width_; }
-    double Height() const { return height_; }
-    void SetHeight(double height) { height_ = height; }
 
     Box3 Bounds() const override;
     void SaveGeometry(QJsonObject &json) const override;
@@ -193,12 +202,7 @@ protected:
     std::shared_ptr<Entity> CloneGeometry() const override;
 
 private:
-    QString text_;
-    ax::Point3 insertion_;
     double width_;
-    double height_ = 2.5;
-    ax::Point3 normal_{0, 0, 1};
-    double rotation_ = 0;
 };
 
 class MLeader : public Entity {

@@ -3,12 +3,16 @@
 #include "platform/acad/occt.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepFilletAPI_MakeFillet2d.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_Curve.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -157,7 +161,20 @@ Shape TurnedAboutZ(const Shape &shape, double degrees, const ax::Point3 &origin)
 Shape MovedTo(const Shape &shape, const ax::Point3 &corner)
 {
     const Box3 box = shape.Bounds();
-    return shape.Moved({corner[0] - box.min[0], corner[1] - box.min[1], corner[2] - box.min[2]});
+    return shape.Moved(Minus(corner, box.min));
+}
+
+Shape WithoutEdgeCurves(const Shape &shape)
+{
+    const TopoDS_Shape copy = BRepBuilderAPI_Copy(Native(shape)).Shape();
+    BRep_Builder builder;
+    for (TopExp_Explorer face(copy, TopAbs_FACE); face.More(); face.Next())
+        for (TopExp_Explorer edge(face.Current(), TopAbs_EDGE); edge.More(); edge.Next()) {
+            const TopoDS_Edge &e = TopoDS::Edge(edge.Current());
+            builder.UpdateEdge(e, Handle(Geom_Curve)(), BRep_Tool::Tolerance(e));
+            builder.UpdateEdge(e, Handle(Geom2d_Curve)(), TopoDS::Face(face.Current()), BRep_Tool::Tolerance(e));
+        }
+    return Wrap(copy);
 }
 
 void PaintSide(Solid3D &solid, FacePosition side, int color)

@@ -27,6 +27,10 @@ Shape TurnedAboutZ(const Shape &shape, double degrees, const ax::Point3 &origin 
 // Moves the shape so that its box's low corner lies at `corner`.
 Shape MovedTo(const Shape &shape, const ax::Point3 &corner);
 
+// A copy whose edges have lost their curves, as a damaged drawing can hold them: OpenCASCADE
+// fails on any use of such an edge.
+Shape WithoutEdgeCurves(const Shape &shape);
+
 // Gives every face at a colour-list position (the side of the solid as it lies) a colour.
 void PaintSide(Solid3D &solid, FacePosition side, int color);
 

@@ -2,16 +2,14 @@
 // The two places where the stand-in drawing program meets a person: the command line that takes
 // typed text, and the prompts that wait for a point, a string or a selection. The host window
 // answers them interactively; tests answer them from a script.
+#include "platform/automation/automation.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace acad {
 
 class Document;
-
-struct Point3 {
-    double x = 0, y = 0, z = 0;
-};
 
 // A face of a solid picked by the user: the solid's handle and the face's index in the solid.
 struct FacePick {
@@ -24,7 +22,7 @@ struct FacePick {
 class UserInteraction {
 public:
     virtual ~UserInteraction() = default;
-    virtual Point3 GetPoint(const QString &prompt) = 0;
+    virtual ax::Point3 GetPoint(const QString &prompt) = 0;
     virtual QString GetString(bool allowBlanks, const QString &prompt) = 0;
     // Handles of the entities the user selects (click or box); empty when nothing was selected.
     virtual QStringList SelectEntities(const QString &prompt) = 0;

@@ -6,8 +6,10 @@ namespace acad {
 
 namespace {
 
-// Deep enough for any routine; a runaway recursion ends with an error instead of a crash.
-constexpr int MaxDepth = 2000;
+// Deep enough for any routine; a runaway recursion ends with an error instead of a crash. A level
+// takes about 4 KB of stack in a sanitizer build (far less otherwise), so the limit stays well
+// inside a thread's 8 MB.
+constexpr int MaxDepth = 1000;
 
 LispValue List(LispInterpreter &, const LispArgs &args)
 {

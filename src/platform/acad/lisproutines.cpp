@@ -45,11 +45,6 @@ double TextHeight(const Document &document)
     return height > 0 ? height : DefaultTextHeight;
 }
 
-ax::Point3 Center(const Box3 &box)
-{
-    return {(box.min[0] + box.max[0]) / 2, (box.min[1] + box.max[1]) / 2, (box.min[2] + box.max[2]) / 2};
-}
-
 LispValue CheckColors(CommandLine &line, const LispArgs &args)
 {
     LispInterpreter::CheckCount(args, 1, 1);
@@ -154,7 +149,7 @@ LispValue PlaceNumbers(CommandLine &line, const LispArgs &args)
         }
     const double h = style.height;
     for (int i = 0; i < notes.size(); ++i) {
-        const ax::Point3 anchor = Center(notes[i].box);
+        const ax::Point3 anchor = notes[i].box.Center();
         const ax::Point3 at = style.align ? ax::Point3{all.max[0] + 2 * h, all.max[1] - i * 1.5 * h, anchor[2]}
                                           : ax::Point3{anchor[0] + h, anchor[1] + h, anchor[2]};
         PlaceNote(document, style, notes[i].text, anchor, at);
@@ -181,10 +176,8 @@ QList<ax::Point3> ChordPoints(const Shape &edge)
     QList<ax::Point3> points;
     if (!sampler.IsDone() || sampler.NbPoints() < 2)
         return {edge.StartPoint(), edge.EndPoint()};
-    for (int i = 1; i <= sampler.NbPoints(); ++i) {
-        const gp_Pnt p = sampler.Value(i);
-        points.append({p.X(), p.Y(), p.Z()});
-    }
+    for (int i = 1; i <= sampler.NbPoints(); ++i)
+        points.append(FromXYZ(sampler.Value(i).XYZ()));
     return points;
 }
 

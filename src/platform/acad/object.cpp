@@ -2,6 +2,7 @@
 
 #include "platform/acad/application.h"
 #include "platform/acad/errors.h"
+#include "platform/acad/shape.h"
 
 namespace acad {
 
@@ -13,7 +14,9 @@ QVariant AcadObject::Invoke(ax::CallKind kind, const QString &member, QVariantLi
     app->BeforeCall(ClassName(), member);
     CheckUsable();
     QVariant result;
-    if (!InvokeMember(kind, member, args, result))
+    bool found = false;
+    GeometryBoundary([&] { found = InvokeMember(kind, member, args, result); });
+    if (!found)
         throw ax::AutomationError(ax::kUnknownName);
     return result;
 }

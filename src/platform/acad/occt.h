@@ -4,6 +4,8 @@
 #include "platform/acad/shape.h"
 
 #include <TopoDS_Shape.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_XYZ.hxx>
 
 namespace acad {
 
@@ -17,6 +19,17 @@ inline const TopoDS_Shape &Native(const Shape &shape)
 }
 
 Shape Wrap(const TopoDS_Shape &shape);
+
+inline gp_Pnt ToPnt(const ax::Point3 &p)
+{
+    return gp_Pnt(p[0], p[1], p[2]);
+}
+
+// A point or direction of OpenCASCADE (gp_Pnt::XYZ(), gp_Dir::XYZ()) as ours.
+inline ax::Point3 FromXYZ(const gp_XYZ &v)
+{
+    return {v.X(), v.Y(), v.Z()};
+}
 
 // The exact world box of a shape: analytic for planes, cylinders and the like, no padding.
 Box3 ExactBounds(const TopoDS_Shape &shape);

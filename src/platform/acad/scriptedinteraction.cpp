@@ -18,7 +18,7 @@ const char *KindName(int kind)
 
 } // namespace
 
-void ScriptedInteraction::QueuePoint(const Point3 &point)
+void ScriptedInteraction::QueuePoint(const ax::Point3 &point)
 {
     answers_.append({Kind::Point, point, {}, {}, 0});
 }
@@ -77,7 +77,7 @@ ScriptedInteraction::Answer ScriptedInteraction::Next(const QString &prompt, std
                                .toStdString());
 }
 
-Point3 ScriptedInteraction::GetPoint(const QString &prompt)
+ax::Point3 ScriptedInteraction::GetPoint(const QString &prompt)
 {
     const Answer answer = Next(prompt, {Kind::Point, Kind::Enter});
     // Enter gives no point: the call fails as a cancelled one does.

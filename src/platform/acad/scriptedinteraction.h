@@ -17,7 +17,7 @@ class Application;
 
 class ScriptedInteraction : public UserInteraction {
 public:
-    void QueuePoint(const Point3 &point);
+    void QueuePoint(const ax::Point3 &point);
     void QueueString(const QString &text);
     void QueueEnter();
     void QueueEscape();
@@ -34,7 +34,7 @@ public:
     // Every prompt asked, in order.
     const QStringList &Prompts() const { return prompts_; }
 
-    Point3 GetPoint(const QString &prompt) override;
+    ax::Point3 GetPoint(const QString &prompt) override;
     QString GetString(bool allowBlanks, const QString &prompt) override;
     QStringList SelectEntities(const QString &prompt) override;
     FacePick PickFace(const QString &prompt) override;
@@ -44,7 +44,7 @@ private:
     enum class Kind { Point, String, Enter, Escape, Selection, FacePick, Busy, LeaveOpen };
     struct Answer {
         Kind kind;
-        Point3 point{};
+        ax::Point3 point{};
         QString text;
         QStringList handles;
         int number = 0;

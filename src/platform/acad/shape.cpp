@@ -33,16 +33,6 @@ namespace acad {
 
 namespace {
 
-gp_Pnt ToPnt(const ax::Point3 &p)
-{
-    return gp_Pnt(p[0], p[1], p[2]);
-}
-
-ax::Point3 FromPnt(const gp_Pnt &p)
-{
-    return {p.X(), p.Y(), p.Z()};
-}
-
 TopTools_IndexedMapOfShape SubShapes(const TopoDS_Shape &shape, TopAbs_ShapeEnum kind)
 {
     TopTools_IndexedMapOfShape map;
@@ -57,6 +47,16 @@ TopTools_IndexedMapOfShape SubShapes(const TopoDS_Shape &shape, TopAbs_ShapeEnum
 }
 
 } // namespace
+
+void GeometryBoundary(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Standard_Failure &failure) {
+        const char *text = failure.GetMessageString();
+        throw ax::AutomationError(QString::fromUtf8(text && *text ? text : failure.DynamicType()->Name()));
+    }
+}
 
 Shape Wrap(const TopoDS_Shape &shape)
 {
@@ -121,21 +121,23 @@ double Shape::Length() const
 Shape Shape::Transformed(const ax::Matrix &matrix) const
 {
     const auto &m = matrix.m;
+    for (const auto &row : m)
+        for (double v : row)
+            if (!std::isfinite(v))
+                NotSimilarity();
     if (m[3][0] != 0 || m[3][1] != 0 || m[3][2] != 0 || std::abs(m[3][3] - 1) > 1e-12)
         NotSimilarity();
     // The linear part must be a rotation (or mirror) times one scale: its rows orthogonal and
     // of equal length.
-    double len[3];
-    for (int i = 0; i < 3; ++i)
-        len[i] = std::sqrt(m[i][0] * m[i][0] + m[i][1] * m[i][1] + m[i][2] * m[i][2]);
-    const double s = len[0];
+    const ax::Point3 rows[3] = {{m[0][0], m[0][1], m[0][2]}, {m[1][0], m[1][1], m[1][2]}, {m[2][0], m[2][1], m[2][2]}};
+    const double s = acad::Length(rows[0]);
     if (s < 1e-12)
         NotSimilarity();
     for (int i = 0; i < 3; ++i) {
-        if (std::abs(len[i] - s) > 1e-9 * s)
+        if (std::abs(acad::Length(rows[i]) - s) > 1e-9 * s)
             NotSimilarity();
         for (int j = i + 1; j < 3; ++j)
-            if (std::abs(m[i][0] * m[j][0] + m[i][1] * m[j][1] + m[i][2] * m[j][2]) > 1e-9 * s * s)
+            if (std::abs(Dot(rows[i], rows[j])) > 1e-9 * s * s)
                 NotSimilarity();
     }
     gp_Trsf t;
@@ -202,7 +204,7 @@ FaceInfo Shape::DescribeFace() const
         gp_Dir n = position.Direct() ? position.Direction() : position.Direction().Reversed();
         if (face.Orientation() == TopAbs_REVERSED)
             n.Reverse();
-        info.normal = {n.X(), n.Y(), n.Z()};
+        info.normal = FromXYZ(n.XYZ());
     }
     GProp_GProps props;
     BRepGProp::SurfaceProperties(face, props);
@@ -232,12 +234,12 @@ CurveKind Shape::Curve() const
 
 ax::Point3 Shape::StartPoint() const
 {
-    return FromPnt(BRep_Tool::Pnt(TopExp::FirstVertex(TopoDS::Edge(impl_->shape), Standard_True)));
+    return FromXYZ(BRep_Tool::Pnt(TopExp::FirstVertex(TopoDS::Edge(impl_->shape), Standard_True)).XYZ());
 }
 
 ax::Point3 Shape::EndPoint() const
 {
-    return FromPnt(BRep_Tool::Pnt(TopExp::LastVertex(TopoDS::Edge(impl_->shape), Standard_True)));
+    return FromXYZ(BRep_Tool::Pnt(TopExp::LastVertex(TopoDS::Edge(impl_->shape), Standard_True)).XYZ());
 }
 
 QString Shape::ToBrep() const
@@ -270,12 +272,12 @@ Shape SectionByPlane(const Shape &solid, const ax::Point3 &p1, const ax::Point3 
     if (n.Magnitude() <= 1e-12 * std::max(1.0, a.Magnitude() * b.Magnitude()))
         throw ax::AutomationError(err::kInvalidInput);
     const gp_Dir dir(n);
-    normal = {dir.X(), dir.Y(), dir.Z()};
+    normal = FromXYZ(dir.XYZ());
 
     // A plane face larger than the solid, centred where the solid's box centre meets the plane.
     const Box3 box = solid.Bounds();
-    const gp_Pnt centre((box.min[0] + box.max[0]) / 2, (box.min[1] + box.max[1]) / 2, (box.min[2] + box.max[2]) / 2);
-    const double reach = gp_Pnt(box.min[0], box.min[1], box.min[2]).Distance(gp_Pnt(box.max[0], box.max[1], box.max[2])) + 1;
+    const gp_Pnt centre = ToPnt(box.Center());
+    const double reach = Length(box.Size()) + 1;
     const double offset = gp_Vec(ToPnt(p1), centre).Dot(gp_Vec(dir));
     const gp_Pnt onPlane = centre.Translated(-offset * gp_Vec(dir));
     const TopoDS_Face cutter = BRepBuilderAPI_MakeFace(gp_Pln(onPlane, dir), -reach, reach, -reach, reach);
@@ -328,10 +330,10 @@ void CircleOf(const Shape &edge, ax::Point3 &center, double &radius, ax::Point3 
     if (curve.GetType() != GeomAbs_Circle)
         throw ax::AutomationError(err::kInvalidInput);
     const gp_Circ c = curve.Circle();
-    center = FromPnt(c.Location());
+    center = FromXYZ(c.Location().XYZ());
     radius = c.Radius();
     const gp_Dir n = c.Axis().Direction();
-    normal = {n.X(), n.Y(), n.Z()};
+    normal = FromXYZ(n.XYZ());
 }
 
 } // namespace acad

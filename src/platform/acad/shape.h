@@ -1,17 +1,19 @@
 #pragma once
 // Exact geometry (an OpenCASCADE shape) as an immutable value, without OpenCASCADE in the
 // header: solids, planar faces of regions, and the edges of exploded regions.
-#include "platform/automation/automation.h"
+#include "platform/acad/vector3.h"
 
 #include <QList>
+#include <functional>
 #include <memory>
 
 namespace acad {
 
-struct Box3 {
-    ax::Point3 min{}, max{};
-    ax::Point3 Size() const { return {max[0] - min[0], max[1] - min[1], max[2] - min[2]}; }
-};
+// OpenCASCADE reports a failure as Standard_Failure, which is no std::exception. Runs `work` and
+// raises such a failure as the drawing program's own error (ax::AutomationError) with
+// OpenCASCADE's text. The stand-in's ways in (the member dispatch, the command line, reading a
+// drawing) run through it, so a geometric operation that fails is reported like any refusal.
+void GeometryBoundary(const std::function<void()> &work);
 
 enum class CurveKind { Line, Arc, Circle, Ellipse, Spline };
 

@@ -34,7 +34,7 @@ lxw_color_t RgbOf(Color color)
 {
     const quint32 red = color & 0xFF, green = (color >> 8) & 0xFF, blue = (color >> 16) & 0xFF;
     const lxw_color_t rgb = (red << 16) | (green << 8) | blue;
-    return rgb == 0 ? LXW_COLOR_BLACK : rgb; // the writer reads 0 as "no colour"
+    return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb; // the writer reads 0 as "no colour"
 }
 
 // One format per combination of fill, bold and border, made on first use.

@@ -118,15 +118,22 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
     FillDrawing(*app->ActiveDocument());
     const QJsonObject good = acad::DrawingToJson(*app->ActiveDocument());
 
-    auto withEntity = [&](const char *key, const QJsonValue &value) {
+    // The file with one value of the first entity of a kind (the panel by default) changed.
+    auto withEntity = [&](const char *key, const QJsonValue &value, const char *kind = "3DSolid") {
         QJsonObject json = good;
         QJsonArray model = json.value("modelSpace").toArray();
-        QJsonObject first = model.first().toObject();
-        first.insert(key, value);
-        model[0] = first;
+        for (auto it = model.begin(); it != model.end(); ++it) {
+            QJsonObject entity = it->toObject();
+            if (entity.value("kind").toString() != kind)
+                continue;
+            entity.insert(key, value);
+            *it = entity;
+            break;
+        }
         json.insert("modelSpace", model);
         return QJsonDocument(json).toJson();
     };
+    const QJsonValue panelGeometry = good.value("modelSpace").toArray().first().toObject().value("brep");
     struct Case {
         const char *name;
         QByteArray content;
@@ -136,6 +143,7 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
         {"another format", R"({"format": "something-else"})"},
         {"unknown layer", withEntity("layer", "Nowhere")},
         {"unreadable geometry", withEntity("brep", "garbage")},
+        {"an arc whose geometry is a solid", withEntity("brep", panelGeometry, "Arc")},
         {"repeated handle", withEntity("handle", good.value("modelSpace").toArray().last().toObject().value("handle"))},
         {"bad extended data", withEntity("xdata", QJsonArray{QJsonArray{1001, "Qarix"}, QJsonArray{1010, "x"}})},
     };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -217,14 +218,47 @@ TEST_F(Geometry, CopyKeepsColoursAndExtendedDataUnderANewHandle)
     ExpectPoint(lo, {-400, 0, 0});
     ExpectPoint(hi, {0, 600, 16});
 
-    ax::Matrix stretch = ax::Matrix::Identity();
+    ax::Matrix stretch = ax::Matrix::Identity(), notANumber = ax::Matrix::Identity();
     stretch.m[0][0] = 2;
-    try {
-        copy.Call("TransformBy", {ax::FromMatrix(stretch)});
-        ADD_FAILURE() << "a stretch must be refused";
-    } catch (const ax::AutomationError &e) {
-        EXPECT_EQ(e.Text(), acad::err::kNotSimilarity);
+    notANumber.m[0][0] = notANumber.m[1][1] = notANumber.m[2][2] = std::nan("");
+    for (const ax::Matrix &refused : {stretch, notANumber}) {
+        try {
+            copy.Call("TransformBy", {ax::FromMatrix(refused)});
+            ADD_FAILURE() << "a transformation that is no similarity must be refused";
+        } catch (const ax::AutomationError &e) {
+            EXPECT_EQ(e.Text(), acad::err::kNotSimilarity);
+        }
     }
+}
+
+// OpenCASCADE's failures are no std::exception: a geometric operation that fails reaches the
+// caller as the drawing program's own error with OpenCASCADE's text, and changes nothing.
+TEST_F(Geometry, AFailingGeometricOperationIsTheDrawingProgramsError)
+{
+    auto panel = model.AddSolid(Box(600, 400, 16));
+    auto damaged = model.AddRegion(WithoutEdgeCurves(Box(600, 400, 16)).Faces().first(), {-1, 0, 0});
+    ax::Matrix huge = ax::Matrix::Identity();
+    huge.m[0][0] = huge.m[1][1] = huge.m[2][2] = 1e98;
+    struct Case {
+        const char *name;
+        std::function<void()> call;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"a panel scaled past the modeller's range", [&] { panel->Ref().Call("TransformBy", {ax::FromMatrix(huge)}); },
+         "BRep_Builder::Infinite parameter"},
+        {"a region whose edges lost their curves", [&] { damaged->Ref().Get("Perimeter"); }, "BRepAdaptor_Curve::No geometry"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "the operation must fail";
+        } catch (const ax::AutomationError &e) {
+            EXPECT_EQ(e.Text(), c.text);
+        }
+    }
+    EXPECT_NEAR(panel->Volume(), 600 * 400 * 16, 1e-6);
 }
 
 } // namespace

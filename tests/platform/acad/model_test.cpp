@@ -175,11 +175,7 @@ struct ScriptedUser : acad::UserInteraction {
             throw ax::AutomationError(acad::err::kCancelled);
         return answers.dequeue();
     }
-    acad::Point3 GetPoint(const QString &prompt) override
-    {
-        const ax::Point3 p = ax::ToPoint(Next(prompt));
-        return {p[0], p[1], p[2]};
-    }
+    ax::Point3 GetPoint(const QString &prompt) override { return ax::ToPoint(Next(prompt)); }
     QString GetString(bool, const QString &prompt) override { return Next(prompt).toString(); }
     QStringList SelectEntities(const QString &prompt) override { return Next(prompt).toStringList(); }
     acad::FacePick PickFace(const QString &prompt) override { return {Next(prompt).toString(), 0}; }

@@ -233,3 +233,21 @@ TEST(Routines, ColourListAsTheProgramReadsItThroughAutomation)
         EXPECT_TRUE(sent.waited) << sent.text.toStdString();
     EXPECT_EQ(s.line->RoutineCalls().first().args.first().text(), handle);
 }
+
+// A geometric operation that fails inside a routine is the routine's error, logged like any
+// other: the send returns and the drawing program is idle again.
+TEST(Routines, AGeometricFailureInARoutineIsLoggedLikeAnyError)
+{
+    Session s;
+    s.UseShippedFiles();
+    auto damaged = s.doc.ModelSpace().AddSolid(
+        fixtures::WithoutEdgeCurves(fixtures::RoundedPanel(600, 400, 16, 20, fixtures::kLowXLowY)));
+    damaged->SetXData({{1001, "Qarix"}, {1070, qint16(0)}});
+
+    s.Send("(load \"vstpos9.fas\") ");
+    s.Send("(explodeforpokr) ");
+    EXPECT_EQ(s.Errors(), "; error: BRepAdaptor_Curve::No geometry");
+    EXPECT_EQ(s.line->Pending(), QString());
+    EXPECT_TRUE(s.app->IsQuiescent());
+    EXPECT_TRUE(s.doc.CommandErrors().isEmpty());
+}

@@ -136,14 +136,14 @@ TEST_F(HostWindowTest, PersonAnswersPrompts)
     };
 
     // A point: clicked on the ground, or typed.
-    acad::Point3 p = Answered([&] { return user.GetPoint(QStringLiteral("Select insertion point:")); },
+    ax::Point3 p = Answered([&] { return user.GetPoint(QStringLiteral("Select insertion point:")); },
                               [&] { QTest::mouseClick(&View(), Qt::LeftButton, {}, Pixel({100, 200, 0})); });
-    EXPECT_NEAR(p.x, 100, pixel);
-    EXPECT_NEAR(p.y, 200, pixel);
-    EXPECT_EQ(p.z, 0);
+    EXPECT_NEAR(p[0], 100, pixel);
+    EXPECT_NEAR(p[1], 200, pixel);
+    EXPECT_EQ(p[2], 0);
     p = Answered([&] { return user.GetPoint(QStringLiteral("Select insertion point:")); }, [&] { type(QStringLiteral("12.5,7")); });
-    EXPECT_EQ(p.x, 12.5);
-    EXPECT_EQ(p.y, 7);
+    EXPECT_EQ(p[0], 12.5);
+    EXPECT_EQ(p[1], 7);
 
     // A string, Enter, and Escape.
     EXPECT_EQ(Answered([&] { return user.GetString(true, QStringLiteral("Press Enter")); }, [&] { type(QStringLiteral("A 1")); }),

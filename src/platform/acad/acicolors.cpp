@@ -1,6 +1,6 @@
-#include "acadhost/acicolors.h"
+#include "platform/acad/acicolors.h"
 
-namespace acadhost {
+namespace acad {
 
 QColor AciColor(int index)
 {
@@ -31,4 +31,20 @@ QColor AciColor(int index)
     return QColor::fromHsvF(hue / 360.0, pale ? 0.5 : 1.0, values[shade]);
 }
 
-} // namespace acadhost
+int NearestAciColor(const QColor &color)
+{
+    int best = 1;
+    long bestDistance = -1;
+    for (int index = 1; index <= 255; ++index) {
+        const QColor c = AciColor(index);
+        const long dr = c.red() - color.red(), dg = c.green() - color.green(), db = c.blue() - color.blue();
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+} // namespace acad

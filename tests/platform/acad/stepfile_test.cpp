@@ -1,0 +1,131 @@
+// A designer's own model from a STEP file: solids placed in millimetres, layers, face colours
+// as colour indices, what is left out, and the files that cannot be brought in.
+#include "stepmodel.h"
+
+#include "platform/acad/acicolors.h"
+#include "platform/acad/application.h"
+#include "platform/acad/document.h"
+#include "platform/acad/entities.h"
+#include "platform/acad/stepfile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StepFile, NearestColourIndex)
+{
+    struct Case {
+        QColor color;
+        int index;
+    } cases[] = {{QColor(255, 0, 0), 1},     {QColor(250, 10, 5), 1},    {QColor(0, 0, 255), 5},
+                 {QColor(26, 26, 230), 5},   {QColor(255, 255, 255), 7}, {QColor(128, 128, 128), 8},
+                 {QColor(51, 51, 51), 250},     {QColor(0, 255, 0), 3}};
+    for (const Case &c : cases)
+        EXPECT_EQ(acad::NearestAciColor(c.color), c.index) << c.color.name().toStdString();
+}
+
+TEST(StepFile, ModelInInchesComesInPlacedInMillimetres)
+{
+    QTemporaryDir temp;
+    const QString path = acadtest::WriteStepModel(temp.path());
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(written.readAll().contains("CONVERSION_BASED_UNIT('INCH'"));
+
+    auto app = acad::Application::Create();
+    const auto before = app->ActiveDocument();
+    acad::StepSummary summary;
+    const auto doc = acad::OpenStep(*app, path, summary);
+    EXPECT_EQ(app->ActiveDocument(), doc);
+    EXPECT_NE(doc, before);
+    EXPECT_EQ(doc->Name(), QStringLiteral("cabinet.step"));
+    EXPECT_EQ(summary.Text(QStringLiteral("cabinet.step")),
+              QStringLiteral("Read 5 solids from cabinet.step; left out 2 shapes that are not solids: 1 surface, 1 open shell."));
+
+    // Both shelves placed through the sub-assembly (the second turned a quarter about Z), the
+    // back on the file's layer, the door with its own and its red end face's colour, the lid
+    // made a solid from its closed shell, on its part's name made fit for a layer.
+    struct Expected {
+        acad::Box3 box;
+        const char *layer;
+        const char *colors;
+    } expected[] = {
+        {{{0, 762, 254}, {609.6, 1066.8, 273.05}}, "Shelf", "256;256;256;256;256;256;"},
+        {{{711.2, 762, 0}, {1016, 1371.6, 19.05}}, "Shelf", "256;256;256;256;256;256;"},
+        {{{0, 0, 0}, {609.6, 6.35, 762}}, "Backs", "256;256;256;256;256;256;"},
+        {{{0, -508, 0}, {609.6, -101.6, 19.05}}, "Door", "5;5;1;5;5;5;"},
+        {{{0, 0, 1016}, {254, 203.2, 1028.7}}, "Lid_1_", "256;256;256;256;256;256;"},
+    };
+    const auto &entities = doc->ModelSpace().Entities();
+    ASSERT_EQ(entities.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const auto solid = std::dynamic_pointer_cast<acad::Solid3D>(entities[i]);
+        ASSERT_TRUE(solid);
+        const acad::Box3 box = solid->Bounds();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(box.min[k], expected[i].box.min[k], 1e-6);
+            EXPECT_NEAR(box.max[k], expected[i].box.max[k], 1e-6);
+        }
+        EXPECT_GT(solid->Volume(), 0);
+        EXPECT_EQ(solid->LayerName(), QLatin1String(expected[i].layer));
+        EXPECT_EQ(solid->Color(), acad::kColorByLayer);
+        EXPECT_EQ(solid->ColorList(), QLatin1String(expected[i].colors));
+    }
+    QStringList layers;
+    for (const auto &layer : doc->LayerTable().Items()) {
+        layers << layer->Name();
+        EXPECT_EQ(layer->Color(), 7);
+    }
+    EXPECT_EQ(layers, (QStringList{"0", "Shelf", "Backs", "Door", "Lid_1_"}));
+}
+
+TEST(StepFile, FilesThatCannotBeBroughtInChangeNothing)
+{
+    QTemporaryDir temp;
+    const QString model = acadtest::WriteStepModel(temp.path());
+    QFile file(model);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    file.close();
+    const auto write = [&temp](const char *name, const QByteArray &bytes) {
+        const QString path = temp.filePath(QLatin1String(name));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return path;
+    };
+    const QByteArray empty = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                             "FILE_NAME('empty','',(''),(''),'','','');\nFILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\n"
+                             "ENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
+
+    struct Case {
+        QString path;
+        const char *message;
+    } cases[] = {
+        {write("notes.step", "Shelf 600 x 400, two of them\n"), "notes.step is not a STEP file."},
+        {write("cut.step", text.left(text.size() / 2)), "cut.step is damaged"},
+        {write("empty.stp", empty), "empty.stp holds no solid."},
+        {temp.filePath(QStringLiteral("missing.step")), "Cannot read"},
+    };
+    auto app = acad::Application::Create();
+    const auto before = app->ActiveDocument();
+    before->ModelSpace().AddSolid(acad::Shape());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        acad::StepSummary summary;
+        try {
+            acad::OpenStep(*app, c.path, summary);
+            ADD_FAILURE() << "opened";
+        } catch (const acad::DrawingFileError &e) {
+            EXPECT_TRUE(e.Text().startsWith(QLatin1String(c.message))) << e.Text().toStdString();
+        }
+        EXPECT_EQ(app->Documents().size(), 1);
+        EXPECT_EQ(app->ActiveDocument(), before);
+        EXPECT_EQ(before->ModelSpace().Count(), 1);
+    }
+}
+
+} // namespace
