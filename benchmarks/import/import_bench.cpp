@@ -126,6 +126,7 @@ int main(int argc, char **argv)
                 first = perPanel;
             std::printf("distinct panels: %6d, entries: %6d, import %8.1f us per panel, %.2f of the first size\n",
                         size, entries, perPanel, perPanel / first);
+            std::fflush(stdout); // a long run shows each size as it ends
         }
         if (!messages.shown.isEmpty())
             std::printf("messages: %s\n", messages.Texts().join(" | ").toUtf8().constData());
@@ -148,6 +149,7 @@ int main(int argc, char **argv)
                 first = perPanel;
             std::printf("distinct panels: %6d, entries: %6d, import %8.1f us per panel, %.2f of the first size\n",
                         size, entries, perPanel, perPanel / first);
+            std::fflush(stdout); // a long run shows each size as it ends
         }
         if (!messages.shown.isEmpty())
             std::printf("messages: %s\n", messages.Texts().join(" | ").toUtf8().constData());
