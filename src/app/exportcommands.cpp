@@ -12,6 +12,7 @@
 #include "export/marvold.h"
 #include "export/optimizationpro.h"
 #include "export/personalexport.h"
+#include "export/sawyer.h"
 
 namespace {
 
@@ -149,6 +150,18 @@ void TForm1::N35Click()
 {
     if (ArticleExportReady())
         ExportAstra(SaveDialog1, false);
+}
+
+void TForm1::WoodySawyer1Click()
+{
+    if (OrderExportReady())
+        ExportSawyer(true);
+}
+
+void TForm1::WoodySawyer161Click()
+{
+    if (ArticleExportReady())
+        ExportSawyer(false);
 }
 
 void TForm1::N45Click()

@@ -1,4 +1,5 @@
 // The program entry: the application object, the long-lived windows and modules, the message loop.
+#include "app/datafolderlock.h"
 #include "app/program.h"
 #include "platform/vcl/guard.h"
 
@@ -7,6 +8,9 @@ int main(int argc, char **argv)
     TApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(KORTELO_VERSION));
     try {
+        const std::unique_ptr<QLockFile> lock = LockDataFolder();
+        if (!lock)
+            return 1;
         TProgram program;
         return program.Run();
     } catch (...) {

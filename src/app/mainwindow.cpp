@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "data/database.h"
+#include "data/databasefile.h"
 #include "data/facedata.h"
 #include "platform/vcl/guard.h"
 #include "platform/vcl/help.h"
@@ -494,7 +495,11 @@ void TForm1::ConnectCommands()
                    {N34, &TForm1::N34Click},
                    {MenuItem6, &TForm1::N34Click},
                    {N35, &TForm1::N35Click},
-                   {N37, &TForm1::N35Click}};
+                   {N37, &TForm1::N35Click},
+                   {WoodySawyer162, &TForm1::WoodySawyer1Click},
+                   {WoodySawyer1, &TForm1::WoodySawyer1Click},
+                   {WoodySawyer163, &TForm1::WoodySawyer161Click},
+                   {WoodySawyer161, &TForm1::WoodySawyer161Click}};
     for (const auto &command : exports)
         OnClick(command.item, command.handler);
 
@@ -621,7 +626,7 @@ bool TForm1::ConnectFacesDatabase()
         FaceData->TDSP.Open();
         return true;
     } catch (...) {
-        vcl::ShowError(LoadStr(msg::ErrOpenFacesDb));
+        vcl::ShowError(ConnectFailureText(msg::ErrOpenFacesDb, FaceData->FaceConnect.DatabaseName(), std::current_exception()));
         // Closed once the showing is over: a window cannot be closed while it is being shown.
         QTimer::singleShot(0, this, &QWidget::close);
         return false;
@@ -639,7 +644,7 @@ void TForm1::ConnectMainDatabase()
         DataBase->FBulkInsert = false;
         LoadDetailTypePickList();
     } catch (...) {
-        vcl::ShowError(LoadStr(msg::ErrConnectBaseDb));
+        vcl::ShowError(ConnectFailureText(msg::ErrConnectBaseDb, DataBase->ADOConnect.DatabaseName(), std::current_exception()));
     }
 }
 

@@ -111,6 +111,8 @@ public:
     void ExporttoCuttingOptimizationPro2Click(); // CuttingOptimizationPro (items 2 and 4)
     void N34Click();          // Astra (N34, MenuItem6)
     void N35Click();          // Astra (N35, N37)
+    void WoodySawyer1Click();   // Sawyer (WoodySawyer162, WoodySawyer1)
+    void WoodySawyer161Click(); // Sawyer (WoodySawyer163, WoodySawyer161)
 
     // ---- the statistics commands (statcommands.cpp) ----
     void ToolButton21Click(); // article statistics (also N26)

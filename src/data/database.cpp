@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/databasefile.h"
 #include "platform/win/inifile.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
@@ -238,6 +239,8 @@ void TDataBase::SetupConnection()
 
 void TDataBase::ADOConnectAfterConnect()
 {
+    CheckProgramTables(ADOConnect, {QStringLiteral("TZakaz"), QStringLiteral("TUnits"), QStringLiteral("TDetails"),
+                                    QStringLiteral("TmpDSP"), QStringLiteral("TUID"), QStringLiteral("TDetTypes")});
     UpgradeDatabase();
 }
 
@@ -265,71 +268,131 @@ void TDataBase::AddColumn(const QString &table, const QString &column, const QSt
         throw db::Error(QStringLiteral("%1 has no column %2").arg(table, column));
 }
 
-// Each step adds only the columns that are missing and raises its level in the same transaction
-// as its changes, so a level is never raised over a column that is not there: a step that fails
-// changes nothing, is reported once, and runs again at the next connect.
+namespace {
+
+// One step of the upgrade inside the upgrade's transaction: a step that fails is undone alone,
+// and the steps before it are kept.
+class UpgradeStep {
+public:
+    explicit UpgradeStep(db::Connection &connection) : connection_(connection)
+    {
+        connection_.Execute(QStringLiteral("savepoint UpgradeStep"));
+    }
+    ~UpgradeStep()
+    {
+        if (released_)
+            return;
+        try {
+            connection_.Execute(QStringLiteral("rollback to UpgradeStep"));
+            connection_.Execute(QStringLiteral("release UpgradeStep"));
+        } catch (...) {
+            // The database gave the whole transaction up already.
+        }
+    }
+    UpgradeStep(const UpgradeStep &) = delete;
+    UpgradeStep &operator=(const UpgradeStep &) = delete;
+    void Commit()
+    {
+        connection_.Execute(QStringLiteral("release UpgradeStep"));
+        released_ = true;
+    }
+
+private:
+    db::Connection &connection_;
+    bool released_ = false;
+};
+
+} // namespace
+
+// Each step adds only the columns that are missing and raises its level together with its
+// changes, so a level is never raised over a column that is not there: a step that fails changes
+// nothing, is reported once, and runs again at the next connect. A file that cannot be read or
+// written is no old version: the whole upgrade is undone, so the file stays as it was, and the
+// connect fails with the database's reason.
 void TDataBase::UpgradeDatabase()
 {
+    bool oldVersion = false;
     try {
-        TVersion.Close();
-        TVersion.Open();
-        const int version = TVersion.FieldByName(QStringLiteral("FVersion")).AsInteger();
-        const int language = TVersion.FieldByName(QStringLiteral("FLanguage")).AsInteger();
-
-        if (version < 1) {
-            db::Transaction step(ADOConnect);
-            if (!HasColumn(QStringLiteral("TDetails"), QStringLiteral("FGroupName")))
-                AddColumn(QStringLiteral("TDetails"), QStringLiteral("FGroupName"),
-                          QStringLiteral("alter table TDetails add FGroupName varchar(100)"));
-            RaiseLevel(QStringLiteral("update TVersion set FVersion=1"));
-            step.Commit();
+        db::Transaction upgrade(ADOConnect);
+        try {
+            UpgradeSteps();
+        } catch (const db::Error &error) {
+            if (error.IsFileFailure())
+                throw;
+            oldVersion = true;
+        } catch (...) {
+            oldVersion = true;
         }
-
-        if (language < 1) {
-            db::Transaction step(ADOConnect);
-            const QList<std::pair<int, msg::Id>> types = {
-                {1, msg::DefTypeForeside},      {2, msg::DefTypeMdfForeside},    {3, msg::DefTypeTop},
-                {4, msg::DefTypeDrawerUnitSide}, {5, msg::DefTypeShelfUnitSide}, {6, msg::DefTypeShelf},
-                {7, msg::DefTypePartitionWall}, {8, msg::DefTypeBottom},        {10, msg::DefTypePedestal},
-                {11, msg::DefTypeBoxSide},      {12, msg::DefTypeBoxFront},     {13, msg::DefTypeBoxBack},
-                {14, msg::DefTypeBackSide}};
-            for (const auto &[key, name] : types)
-                RunStatement(QStringLiteral("update TDetTypes set FName=:FName where FKey=:FKey"),
-                             {{QStringLiteral("FName"), LoadStr(name)}, {QStringLiteral("FKey"), key}});
-            RunStatement(QStringLiteral("update TZakaz set FClient=:FClient where FKey=:FKey"),
-                         {{QStringLiteral("FClient"), LoadStr(msg::DefClientSample)}, {QStringLiteral("FKey"), 2}});
-            RaiseLevel(QStringLiteral("update TVersion set FLanguage=1"));
-            step.Commit();
-        }
-
-        if (language < 2) {
-            db::Transaction step(ADOConnect);
-            if (!HasColumn(QStringLiteral("TZakaz"), QStringLiteral("FNote")))
-                AddColumn(QStringLiteral("TZakaz"), QStringLiteral("FNote"),
-                          QStringLiteral("alter table TZakaz add FNote varchar(100)"));
-            if (!HasColumn(QStringLiteral("TUnits"), QStringLiteral("FNote")))
-                AddColumn(QStringLiteral("TUnits"), QStringLiteral("FNote"),
-                          QStringLiteral("alter table TUnits add FNote varchar(100)"));
-            RaiseLevel(QStringLiteral("update TVersion set FLanguage=2"));
-            step.Commit();
-        }
-
-        if (language < 3) {
-            db::Transaction step(ADOConnect);
-            // Drawing numbers start as the list numbers, but only in a column made here: numbers
-            // already in an existing column are kept.
-            if (!HasColumn(QStringLiteral("TDetails"), QStringLiteral("FCadNum"))) {
-                AddColumn(QStringLiteral("TDetails"), QStringLiteral("FCadNum"),
-                          QStringLiteral("alter table TDetails add FCadNum integer default 0"));
-                RunStatement(QStringLiteral("update TDetails set FCadNum = FNum"));
-            }
-            RaiseLevel(QStringLiteral("update TVersion set FLanguage=3"));
-            step.Commit();
-        }
+        upgrade.Commit();
+    } catch (const db::Error &error) {
+        if (error.IsFileFailure())
+            throw;
+        oldVersion = true;
     } catch (...) {
-        vcl::ShowMessage(LoadStr(msg::WarnOldDbVersion));
+        oldVersion = true;
     }
+    if (oldVersion)
+        vcl::ShowMessage(LoadStr(msg::WarnOldDbVersion));
     TVersion.Close();
+}
+
+void TDataBase::UpgradeSteps()
+{
+    TVersion.Close();
+    TVersion.Open();
+    const int version = TVersion.FieldByName(QStringLiteral("FVersion")).AsInteger();
+    const int language = TVersion.FieldByName(QStringLiteral("FLanguage")).AsInteger();
+
+    if (version < 1) {
+        UpgradeStep step(ADOConnect);
+        if (!HasColumn(QStringLiteral("TDetails"), QStringLiteral("FGroupName")))
+            AddColumn(QStringLiteral("TDetails"), QStringLiteral("FGroupName"),
+                      QStringLiteral("alter table TDetails add FGroupName varchar(100)"));
+        RaiseLevel(QStringLiteral("update TVersion set FVersion=1"));
+        step.Commit();
+    }
+
+    if (language < 1) {
+        UpgradeStep step(ADOConnect);
+        const QList<std::pair<int, msg::Id>> types = {
+            {1, msg::DefTypeForeside},      {2, msg::DefTypeMdfForeside},    {3, msg::DefTypeTop},
+            {4, msg::DefTypeDrawerUnitSide}, {5, msg::DefTypeShelfUnitSide}, {6, msg::DefTypeShelf},
+            {7, msg::DefTypePartitionWall}, {8, msg::DefTypeBottom},        {10, msg::DefTypePedestal},
+            {11, msg::DefTypeBoxSide},      {12, msg::DefTypeBoxFront},     {13, msg::DefTypeBoxBack},
+            {14, msg::DefTypeBackSide}};
+        for (const auto &[key, name] : types)
+            RunStatement(QStringLiteral("update TDetTypes set FName=:FName where FKey=:FKey"),
+                         {{QStringLiteral("FName"), LoadStr(name)}, {QStringLiteral("FKey"), key}});
+        RunStatement(QStringLiteral("update TZakaz set FClient=:FClient where FKey=:FKey"),
+                     {{QStringLiteral("FClient"), LoadStr(msg::DefClientSample)}, {QStringLiteral("FKey"), 2}});
+        RaiseLevel(QStringLiteral("update TVersion set FLanguage=1"));
+        step.Commit();
+    }
+
+    if (language < 2) {
+        UpgradeStep step(ADOConnect);
+        if (!HasColumn(QStringLiteral("TZakaz"), QStringLiteral("FNote")))
+            AddColumn(QStringLiteral("TZakaz"), QStringLiteral("FNote"),
+                      QStringLiteral("alter table TZakaz add FNote varchar(100)"));
+        if (!HasColumn(QStringLiteral("TUnits"), QStringLiteral("FNote")))
+            AddColumn(QStringLiteral("TUnits"), QStringLiteral("FNote"),
+                      QStringLiteral("alter table TUnits add FNote varchar(100)"));
+        RaiseLevel(QStringLiteral("update TVersion set FLanguage=2"));
+        step.Commit();
+    }
+
+    if (language < 3) {
+        UpgradeStep step(ADOConnect);
+        // Drawing numbers start as the list numbers, but only in a column made here: numbers
+        // already in an existing column are kept.
+        if (!HasColumn(QStringLiteral("TDetails"), QStringLiteral("FCadNum"))) {
+            AddColumn(QStringLiteral("TDetails"), QStringLiteral("FCadNum"),
+                      QStringLiteral("alter table TDetails add FCadNum integer default 0"));
+            RunStatement(QStringLiteral("update TDetails set FCadNum = FNum"));
+        }
+        RaiseLevel(QStringLiteral("update TVersion set FLanguage=3"));
+        step.Commit();
+    }
 }
 
 // ---- columns.ini ----

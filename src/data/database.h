@@ -116,6 +116,7 @@ private:
     int OpenCount(db::Query &check, int key);
     void CreateStatisticsFields(db::Query &bands, db::Query &materials, TFaceData &faceData);
     int RunStatement(const QString &sql, const QVariantMap &params = {});
+    void UpgradeSteps();
     void RaiseLevel(const QString &sql);
     bool HasColumn(const QString &table, const QString &column);
     void AddColumn(const QString &table, const QString &column, const QString &alterStatement);

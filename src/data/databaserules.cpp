@@ -124,13 +124,13 @@ void TDataBase::TUnitsBeforePost(db::DataSet &dataSet)
 
 void TDataBase::TUnitsBeforeDelete(db::DataSet &dataSet)
 {
-    if (!vcl::MessageYesNo(FormatMsg(msg::AskDeleteArticle, {F(dataSet, "FName").AsString()})))
+    if (!vcl::MessageYesNo(FormatMsg(msg::AskDeleteArticle, {F(dataSet, "FName").AsString()}), vcl::DefaultButton::No))
         win::Abort();
 }
 
 void TDataBase::TZakazBeforeDelete(db::DataSet &dataSet)
 {
-    if (!vcl::MessageYesNo(FormatMsg(msg::AskDeleteOrder, {F(dataSet, "FNum").AsString()})))
+    if (!vcl::MessageYesNo(FormatMsg(msg::AskDeleteOrder, {F(dataSet, "FNum").AsString()}), vcl::DefaultButton::No))
         win::Abort();
 }
 

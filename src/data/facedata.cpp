@@ -1,4 +1,5 @@
 #include "data/facedata.h"
+#include "data/databasefile.h"
 #include "platform/win/inifile.h"
 #include "platform/win/paths.h"
 #include "settings/messages.h"
@@ -114,6 +115,7 @@ QString TFaceData::LocateDbFile(const QString &path, const QString &key, vcl::Fi
 
 void TFaceData::FaceConnectAfterConnect()
 {
+    CheckProgramTables(FaceConnect, {QStringLiteral("TFaces"), QStringLiteral("TDSP"), QStringLiteral("TCutting3Names")});
     UpdateDefaultNames();
 }
 
@@ -147,6 +149,11 @@ void TFaceData::UpdateDefaultNames()
                 throw db::Error(QStringLiteral("TVersion has no row"));
             transaction.Commit();
         }
+    } catch (const db::Error &error) {
+        // A file that cannot be read or written is no old version: the connect fails with why.
+        if (error.IsFileFailure())
+            throw;
+        vcl::ShowMessage(LoadStr(msg::WarnOldDbVersion));
     } catch (...) {
         vcl::ShowMessage(LoadStr(msg::WarnOldDbVersion));
     }

@@ -92,7 +92,8 @@ void SortDetailsForSort(std::vector<TDetailForSort> &details, bool byGroup, bool
 namespace {
 
 // Gives the layers their recorded states back when the run ends, however it ends. A failure
-// there is reported like any AutoCAD failure of the run.
+// there is reported like any AutoCAD failure of the run, but only when the run has not already
+// said so: an AutoCAD that went away fails here as well.
 class LayerStatesGuard {
 public:
     LayerStatesGuard(TAbstrAcadObj &acad, bool &failed) : acad_(acad), failed_(failed) {}
@@ -101,8 +102,9 @@ public:
         try {
             acad_.RestoreLayerStates();
         } catch (const std::exception &) {
+            if (!failed_)
+                vcl::ShowMessage(LoadStr(msg::ErrAcadAccess));
             failed_ = true;
-            vcl::ShowMessage(LoadStr(msg::ErrAcadAccess));
         }
     }
     LayerStatesGuard(const LayerStatesGuard &) = delete;

@@ -286,6 +286,8 @@ bool tDan::ReadSolid(const ax::Object &solid, TAbstrAcadObj &acad, int &step)
         }
         if (FDialog)
             step = FDialog->Step();
+    } catch (const ax::ConnectionLost &) {
+        throw; // AutoCAD is gone, not this detail's data: the walk ends
     } catch (const std::exception &) {
         vcl::ShowMessage(FormatMsg(msg::ErrReadDetailSize, {Count() + 1}));
         return true;

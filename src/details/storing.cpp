@@ -77,7 +77,7 @@ void tDan::SaveToDatabase()
         return;
     }
     // A list cut short by an AutoCAD failure replaces the stored rows only when the user says so.
-    if (FImportFailed && !vcl::MessageYesNo(FormatMsg(msg::AskStorePartialImport, {Count()})))
+    if (FImportFailed && !vcl::MessageYesNo(FormatMsg(msg::AskStorePartialImport, {Count()}), vcl::DefaultButton::No))
         return;
 
     // The old rows go, the new ones and the article id come, all or nothing: a failure on the way
@@ -85,9 +85,11 @@ void tDan::SaveToDatabase()
     DataBase->FBulkInsert = true;
     try {
         db::Transaction transaction(DataBase->ADOConnect);
-        details.First();
-        while (details.RecordCount() > 0)
-            details.Delete();
+        // Every row the file holds for the article goes, also rows that came after this window
+        // loaded its own: the list replaces the article's details whole and is never doubled.
+        DataBase->ExecSQL.ExecSQL(QStringLiteral("delete from TDetails where FUnits=:FUnits"),
+                                  {{QStringLiteral("FUnits"), F(units, QStringLiteral("FKey")).AsInteger()}});
+        details.Refresh();
         for (const auto &det : FDets) {
             if (det->FAmount <= 0)
                 continue;

@@ -98,6 +98,13 @@ void ForEachExportDetail(const std::function<void()> &forDetail)
         forDetail();
 }
 
+void ForEachExportDetailFromLast(const std::function<void()> &forDetail)
+{
+    db::Table &details = DataBase->TDetails;
+    for (details.Last(); !details.Bof(); details.Prior())
+        forDetail();
+}
+
 int ExportQuantity(bool wholeOrder)
 {
     const int amount = DataBase->TDetails.FieldByName(QStringLiteral("FAmount")).AsInteger();

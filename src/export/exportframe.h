@@ -33,6 +33,8 @@ QString ChooseExportFile(vcl::FileDialogOptions &dialog, int filterIndex, const 
 void ForEachExportArticle(bool wholeOrder, const std::function<void()> &forArticle);
 // Runs forDetail for every details row of the current article, in the table's order.
 void ForEachExportDetail(const std::function<void()> &forDetail);
+// The same from the last row to the first.
+void ForEachExportDetailFromLast(const std::function<void()> &forDetail);
 
 // The quantity of the current detail: times its article's quantity in order mode.
 int ExportQuantity(bool wholeOrder);

@@ -168,6 +168,9 @@ const std::vector<Entry> &EnglishEntries()
 
         E(ErrOpenFacesDb, "Failure to open faces database file faces.mdb!"),
         E(ErrConnectBaseDb, "Failure to connect to database kortelo_base.mdb!"),
+        E(ErrNotProgramDatabase, "The file %s is not a database of this program."),
+        E(ErrDataFolderInUse, "Kortelo is already running on the data folder %s (process %d).\n"
+                              "Only one copy of the program may use a data folder at a time."),
 
         E(ErrFacesNotConnected, "Failure to connect to the faces database faces.mdb"),
         E(ColumnTitlesCaption, "Setting of the look of table of details"),
@@ -233,6 +236,7 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrPartTableIs2DPlaceTable, "The table of the project %s would replace a table of 2D-Place!!!\nChoose another file name."),
 
         E(ErrSawyerConnect, "Failure to connect to Sawyer 1.6 database: %s"),
+        E(ErrSawyerMissingDb, "Failure to find the Sawyer 1.6 database file %s"),
         E(ErrSawyerExport, "Export errors."),
 
         E(ErrExportDllPath, "Wrong path to the your personal export library dll"),

@@ -170,6 +170,8 @@ enum Id : int {
     // Start-up.
     ErrOpenFacesDb,
     ErrConnectBaseDb,
+    ErrNotProgramDatabase,
+    ErrDataFolderInUse,
 
     // Main window.
     ErrFacesNotConnected,
@@ -243,6 +245,7 @@ enum Id : int {
 
     // Sawyer export.
     ErrSawyerConnect,
+    ErrSawyerMissingDb,
     ErrSawyerExport,
 
     // User export library.

@@ -255,4 +255,37 @@ TEST_F(E2eHostImport, WizardStepsOnTheImportedCabinet)
     Stop();
 }
 
+// The drawing program goes away while the user works through the panels: the import ends at
+// once with one message that blames AutoCAD, not the drawing, and what was read is offered.
+TEST_F(E2eHostImport, TheHostKilledDuringAnImportEndsItWithOneMessage)
+{
+    hosttest::HostProcess host({hosttest::CopyOfSample(dir.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    Install();
+    win::IniFile ini(DataFile("kd.ini"));
+    ini.WriteBool(QStringLiteral("napr"), QStringLiteral("dlg"), true);
+    ini.WriteBool(QStringLiteral("pok"), QStringLiteral("ispokrbycolor"), true);
+    ini.UpdateFile();
+    Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
+    Start();
+
+    // The door, read first, is stored; the host goes while the user looks at the second panel.
+    testsupport::WindowScript script;
+    script.Then<TForm2>("Form2", [](TForm2 &form) { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+    script.Then<TForm2>("Form2", [&host](TForm2 &form) {
+        host.Kill();
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+    });
+    dialogs->Answer(true);
+    Form1->N3->trigger();
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(dialogs->Texts(),
+              (QStringList{"Errors than access to AutoCAD!!!",
+                           "The import was broken off by an AutoCAD error and read only part of the drawing.\n"
+                           "Replace the stored details of the article with the 1 details read?"}));
+    EXPECT_EQ(Text(GridRows()), Text({sampleRows[0]}));
+    Stop();
+}
+
 } // namespace

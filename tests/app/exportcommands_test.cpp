@@ -3,9 +3,11 @@
 #include "platform/excel/excel.h"
 #include "programfixture.h"
 #include "platform/win/x11windows.h"
+#include "support/databases.h"
 #include "support/dbftables.h"
 #include "support/xlsxreader.h"
 
+#include <QSqlQuery>
 #include <QToolButton>
 #include <functional>
 
@@ -92,7 +94,8 @@ TEST_F(ExportCommands, NothingHappensWithoutDetailsInTheCurrentArticle)
     TForm1 &f = *Form1;
     for (QAction *item : {f.N6, f.Cutting31, f.N21, f.N33, f.ExporttoBazisSoftcutting3, f.ExporttoBazisSoftcutting4,
                           f.N51, f.N52, f.ExporttoCuttingOptimizationPro1, f.ExporttoCuttingOptimizationPro2, f.N34,
-                          f.N35, f.Excel2, f.Excel3, f.gg1, f.tt1, f.TollekExport1, f.N2dp2, f.N2dp3})
+                          f.N35, f.Excel2, f.Excel3, f.gg1, f.tt1, f.TollekExport1, f.N2dp2, f.N2dp3,
+                          f.WoodySawyer162, f.WoodySawyer163})
         item->trigger();
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
 }
@@ -122,6 +125,30 @@ TEST_F(ExportCommands, TwoDPlaceProjectCommandsExportTheOrderOrTheArticle)
     }
     win::SetWindowSystem(nullptr);
     EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
+}
+
+TEST_F(ExportCommands, SawyerCommandsExportTheOrderOrTheArticle)
+{
+    Begin();
+    Settings.Sawyer.Mdb = testsupport::CopyBuiltDatabase(QStringLiteral("woody.mdb"), dir.path());
+    TForm1 &f = *Form1;
+    const struct {
+        QAction *item;
+        int quantity;
+    } cases[] = {{f.WoodySawyer162, 3}, {f.WoodySawyer163, 1}, {f.WoodySawyer1, 3}, {f.WoodySawyer161, 1}};
+    for (const auto &c : cases) {
+        c.item->trigger();
+        db::Connection woody(QStringLiteral("WoodyCheck"));
+        woody.SetDatabaseName(Settings.Sawyer.Mdb);
+        woody.Open();
+        QSqlQuery rows(woody.Database());
+        ASSERT_TRUE(rows.exec(QStringLiteral("select Cipher, Qdet from Details")));
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.value(0).toString(), "Cabinet.1");
+        EXPECT_EQ(rows.value(1).toInt(), c.quantity) << c.item->objectName().toStdString();
+        EXPECT_FALSE(rows.next());
+    }
+    EXPECT_EQ(dialogs->Texts(), QStringList());
 }
 
 TEST_F(ExportCommands, ExcelCommandsReachTheirExports)

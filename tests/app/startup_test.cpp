@@ -4,9 +4,11 @@
 #include "platform/win/sysutils.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
@@ -146,7 +148,8 @@ TEST_F(StartUp, FacesDatabaseThatCannotBeOpenedEndsTheProgramWithoutOpeningTheOt
 
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(Form1->isVisible());
-    EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to open faces database file faces.mdb!"});
+    EXPECT_EQ(dialogs->Texts(),
+              QStringList{"Failure to open faces database file faces.mdb!\n" + facesPath + ": file is not a database"});
     EXPECT_FALSE(DataBase->ADOConnect.Connected());
     EXPECT_FALSE(FaceData->FaceConnect.Connected());
     program.reset();
@@ -159,7 +162,8 @@ TEST_F(StartUp, ProgramDatabaseThatCannotBeOpenedLeavesTheWindowWithClosedTables
     Damage(basePath);
     Start();
 
-    EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to connect to database kortelo_base.mdb!"});
+    EXPECT_EQ(dialogs->Texts(),
+              QStringList{"Failure to connect to database kortelo_base.mdb!\n" + basePath + ": file is not a database"});
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_TRUE(FaceData->FaceConnect.Connected());
     EXPECT_TRUE(FaceData->TFaces.Active());
@@ -177,6 +181,127 @@ TEST_F(StartUp, ProgramDatabaseThatCannotBeOpenedLeavesTheWindowWithClosedTables
     Stop();
     for (const char *file : {"maingrid.ini", "forms_properties.ini", "kd.ini"})
         EXPECT_TRUE(QFile::exists(DataFile(file))) << file;
+}
+
+// Every way the program database can fail at start: each gets a message that says what is
+// wrong and with which file, never "old version", and no file is changed by the attempt.
+TEST_F(StartUp, ProgramDatabaseFailuresSayWhatIsWrongAndLeaveTheFileAlone)
+{
+    enum class Fault { Empty, Foreign, Text, Truncated, ReadOnlyFolder, FullDisk };
+    struct Case {
+        const char *what;
+        Fault fault;
+        QString reason; // after "<path>: "; empty: a file that is not the program's
+    };
+    const Case cases[] = {
+        {"empty file", Fault::Empty, {}},
+        {"another program's SQLite file", Fault::Foreign, {}},
+        {"text file", Fault::Text, "file is not a database"},
+        {"truncated database", Fault::Truncated, "database disk image is malformed"},
+        {"read-only folder", Fault::ReadOnlyFolder, "*"},
+        {"full disk", Fault::FullDisk, "database or disk is full"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Install();
+        // The file lies in a folder of its own, which the read-only case closes.
+        const QString folder = dir.filePath(QStringLiteral("base"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/kortelo_base.mdb");
+        ASSERT_TRUE(QFile::rename(basePath, path));
+        basePath = path;
+        win::IniFile ini(DataFile("kd.ini"));
+        ini.WriteString(QStringLiteral("path"), QStringLiteral("kortelo_base"), basePath);
+        ini.UpdateFile();
+
+        QFile file(basePath);
+        switch (c.fault) {
+        case Fault::Empty:
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.close();
+            break;
+        case Fault::Foreign:
+            ASSERT_TRUE(QFile::remove(basePath));
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+                other.setDatabaseName(basePath);
+                ASSERT_TRUE(other.open());
+                QSqlQuery(other).exec(QStringLiteral("create table Recipes (Name text, Minutes integer)"));
+                QSqlQuery(other).exec(QStringLiteral("insert into Recipes values ('Soup', 40)"));
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+            break;
+        case Fault::Text:
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray("Orders\r\n1;Sample;\r\n").repeated(200));
+            file.close();
+            break;
+        case Fault::Truncated:
+            ASSERT_TRUE(file.resize(file.size() / 2));
+            break;
+        case Fault::ReadOnlyFolder:
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            // The superuser writes anywhere: the journal's place is taken instead, as no new
+            // file can come into a closed folder.
+            if (QFileInfo(folder).isWritable())
+                QDir().mkpath(basePath + QStringLiteral("-journal"));
+            break;
+        case Fault::FullDisk:
+            // Enough rows that the upgrade's new column needs room the disk no longer has.
+            Prepare({QStringLiteral("insert into TDetails (FUnits, FNum, FLayer) with recursive n(i) as (select 1 union all "
+                                    "select i + 1 from n where i < 3000) select 1, i, 'Carcass panels' from n")});
+            break;
+        }
+        const QByteArray before = [&] {
+            QFile f(basePath);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        program = std::make_unique<TProgram>();
+        if (c.fault == Fault::FullDisk) {
+            const auto upgrade = DataBase->ADOConnect.AfterConnect;
+            DataBase->ADOConnect.AfterConnect = [upgrade](db::Connection &connection) {
+                QSqlQuery pages(connection.Database());
+                ASSERT_TRUE(pages.exec(QStringLiteral("pragma page_count")) && pages.next());
+                connection.Execute(QStringLiteral("pragma max_page_count = %1").arg(pages.value(0).toInt()));
+                upgrade(connection);
+            };
+        }
+        Form1->show();
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(dialogs->Texts().size(), 1) << dialogs->Texts().join(" | ").toStdString();
+        const QString shown = dialogs->Texts()[0];
+        if (c.reason.isEmpty())
+            EXPECT_EQ(shown, "The file " + basePath + " is not a database of this program.");
+        else if (c.reason == "*")
+            EXPECT_TRUE(shown.startsWith("Failure to connect to database kortelo_base.mdb!\n" + basePath + ": ")) << shown.toStdString();
+        else
+            EXPECT_EQ(shown, "Failure to connect to database kortelo_base.mdb!\n" + basePath + ": " + c.reason);
+        EXPECT_EQ(dialogs->shown[0].kind, DialogKind::Error);
+        EXPECT_TRUE(Form1->isVisible());
+        EXPECT_FALSE(DataBase->TZakaz.Active());
+        Stop();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile after(basePath);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(after.readAll() == before);
+        dialogs->shown.clear();
+    }
+}
+
+TEST_F(StartUp, AFacesFileThatIsNotTheProgramsIsNamedAndEndsTheProgram)
+{
+    Install();
+    QFile file(facesPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+    program = std::make_unique<TProgram>();
+    EXPECT_EQ(program->Run(), 0);
+    EXPECT_EQ(dialogs->Texts(), QStringList{"The file " + facesPath + " is not a database of this program."});
+    EXPECT_EQ(QFileInfo(facesPath).size(), 0);
 }
 
 TEST_F(StartUp, ShowingAgainWithBothDatabasesOpenReloadsNothing)

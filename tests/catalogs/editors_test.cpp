@@ -478,6 +478,7 @@ TEST_F(Editors, DetailTypesEditorEditsBandRulesPlaneAndGrain)
     editor.show();
     QTest::mouseClick(editor.DBNavigator1->DeleteButton(), Qt::LeftButton);
     EXPECT_EQ(dialogs->Texts(), QStringList({"Delete record?"}));
+    EXPECT_EQ(dialogs->shown[0].defaultButton, vcl::DefaultButton::No);
     EXPECT_EQ(ReadBase(QStringLiteral("select count(*) from TDetTypes")).toInt(), types.RecordCount());
     QTest::mouseClick(editor.Button1, Qt::LeftButton);
 }

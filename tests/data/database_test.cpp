@@ -113,8 +113,6 @@ TEST_F(DataModulesTest, UpgradeBringsEveryFileUpToDateOnceAndKeepsTheLevelOfAFai
           QStringLiteral("insert into TDetails (FUnits, FNum, FCadNum) values (1, 5, 9)"),
           QStringLiteral("update TVersion set FVersion = 1, FLanguage = 2")},
          db::Connection::Mode::ReadWrite, 0, 1, 3, QStringLiteral("Фасад"), QStringLiteral("Образец"), 9},
-        {"a read-only file", {insertDetail}, db::Connection::Mode::Read, 1, 0, 0, QStringLiteral("Фасад"),
-         QStringLiteral("Образец"), {}},
         {"TVersion without its row", {insertDetail, QStringLiteral("delete from TVersion")},
          db::Connection::Mode::ReadWrite, 1, 0, 0, QStringLiteral("Фасад"), QStringLiteral("Образец"), {}},
     };
@@ -203,9 +201,7 @@ TEST_F(DataModulesTest, DefaultNamesOfFacesAreWrittenOnceAndAFailureKeepsTheLeve
         QString band1, material3;
     };
     for (const Case &c : {Case{"an old file", db::Connection::Mode::ReadWrite, 0, 1, QStringLiteral("No band"),
-                               QStringLiteral("Beech")},
-                          Case{"a read-only file", db::Connection::Mode::Read, 1, 0, QStringLiteral("Без кромки"),
-                               QStringLiteral("Бук")}}) {
+                               QStringLiteral("Beech")}}) {
         SCOPED_TRACE(c.what);
         facesPath = testsupport::CopyBuiltDatabase(QStringLiteral("faces.mdb"), Settings.DataPath);
         dialogs->shown.clear();
@@ -317,6 +313,34 @@ TEST_F(DataModulesTest, AFileThatIsNotADatabaseFailsToConnectAndStaysAsItWas)
         EXPECT_FALSE(c.connection->Connected());
         EXPECT_TRUE(dialogs->shown.isEmpty()) << "the caller reports the failed connect";
         EXPECT_EQ(FileBytes(c.path), noise);
+    }
+}
+
+// A file the program cannot write is no old version: the upgrade's first write fails the connect,
+// which the caller reports with the database's reason, and the file keeps its level.
+TEST_F(DataModulesTest, AFileThatCannotBeWrittenFailsTheConnectAndStaysAsItWas)
+{
+    struct Case {
+        const char *what;
+        QString path;
+        db::Connection *connection;
+    };
+    for (const Case &c : {Case{"program database", basePath, &dataBase->ADOConnect},
+                          Case{"faces", facesPath, &faceData->FaceConnect}}) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = FileBytes(c.path);
+        c.connection->SetMode(db::Connection::Mode::Read);
+        c.connection->SetDatabaseName(c.path);
+        try {
+            c.connection->Open();
+            ADD_FAILURE() << "connected";
+        } catch (const db::Error &error) {
+            EXPECT_TRUE(error.IsFileFailure()) << error.Message().toStdString();
+            EXPECT_EQ(error.Message(), QStringLiteral("attempt to write a readonly database"));
+        }
+        EXPECT_FALSE(c.connection->Connected());
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << "the caller reports the failed connect";
+        EXPECT_EQ(FileBytes(c.path), before);
     }
 }
 

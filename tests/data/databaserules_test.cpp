@@ -188,6 +188,7 @@ TEST_F(ConnectedModules, OrdersAndArticlesAreDeletedOnlyAfterYes)
         ASSERT_EQ(dialogs->shown.size(), 1);
         EXPECT_EQ(dialogs->shown[0].kind, vcl::DialogKind::Question);
         EXPECT_EQ(dialogs->shown[0].text, c.question);
+        EXPECT_EQ(dialogs->shown[0].defaultButton, vcl::DefaultButton::No);
         EXPECT_EQ(c.table->RecordCount(), before - (c.yes ? 1 : 0));
     }
 }

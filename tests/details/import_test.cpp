@@ -211,6 +211,34 @@ TEST_F(ImportRun, AFailedStoreKeepsTheStoredRows)
     EXPECT_FALSE(dataBase->FBulkInsert);
 }
 
+TEST_F(ImportRun, AStoreReplacesRowsAddedBehindTheWindowsBack)
+{
+    for (double length : {900.0, 800.0})
+        AddPanel(length, 400, 16, {0, length * 2, 0});
+    ImportAndStore();
+    ASSERT_EQ(StoredRows(), (QStringList{"1:900:1", "2:800:1"}));
+
+    // Another copy of the program stores its own rows of the article, and a row of another
+    // article, after this window loaded the article's details.
+    const int article = dataBase->TUnits.FieldByName("FKey").AsInteger();
+    {
+        db::Connection other(QStringLiteral("other copy"));
+        other.SetDatabaseName(dataBase->ADOConnect.DatabaseName());
+        other.Open();
+        for (int num : {1, 2})
+            other.Execute(QStringLiteral("insert into TDetails (FUnits, FNum, Fx, Fy, FAmount) values (:u, :n, 300, 200, 1)"),
+                          {{"u", article}, {"n", num}});
+        other.Execute(QStringLiteral("insert into TDetails (FUnits, FNum, Fx, Fy, FAmount) values (:u, 1, 100, 100, 1)"),
+                      {{"u", article + 1000}});
+    }
+    ASSERT_EQ(dataBase->TDetails.RecordCount(), 2);
+
+    ImportAndStore();
+    EXPECT_EQ(StoredRows(), (QStringList{"1:900:1", "2:800:1"}));
+    EXPECT_EQ(dataBase->TDetails.RecordCount(), 2);
+    EXPECT_EQ(Base(QStringLiteral("select count(*) from TDetails where FUnits=%1").arg(article + 1000)).toInt(), 1);
+}
+
 TEST_F(ImportRun, AnImportBrokenOffByAutoCadIsStoredOnlyWhenTheUserAgrees)
 {
     for (double length : {900.0, 800.0, 700.0})
@@ -232,6 +260,7 @@ TEST_F(ImportRun, AnImportBrokenOffByAutoCadIsStoredOnlyWhenTheUserAgrees)
         const auto list = ImportAndStore();
         running->ClearInjectedFailures();
         EXPECT_EQ(dialogs->Texts(), (QStringList{"Errors than access to AutoCAD!!!", question}));
+        EXPECT_EQ(dialogs->shown.last().defaultButton, vcl::DefaultButton::No); // Return keeps the stored list
         EXPECT_EQ(StoredRows(), c.rows);
         EXPECT_EQ(ArticleUid(), c.yes ? list->FUid : uid);
     }

@@ -229,8 +229,9 @@ const std::vector<Expected> &DocumentedEntries()
 }
 
 // Entries whose text is ours to choose: the maker's addresses, the About box's version line, the
-// question about storing a partial import, and the main window's own messages for a row that
-// cannot be saved and a size that would not stay positive.
+// question about storing a partial import, the main window's own messages for a row that
+// cannot be saved and a size that would not stay positive, and the start-up's refusals of a
+// file that is not the program's and of a data folder another copy uses.
 const QSet<msg::Id> &OwnEntries()
 {
     static const QSet<msg::Id> own = {msg::MakerWebPage,         msg::MakerWebPage2,
@@ -238,7 +239,9 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::BugReportPage,        msg::AboutVersion,
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
-                                      msg::ErrPartTableIs2DPlaceTable, msg::ErrDbFileMissing};
+                                      msg::ErrPartTableIs2DPlaceTable, msg::ErrNotProgramDatabase,
+                                      msg::ErrDataFolderInUse, msg::ErrDbFileMissing,
+                                      msg::ErrSawyerMissingDb};
     return own;
 }
 

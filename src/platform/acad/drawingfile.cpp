@@ -43,7 +43,7 @@ std::shared_ptr<Entity> MakeEntity(Document &doc, const QJsonObject &json)
         return std::make_shared<Line>(&doc, origin, origin);
     if (kind == QLatin1String("Arc") || kind == QLatin1String("Circle") || kind == QLatin1String("Ellipse")
         || kind == QLatin1String("Spline"))
-        return std::make_shared<Curve>(&doc, Shape::FromBrep(json.value(QStringLiteral("brep")).toString()));
+        return std::make_shared<Curve>(&doc, ShapeFromJson(json));
     if (kind == QLatin1String("Text"))
         return std::make_shared<Text>(&doc, QString(), origin, 1);
     if (kind == QLatin1String("MText"))
@@ -66,9 +66,18 @@ void SpaceFromJson(Document &doc, Block &block, const QJsonArray &entities)
         handle.toULongLong(&ok, 16);
         if (!ok || doc.EntityByHandle(handle))
             throw DrawingFileError(QStringLiteral("Bad or repeated entity handle \"%1\"").arg(handle));
-        auto entity = MakeEntity(doc, json);
-        entity->LoadCommon(json);
-        entity->LoadGeometry(json);
+        std::shared_ptr<Entity> entity;
+        try {
+            entity = MakeEntity(doc, json);
+            entity->LoadCommon(json);
+            entity->LoadGeometry(json);
+        } catch (const ax::AutomationError &e) {
+            throw DrawingFileError(QStringLiteral("Bad drawing data: entity %1: %2").arg(handle, e.Text()));
+        } catch (const DrawingFileError &e) {
+            throw DrawingFileError(QStringLiteral("Bad drawing data: entity %1: %2").arg(handle, e.Text()));
+        } catch (const std::exception &e) {
+            throw DrawingFileError(QStringLiteral("Bad drawing data: entity %1: %2").arg(handle, QString::fromUtf8(e.what())));
+        }
         if (!doc.LayerTable().Find(entity->LayerName()))
             throw DrawingFileError(QStringLiteral("Entity %1 lies on the unknown layer \"%2\"").arg(handle, entity->LayerName()));
         if (!doc.LinetypeTable().Find(entity->Linetype()))

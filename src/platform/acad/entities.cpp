@@ -31,6 +31,15 @@ QVariant PointResult(const ax::Point3 &p)
 
 } // namespace
 
+Shape ShapeFromJson(const QJsonObject &json)
+{
+    try {
+        return Shape::FromBrep(json.value(QStringLiteral("brep")).toString());
+    } catch (const std::runtime_error &) {
+        throw std::runtime_error("brep is damaged or cut short");
+    }
+}
+
 // --- Solid3D --------------------------------------------------------------------------------
 
 Solid3D::Solid3D(Document *document, const Shape &shape) : Entity(document)
@@ -142,10 +151,16 @@ void Solid3D::SaveGeometry(QJsonObject &json) const
 
 void Solid3D::LoadGeometry(const QJsonObject &json)
 {
-    SetShape(Shape::FromBrep(json.value(QStringLiteral("brep")).toString()));
+    SetShape(ShapeFromJson(json));
+    // One colour per face, as saved: another count means the colours would go to other faces.
     const QJsonArray colors = json.value(QStringLiteral("faceColors")).toArray();
+    if (json.contains(QStringLiteral("faceColors")) && colors.size() != faces_.size())
+        throw std::runtime_error(QStringLiteral("faceColors has %1 entries for %2 faces")
+                                     .arg(colors.size())
+                                     .arg(faces_.size())
+                                     .toStdString());
     faceColors_.fill(-1, faces_.size());
-    for (int i = 0; i < colors.size() && i < faceColors_.size(); ++i)
+    for (int i = 0; i < colors.size(); ++i)
         faceColors_[i] = colors[i].toInt(-1);
 }
 
@@ -202,7 +217,7 @@ void Region::SaveGeometry(QJsonObject &json) const
 
 void Region::LoadGeometry(const QJsonObject &json)
 {
-    shape_ = Shape::FromBrep(json.value(QStringLiteral("brep")).toString());
+    shape_ = ShapeFromJson(json);
     normal_ = PointFromJson(json.value(QStringLiteral("normal")));
 }
 
@@ -332,7 +347,7 @@ void Curve::SaveGeometry(QJsonObject &json) const
 
 void Curve::LoadGeometry(const QJsonObject &json)
 {
-    edge_ = Shape::FromBrep(json.value(QStringLiteral("brep")).toString());
+    edge_ = ShapeFromJson(json);
     kind_ = edge_.Curve();
 }
 

@@ -11,6 +11,10 @@ namespace acad {
 // Positions of the face colour list: the sides of a solid lying along the world axes.
 enum FacePosition { kLowX = 0, kHighY = 1, kHighX = 2, kLowY = 3, kLowZ = 4, kHighZ = 5, kOtherFaces = 6 };
 
+// The shape kept in an entity's "brep" field; raises, naming the field, on text that is damaged
+// or cut short.
+Shape ShapeFromJson(const QJsonObject &json);
+
 class Solid3D : public Entity {
 public:
     Solid3D(Document *document, const Shape &shape);

@@ -173,7 +173,12 @@ void Entity::LoadCommon(const QJsonObject &json)
     color_ = json.value(QStringLiteral("color")).toInt(kColorByLayer);
     linetype_ = json.value(QStringLiteral("linetype")).toString(QStringLiteral("ByLayer"));
     xdata_.clear();
-    const XDataList all = DataFromJson(json.value(QStringLiteral("xdata")).toArray(), ExtendedDataKind);
+    XDataList all;
+    try {
+        all = DataFromJson(json.value(QStringLiteral("xdata")).toArray(), ExtendedDataKind);
+    } catch (const ax::AutomationError &e) {
+        throw ax::AutomationError(QStringLiteral("xdata: ") + e.Text());
+    }
     for (const XDatum &d : all) {
         if (d.code == 1001)
             xdata_.append(XDataList{d});

@@ -253,11 +253,16 @@ QString Shape::ToBrep() const
 Shape Shape::FromBrep(const QString &text)
 {
     std::istringstream in(text.toStdString());
+    // The reader does not look at the stream's state: on text cut short or damaged it would go
+    // on reading from a failed stream for ever. The first read that fails ends it here.
+    in.exceptions(std::ios::failbit | std::ios::badbit);
     TopoDS_Shape shape;
     BRep_Builder builder;
     try {
         BRepTools::Read(shape, in, builder);
     } catch (const Standard_Failure &) {
+        shape.Nullify();
+    } catch (const std::exception &) { // std::ios_base::failure, or a count beyond memory
         shape.Nullify();
     }
     if (shape.IsNull())

@@ -26,6 +26,12 @@ private:
     QByteArray utf8_;
 };
 
+// The server went away or stopped answering: no later call can succeed either.
+class ConnectionLost : public AutomationError {
+public:
+    using AutomationError::AutomationError;
+};
+
 enum class CallKind { Get, Put, Call };
 
 // The whole dispatch interface: one member by name, arguments in and (by reference) out.

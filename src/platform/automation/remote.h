@@ -18,10 +18,13 @@ namespace ax {
 // that is gone or stuck runs into this limit.
 inline constexpr int kReplyTimeoutMs = 30000;
 inline constexpr int kAliveIntervalMs = 1000;
+// How long one message may take to arrive whole: a peer that sends part of one and stops is
+// dropped after this.
+inline constexpr int kMessageTimeoutMs = 30000;
 // How long attaching waits for the server to accept and greet.
 inline constexpr int kConnectTimeoutMs = 3000;
 
-// Texts of the failures of the transport itself.
+// Texts of the failures of the transport itself, raised as ConnectionLost.
 extern const char *const kServerUnavailable; // "The RPC server is unavailable."
 extern const char *const kCallFailed;        // "The remote procedure call failed."
 
@@ -68,7 +71,8 @@ private:
 // runs or it does not greet in time. Proxies belong to the calling thread.
 Object ConnectToRunningServer(const QString &progId);
 
-// Tests only: a shorter reply timeout (0 restores kReplyTimeoutMs).
+// Tests only: a shorter reply and message timeout (0 restores kReplyTimeoutMs and
+// kMessageTimeoutMs).
 void SetReplyTimeoutForTests(int milliseconds);
 
 } // namespace ax

@@ -49,7 +49,7 @@ public:
     QVariant Call(quint32 objectId, CallKind kind, const QString &member, QVariantList &args)
     {
         if (broken_)
-            throw AutomationError(kServerUnavailable);
+            throw ConnectionLost(kServerUnavailable);
         const quint32 callId = nextCall_++;
         QByteArray payload;
         {
@@ -78,7 +78,11 @@ public:
                 Fail();
             if (!ok) {
                 QString text;
-                in >> text;
+                try {
+                    text = wire::ReadString(in);
+                } catch (const AutomationError &) {
+                    Fail();
+                }
                 throw AutomationError(text);
             }
             try {
@@ -99,7 +103,7 @@ private:
     {
         broken_ = true;
         socket_->abort();
-        throw AutomationError(kCallFailed);
+        throw ConnectionLost(kCallFailed);
     }
 
     void Write(const QByteArray &frame)
@@ -111,12 +115,14 @@ private:
         }
     }
 
-    // The next whole message, waiting at most `quietMs` for any byte; false when the server
-    // went away or stayed silent that long.
+    // The next whole message, waiting at most `quietMs` for any byte and at most the message
+    // timeout for the rest of a message begun; false when the server went away, stayed silent
+    // that long or sent part of a message and no more.
     bool NextMessage(QByteArray &payload, int quietMs)
     {
         QElapsedTimer quiet;
         quiet.start();
+        QElapsedTimer partial;
         for (;;) {
             try {
                 if (wire::TakeFrame(buffer_, payload))
@@ -126,7 +132,11 @@ private:
             }
             if (socket_->state() != QLocalSocket::ConnectedState && socket_->bytesAvailable() == 0)
                 return false;
-            const qint64 left = quietMs - quiet.elapsed();
+            if (!buffer_.isEmpty() && !partial.isValid())
+                partial.start();
+            qint64 left = quietMs - quiet.elapsed();
+            if (partial.isValid())
+                left = std::min(left, wire::MessageTimeout() - partial.elapsed());
             if (left <= 0)
                 return false;
             if (socket_->bytesAvailable() == 0)

@@ -28,6 +28,8 @@ public:
         ids_.insert(root.Target(), wire::kRootId);
         alive_.setInterval(wire::AliveInterval());
         connect(&alive_, &QTimer::timeout, this, [this] { SendAlive(); });
+        partial_.setSingleShot(true);
+        connect(&partial_, &QTimer::timeout, this, [this] { Drop(); });
         connect(socket_, &QLocalSocket::readyRead, this, [this] { OnReadyRead(); });
         connect(socket_, &QLocalSocket::disconnected, this, [this] { OnDisconnected(); });
         SendHello();
@@ -58,14 +60,72 @@ private:
             socket_->write(wire::Frame(payload));
     }
 
+    // Bytes of a large message still arriving on this connection, counted against the bound
+    // that all connections share.
+    qint64 Reserved() const { return reserved_; }
+
     void OnReadyRead()
     {
-        buffer_.append(socket_->readAll());
+        const QByteArray data = socket_->readAll();
+        buffer_.append(data);
+        received_ += data.size();
+        if (!WatchPartialMessage())
+            return;
         // A member waiting for its user runs a nested event loop; what arrives meanwhile waits
         // until that call has been answered.
-        if (depth_ == 0)
+        if (depth_ == 0) {
             ProcessFrames();
+            WatchPartialMessage();
+        }
     }
+
+    // A message still arriving must be whole within the message timeout, and a large one must
+    // fit into what the server keeps for all connections; false when this one was dropped.
+    bool WatchPartialMessage()
+    {
+        if (gone_)
+            return false;
+        quint32 length = 0;
+        const qsizetype at = wire::PartialFrame(buffer_, length);
+        if (at < 0) {
+            partial_.stop();
+            reserved_ = 0;
+            partialAt_ = -1;
+            return true;
+        }
+        const qint64 start = received_ - buffer_.size() + at;
+        if (start != partialAt_) {
+            partialAt_ = start;
+            partial_.start(wire::MessageTimeout());
+            reserved_ = 0;
+        }
+        if (length > wire::kSmallFrameBytes && reserved_ == 0) {
+            if (length > wire::kMaxFrameBytes || ReservedByOthers() + length > wire::kMaxBufferedBytes) {
+                Drop();
+                return false;
+            }
+            reserved_ = length;
+        }
+        return true;
+    }
+
+    qint64 ReservedByAll() const;
+    qint64 ReservedByOthers() const { return ReservedByAll() - reserved_; }
+
+    // A peer that sends what no honest client does cannot be trusted to stay in step.
+    void Drop()
+    {
+        if (gone_)
+            return;
+        gone_ = true;
+        reserved_ = 0;
+        partial_.stop();
+        buffer_.clear();
+        socket_->abort();
+        if (depth_ == 0)
+            deleteLater();
+    }
+
 
     void OnDisconnected()
     {
@@ -81,10 +141,7 @@ private:
             while (!gone_ && wire::TakeFrame(buffer_, payload))
                 HandleMessage(payload);
         } catch (const AutomationError &) {
-            // A malformed message: this client cannot be trusted to stay in step.
-            gone_ = true;
-            socket_->abort();
-            deleteLater();
+            Drop(); // a malformed message
         }
     }
 
@@ -96,13 +153,15 @@ private:
         in >> type;
         wire::CheckStatus(in);
         if (type != wire::kCall)
-            throw AutomationError(QStringLiteral("Malformed automation message"));
+            throw wire::MalformedMessage();
         quint32 callId = 0, objectId = 0;
-        QList<quint32> released;
         quint8 kind = 0;
-        QString member;
-        in >> callId >> released >> objectId >> kind >> member;
+        in >> callId;
         wire::CheckStatus(in);
+        const QList<quint32> released = wire::ReadIds(in);
+        in >> objectId >> kind;
+        wire::CheckStatus(in);
+        const QString member = wire::ReadString(in);
         for (quint32 id : released)
             Release(id);
 
@@ -113,10 +172,12 @@ private:
         try {
             args = wire::ReadValues(in, [this](quint32 id) { return ObjectOf(id); });
             if (kind > quint8(CallKind::Call))
-                throw AutomationError(QStringLiteral("Malformed automation message"));
+                throw wire::MalformedMessage();
             const Object target = ObjectOf(objectId);
             result = Invoke(target, CallKind(kind), member, args);
             ok = true;
+        } catch (const wire::MalformedMessage &) {
+            throw; // the connection goes
         } catch (const AutomationError &e) {
             error = e.Text();
         }
@@ -211,9 +272,22 @@ private:
     QHash<const Dispatch *, quint32> ids_;
     quint32 nextId_ = 1;
     QTimer alive_;
+    QTimer partial_;         // runs while a message is still arriving
+    qint64 received_ = 0;    // bytes ever received, so a message is known by where it starts
+    qint64 partialAt_ = -1;  // where the message still arriving started
+    qint64 reserved_ = 0;
     int depth_ = 0;
     bool gone_ = false;
 };
+
+qint64 ServerConnection::ReservedByAll() const
+{
+    qint64 total = 0;
+    for (const QObject *sibling : parent()->findChildren<QObject *>(QStringLiteral("automation connection"),
+                                                                   Qt::FindDirectChildrenOnly))
+        total += static_cast<const ServerConnection *>(sibling)->Reserved();
+    return total;
+}
 
 } // namespace
 

@@ -21,10 +21,18 @@ void SetReplyTimeoutForTests(int milliseconds)
 
 namespace ax::wire {
 
+MalformedMessage::MalformedMessage() : AutomationError(QStringLiteral("Malformed automation message")) {}
+
 int ReplyTimeout()
 {
     const int t = replyTimeoutForTests.load();
     return t > 0 ? t : kReplyTimeoutMs;
+}
+
+int MessageTimeout()
+{
+    const int t = replyTimeoutForTests.load();
+    return t > 0 ? t : kMessageTimeoutMs;
 }
 
 int AliveInterval()
@@ -56,7 +64,7 @@ constexpr int kMaxDepth = 16;
 
 [[noreturn]] void Malformed()
 {
-    throw AutomationError(QStringLiteral("Malformed automation message"));
+    throw MalformedMessage();
 }
 
 void Write(QDataStream &out, const QVariant &value, const ObjectToId &toId, int depth);
@@ -184,15 +192,15 @@ QVariant Read(QDataStream &in, const IdToObject &toObject, int depth)
         result = v;
         break;
     }
-    case kString: {
-        QString s;
-        in >> s;
-        result = s;
+    case kString:
+        result = ReadString(in);
         break;
-    }
     case kStringList: {
+        const quint32 n = ReadCount(in, 4);
         QStringList s;
-        in >> s;
+        s.reserve(n);
+        for (quint32 i = 0; i < n; ++i)
+            s.append(ReadString(in));
         result = s;
         break;
     }
@@ -293,6 +301,36 @@ QVariantList ReadValues(QDataStream &in, const IdToObject &toObject)
     return values;
 }
 
+QString ReadString(QDataStream &in)
+{
+    // A byte count (all ones for a null text), then UTF-16 in the stream's byte order.
+    QIODevice *device = in.device();
+    const QByteArray head = device ? device->peek(4) : QByteArray();
+    if (head.size() < 4)
+        Malformed();
+    const quint32 bytes = qFromLittleEndian<quint32>(head.constData());
+    if (bytes != 0xffffffffu && (bytes % 2 != 0 || qint64(bytes) > device->bytesAvailable() - 4))
+        Malformed();
+    QString text;
+    in >> text;
+    CheckStatus(in);
+    return text;
+}
+
+QList<quint32> ReadIds(QDataStream &in)
+{
+    const quint32 n = ReadCount(in, 4);
+    QList<quint32> ids;
+    ids.reserve(n);
+    for (quint32 i = 0; i < n; ++i) {
+        quint32 id = 0;
+        in >> id;
+        ids.append(id);
+    }
+    CheckStatus(in);
+    return ids;
+}
+
 QByteArray Frame(const QByteArray &payload)
 {
     QByteArray frame(4, Qt::Uninitialized);
@@ -313,6 +351,22 @@ bool TakeFrame(QByteArray &buffer, QByteArray &payload)
     payload = buffer.mid(4, length);
     buffer.remove(0, 4 + length);
     return true;
+}
+
+qsizetype PartialFrame(const QByteArray &buffer, quint32 &length)
+{
+    qsizetype at = 0;
+    for (;;) {
+        length = 0;
+        if (at == buffer.size())
+            return -1;
+        if (buffer.size() - at < 4)
+            return at;
+        length = qFromLittleEndian<quint32>(buffer.constData() + at);
+        if (quint64(buffer.size() - at) < 4ull + length)
+            return at;
+        at += 4 + qsizetype(length);
+    }
 }
 
 } // namespace ax::wire

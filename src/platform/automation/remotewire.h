@@ -22,6 +22,16 @@ inline constexpr quint32 kRootId = 0;
 inline constexpr quint32 kNullObjectId = 0xffffffffu;
 // No honest message comes near this; a larger length means a broken or hostile peer.
 inline constexpr quint32 kMaxFrameBytes = 64u * 1024u * 1024u;
+// Calls are small. A server keeps at most kMaxBufferedBytes of larger messages that are still
+// arriving, over all its connections together; a larger message beyond that is refused.
+inline constexpr quint32 kSmallFrameBytes = 1024u * 1024u;
+inline constexpr qint64 kMaxBufferedBytes = kMaxFrameBytes;
+
+// A message that breaks the wire's rules: the peer is out of step or hostile.
+class MalformedMessage : public AutomationError {
+public:
+    MalformedMessage();
+};
 
 using ObjectToId = std::function<quint32(const Object &)>;
 using IdToObject = std::function<Object(quint32)>;
@@ -34,16 +44,27 @@ QVariant ReadValue(QDataStream &in, const IdToObject &toObject);
 void WriteValues(QDataStream &out, const QVariantList &values, const ObjectToId &toId);
 QVariantList ReadValues(QDataStream &in, const IdToObject &toObject);
 
+// A text as QDataStream writes it, and a list of ids; every count is checked against the bytes
+// left in the message before anything is allocated (QDataStream's own readers reserve what a
+// peer announces). Raise an AutomationError on malformed input.
+QString ReadString(QDataStream &in);
+QList<quint32> ReadIds(QDataStream &in);
+
 // The payload with its length in front.
 QByteArray Frame(const QByteArray &payload);
 // Takes one whole payload from the front of `buffer`; false while it is incomplete. Raises on a
 // length beyond kMaxFrameBytes.
 bool TakeFrame(QByteArray &buffer, QByteArray &payload);
+// Where the message still arriving starts in `buffer`, and its announced length (0 while its
+// length has not arrived); -1 when the buffer ends with a whole message.
+qsizetype PartialFrame(const QByteArray &buffer, quint32 &length);
 
 // The reply timeout in force (kReplyTimeoutMs unless a test shortened it), and the interval of
 // the server's signs of life, well inside it.
 int ReplyTimeout();
 int AliveInterval();
+// The message timeout in force (kMessageTimeoutMs unless a test shortened it).
+int MessageTimeout();
 
 // A stream over a payload with the version both sides use.
 void SetUp(QDataStream &stream);

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace db {
 
@@ -57,30 +58,37 @@ void Connection::Open()
     const bool readOnly = mode_ == Mode::Read;
     const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
         + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
-    QString failure;
+    std::optional<Error> failure;
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName_);
         database.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY")
                                             : QStringLiteral("QSQLITE_OPEN_URI"));
         database.setDatabaseName(uri);
         if (!database.open()) {
-            failure = detail::ErrorText(database.lastError());
+            failure = detail::DatabaseError(database.lastError());
         } else {
             // A file that is not a database opens, and fails at its first read.
             QSqlQuery probe(database);
             if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
-                failure = detail::ErrorText(probe.lastError());
+                failure = detail::DatabaseError(probe.lastError());
         }
-        if (!failure.isEmpty())
+        if (failure)
             database.close();
     }
-    if (!failure.isEmpty()) {
+    if (failure) {
         QSqlDatabase::removeDatabase(qtName_);
-        throw Error(QStringLiteral("Cannot open database file '%1': %2").arg(databaseName_, failure));
+        throw *failure;
     }
     connected_ = true;
-    if (AfterConnect)
+    if (!AfterConnect)
+        return;
+    try {
         AfterConnect(*this);
+    } catch (...) {
+        // The file failed the module's own checks: no half-connected file stays open.
+        Close();
+        throw;
+    }
 }
 
 void Connection::Close()
@@ -123,7 +131,7 @@ void Connection::BeginTrans()
         throw Error(QStringLiteral("A transaction is already running on %1").arg(name_));
     QSqlDatabase database = Database();
     if (!database.transaction())
-        throw Error(detail::ErrorText(database.lastError()));
+        throw detail::DatabaseError(database.lastError());
     inTransaction_ = true;
 }
 
@@ -134,7 +142,7 @@ void Connection::CommitTrans()
         throw Error(QStringLiteral("No transaction is running on %1").arg(name_));
     QSqlDatabase database = Database();
     if (!database.commit())
-        throw Error(detail::ErrorText(database.lastError()));
+        throw detail::DatabaseError(database.lastError());
     inTransaction_ = false;
 }
 
@@ -147,7 +155,7 @@ void Connection::RollbackTrans()
     const bool done = database.rollback();
     inTransaction_ = false;
     if (!done)
-        throw Error(detail::ErrorText(database.lastError()));
+        throw detail::DatabaseError(database.lastError());
     // The buffers of the open data sets may hold rows that are no longer in the file.
     const std::vector<DataSet *> dataSets = dataSets_;
     for (DataSet *dataSet : dataSets) {

@@ -30,8 +30,8 @@ public:
     void SetMode(Mode mode);
 
     // Opens the file and runs AfterConnect. A missing file or one that is not a database throws
-    // and leaves the connection closed; an exception of AfterConnect passes through with the
-    // connection open (the hook is expected to catch its own failures).
+    // and leaves the connection closed; so does an exception of AfterConnect, which passes
+    // through after the connection was closed again (the hook's way of refusing the file).
     void Open();
     void Close();
     bool Connected() const { return connected_; }

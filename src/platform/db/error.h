@@ -7,12 +7,19 @@ namespace db {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    // `resultCode` is the database's own code of the failure (SQLite's result code), 0 for a
+    // failure of this layer or its caller.
+    explicit Error(const QString &message, int resultCode = 0)
+        : std::runtime_error(message.toStdString()), message_(message), resultCode_(resultCode) {}
     const QString &Message() const { return message_; }
+    int ResultCode() const { return resultCode_; }
+    // The file itself failed: it cannot be opened, read or written (no room, no right, damaged,
+    // not a database, held by another program). No statement would have done better.
+    bool IsFileFailure() const;
 
 private:
     QString message_;
+    int resultCode_;
 };
 
 } // namespace db

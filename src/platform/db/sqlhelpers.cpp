@@ -1,6 +1,30 @@
 #include "platform/db/sqlhelpers.h"
 #include "platform/db/field.h"
 
+namespace db {
+
+bool Error::IsFileFailure() const
+{
+    // SQLite's primary result codes (the low byte of an extended one).
+    enum : int { Perm = 3, Busy = 5, Locked = 6, ReadOnly = 8, IoErr = 10, Corrupt = 11, Full = 13, CantOpen = 14, NotADb = 26 };
+    switch (resultCode_ & 0xff) {
+    case Perm:
+    case Busy:
+    case Locked:
+    case ReadOnly:
+    case IoErr:
+    case Corrupt:
+    case Full:
+    case CantOpen:
+    case NotADb:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace db
+
 namespace db::detail {
 
 QString QuoteName(const QString &name)
@@ -36,18 +60,23 @@ QString ErrorText(const QSqlError &error)
     return text;
 }
 
+Error DatabaseError(const QSqlError &error)
+{
+    return Error(ErrorText(error), error.nativeErrorCode().toInt());
+}
+
 void Prepare(QSqlQuery &query, const QString &sql)
 {
     if (!query.prepare(sql))
-        throw Error(ErrorText(query.lastError()));
+        throw DatabaseError(query.lastError());
 }
 
 void Exec(QSqlQuery &query)
 {
     if (!query.exec()) {
-        const QString text = ErrorText(query.lastError());
+        const Error error = DatabaseError(query.lastError());
         query.finish();
-        throw Error(text);
+        throw error;
     }
 }
 

@@ -18,6 +18,8 @@ QString QuoteName(const QString &name);
 
 // The text of a failed statement: the database's own message.
 QString ErrorText(const QSqlError &error);
+// The error to throw for it, with the database's own code.
+Error DatabaseError(const QSqlError &error);
 
 // "insert into table (names) values (?, ...)" for the quoted table and column names; with no
 // names, a row of the table's defaults.

@@ -774,7 +774,7 @@ void DBGrid::DeleteRow()
             return;
         if (QWidget *editor = OpenEditor())
             QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-        if ((options_ & GridOption::ConfirmDelete) && !MessageYesNo(QStringLiteral("Delete record?")))
+        if ((options_ & GridOption::ConfirmDelete) && !MessageYesNo(QStringLiteral("Delete record?"), DefaultButton::No))
             return;
         dataSet->Delete();
     });

@@ -82,7 +82,7 @@ void DBNavigator::DeleteClick()
         db::DataSet *dataSet = source_ ? source_->GetDataSet() : nullptr;
         if (!dataSet || !dataSet->Active() || dataSet->IsEmpty())
             return;
-        if (confirmDelete_ && !MessageYesNo(QStringLiteral("Delete record?")))
+        if (confirmDelete_ && !MessageYesNo(QStringLiteral("Delete record?"), DefaultButton::No))
             return;
         dataSet->Delete();
     });

@@ -54,10 +54,10 @@ void QtDialogs::ShowMessage(const QString &text, DialogKind kind)
     box.exec();
 }
 
-bool QtDialogs::MessageYesNo(const QString &text)
+bool QtDialogs::MessageYesNo(const QString &text, DefaultButton defaultButton)
 {
     QMessageBox box(QMessageBox::Warning, Caption(), text, QMessageBox::Yes | QMessageBox::No, ActiveWindow());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(defaultButton == DefaultButton::No ? QMessageBox::No : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -76,7 +76,10 @@ void SetDialogs(DialogService *service) { installed = service; }
 
 void ShowMessage(const QString &text) { Dialogs().ShowMessage(text, DialogKind::Message); }
 void ShowError(const QString &text) { Dialogs().ShowMessage(text, DialogKind::Error); }
-bool MessageYesNo(const QString &text) { return Dialogs().MessageYesNo(text); }
+bool MessageYesNo(const QString &text, DefaultButton defaultButton)
+{
+    return Dialogs().MessageYesNo(text, defaultButton);
+}
 QString OpenFileDialog(const FileDialogOptions &options) { return Dialogs().OpenFile(options); }
 QString SaveFileDialog(const FileDialogOptions &options) { return Dialogs().SaveFile(options); }
 
@@ -112,9 +115,9 @@ QVariant ScriptedDialogs::TakeAnswer(const QString &text, QMetaType::Type type)
 
 void ScriptedDialogs::ShowMessage(const QString &text, DialogKind kind) { shown.append({kind, text, {}}); }
 
-bool ScriptedDialogs::MessageYesNo(const QString &text)
+bool ScriptedDialogs::MessageYesNo(const QString &text, DefaultButton defaultButton)
 {
-    shown.append({DialogKind::Question, text, {}});
+    shown.append({DialogKind::Question, text, {}, defaultButton});
     return TakeAnswer(text, QMetaType::Bool).toBool();
 }
 

@@ -12,6 +12,10 @@ namespace vcl {
 
 enum class DialogKind { Message, Error, Question, OpenFile, SaveFile };
 
+// The button that Return presses in a Yes/No box. A question whose Yes deletes or replaces
+// stored rows defaults to No, so a keypress never throws data away.
+enum class DefaultButton { Yes, No };
+
 struct FileDialogOptions {
     QString title;
     // Pairs of description and masks: "Kortelo DB (kortelo_base.mdb)|*.mdb|dll Librarys|*.dll;*.DLL".
@@ -28,7 +32,7 @@ public:
     // A modal box with Ok; kind is Message (information) or Error.
     virtual void ShowMessage(const QString &text, DialogKind kind) = 0;
     // A warning box with Yes and No; true only for Yes (No, Escape and closing are false).
-    virtual bool MessageYesNo(const QString &text) = 0;
+    virtual bool MessageYesNo(const QString &text, DefaultButton defaultButton) = 0;
     // The chosen file, or empty text after Cancel.
     virtual QString OpenFile(const FileDialogOptions &options) = 0;
     virtual QString SaveFile(const FileDialogOptions &options) = 0;
@@ -38,7 +42,7 @@ public:
 class QtDialogs : public DialogService {
 public:
     void ShowMessage(const QString &text, DialogKind kind) override;
-    bool MessageYesNo(const QString &text) override;
+    bool MessageYesNo(const QString &text, DefaultButton defaultButton) override;
     QString OpenFile(const FileDialogOptions &options) override;
     QString SaveFile(const FileDialogOptions &options) override;
 };
@@ -52,7 +56,7 @@ void SetDialogs(DialogService *service);
 
 void ShowMessage(const QString &text);
 void ShowError(const QString &text);
-bool MessageYesNo(const QString &text);
+bool MessageYesNo(const QString &text, DefaultButton defaultButton = DefaultButton::Yes);
 QString OpenFileDialog(const FileDialogOptions &options);
 QString SaveFileDialog(const FileDialogOptions &options);
 
@@ -69,6 +73,7 @@ public:
         DialogKind kind;
         QString text; // the message or question, or the file dialog's title
         FileDialogOptions file;
+        DefaultButton defaultButton = DefaultButton::Yes; // of a question
     };
 
     void Answer(bool yes);                 // the next Yes/No question
@@ -83,7 +88,7 @@ public:
     QStringList unanswered;
 
     void ShowMessage(const QString &text, DialogKind kind) override;
-    bool MessageYesNo(const QString &text) override;
+    bool MessageYesNo(const QString &text, DefaultButton defaultButton) override;
     QString OpenFile(const FileDialogOptions &options) override;
     QString SaveFile(const FileDialogOptions &options) override;
 

@@ -111,6 +111,44 @@ TEST(DrawingFile, RoundTripKeepsEveryEntityColourAndDatum)
     EXPECT_THROW(panel->SetColor(1), ax::AutomationError);
 }
 
+// Whatever a user may call a layer, group or article, and whatever texts and extended data hold,
+// the drawing the host saved opens again as it was.
+TEST(DrawingFile, WhateverTheNamesAndTextsHoldTheSavedDrawingOpensAgain)
+{
+    const QStringList names = {
+        "0-Carcass", "Фасады и двери", "Doors (left) & shelves", "$temp~1", "a'b", "#1 [x]{y}", "100% oak!",
+        "Tab\there", " leading and trailing ", QString(255, QChar(0x00E9)), "日本語の層", "x.y+z^w@v", "Ω",
+    };
+    const QStringList texts = {
+        "Line one\nline two\r\nline three", R"(Quote " backslash \ slash / colon : semicolon ;)", "{\\fArial|b1;Bold}\\P",
+        QString("nul ") + QChar(0) + " inside", "emoji 🪚 and 😀", "", "<>?*|=`,", QString(2000, 'W'),
+    };
+    QTemporaryDir dir;
+    auto app = acad::Application::Create();
+    acad::Document &original = *app->ActiveDocument();
+    acad::Block &model = original.ModelSpace();
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        original.LayerTable().Add(names[i]);
+        auto panel = model.AddSolid(MovedTo(Box(600, 400, 16), {i * 700.0, 0, 0}));
+        panel->SetLayer(names[i]);
+        const QString text = texts[i % texts.size()];
+        panel->SetXData({{1001, "Qarix"}, {1000, text.left(255)}, {1071, i}});
+        panel->SetXData({{1001, "Qarix_group"}, {1000, names[i]}});
+        model.AddText(text, {0, i * 10.0, 0}, 5)->SetLayer(names[i]);
+        model.AddMText({0, -i * 10.0, 0}, 300, text);
+        original.DictionaryTable().Add(names[i])->AddXRecord(names[i])->SetData({{1, text}, {1071, i}});
+    }
+    original.SetVariable("TRUSTEDPATHS", texts[1]);
+    const QString path = dir.filePath("names.json");
+    acad::SaveDrawing(original, path);
+
+    auto other = acad::Application::Create();
+    const auto loaded = acad::OpenDrawing(*other, path);
+    EXPECT_EQ(WithoutBrep(acad::DrawingToJson(*loaded)), WithoutBrep(acad::DrawingToJson(original)));
+    EXPECT_EQ(loaded->ModelSpace().Entities().size(), model.Entities().size());
+}
+
 TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
 {
     QTemporaryDir dir;
@@ -133,19 +171,38 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
         json.insert("modelSpace", model);
         return QJsonDocument(json).toJson();
     };
-    const QJsonValue panelGeometry = good.value("modelSpace").toArray().first().toObject().value("brep");
+    const QJsonObject panel = good.value("modelSpace").toArray().first().toObject();
+    const QString brep = panel.value("brep").toString();
+    const QString handle = panel.value("handle").toString();
+    // The BREP text with the first number of its surfaces section replaced.
+    QString damagedBrep = brep;
+    const qsizetype surfaces = damagedBrep.indexOf("Surfaces ");
+    damagedBrep.replace(surfaces, 12, "Surfaces x y");
+    QJsonArray oneColourTooMany = panel.value("faceColors").toArray();
+    oneColourTooMany.append(-1);
+    const QString colourCount = QStringLiteral("faceColors has %1 entries for %2 faces")
+                                    .arg(oneColourTooMany.size())
+                                    .arg(oneColourTooMany.size() - 1);
+    const QJsonValue panelGeometry = panel.value("brep");
     struct Case {
         const char *name;
         QByteArray content;
+        QString message; // empty: any refusal
     };
     const Case cases[] = {
         {"not JSON", "{ nope"},
         {"another format", R"({"format": "something-else"})"},
         {"unknown layer", withEntity("layer", "Nowhere")},
-        {"unreadable geometry", withEntity("brep", "garbage")},
+        {"unreadable geometry", withEntity("brep", "garbage"), "Bad drawing data: entity " + handle + ": brep is damaged or cut short"},
+        {"geometry cut short at its start", withEntity("brep", brep.left(60)), "Bad drawing data: entity " + handle + ": brep is damaged or cut short"},
+        {"geometry cut short in the middle", withEntity("brep", brep.left(brep.size() / 2)), "Bad drawing data: entity " + handle + ": brep is damaged or cut short"},
+        {"geometry cut short before its end", withEntity("brep", brep.left(brep.size() - 8)), "Bad drawing data: entity " + handle + ": brep is damaged or cut short"},
+        {"damaged geometry", withEntity("brep", damagedBrep), "Bad drawing data: entity " + handle + ": brep is damaged or cut short"},
+        {"a colour too many", withEntity("faceColors", oneColourTooMany), "Bad drawing data: entity " + handle + ": " + colourCount},
         {"an arc whose geometry is a solid", withEntity("brep", panelGeometry, "Arc")},
         {"repeated handle", withEntity("handle", good.value("modelSpace").toArray().last().toObject().value("handle"))},
-        {"bad extended data", withEntity("xdata", QJsonArray{QJsonArray{1001, "Qarix"}, QJsonArray{1010, "x"}})},
+        {"bad extended data", withEntity("xdata", QJsonArray{QJsonArray{1001, "Qarix"}, QJsonArray{1010, "x"}}),
+         "Bad drawing data: entity " + handle + ": xdata: Invalid input"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +212,13 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
         file.write(c.content);
         file.close();
         const auto active = app->ActiveDocument();
-        EXPECT_THROW(acad::OpenDrawing(*app, path), acad::DrawingFileError);
+        try {
+            acad::OpenDrawing(*app, path);
+            ADD_FAILURE() << "opened";
+        } catch (const acad::DrawingFileError &e) {
+            if (!c.message.isEmpty())
+                EXPECT_EQ(e.Text(), c.message);
+        }
         EXPECT_EQ(app->Documents().size(), 1);
         EXPECT_EQ(app->ActiveDocument(), active);
     }

@@ -3,12 +3,20 @@
 #include "remote_support.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <QtEndian>
 #include <QFile>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include "support/automationerrors.h"
+#include "platform/automation/remotewire.h"
 
 using remotetest::ServedTree;
 
@@ -173,4 +181,228 @@ TEST(RemoteTransport, SilentServerGivesAnErrorNotAHang)
     ax::SetReplyTimeoutForTests(0);
     // A fresh attach works again.
     EXPECT_EQ(Attach().Get("Name").toString(), QStringLiteral("root"));
+}
+
+namespace {
+
+// A client that writes whatever bytes it is given, as a broken or hostile peer would.
+class RawClient {
+public:
+    explicit RawClient(const QString &path)
+    {
+        socket.connectToServer(path);
+        connected = socket.waitForConnected(3000);
+    }
+    void Send(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(3000)) {
+        }
+    }
+    // True when the server closes the connection within `ms`.
+    bool ClosedWithin(int ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (socket.state() == QLocalSocket::ConnectedState && waited.elapsed() < ms) {
+            socket.waitForReadyRead(20);
+            socket.readAll();
+        }
+        return socket.state() != QLocalSocket::ConnectedState;
+    }
+    QLocalSocket socket;
+    bool connected = false;
+};
+
+// A call of the root's member with the rest of the message written by `rest`.
+QByteArray Call(const std::function<void(QDataStream &)> &rest)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    ax::wire::SetUp(out);
+    out << quint8(ax::wire::kCall) << quint32(1);
+    rest(out);
+    return ax::wire::Frame(payload);
+}
+
+QByteArray Header(quint32 length)
+{
+    QByteArray header(4, Qt::Uninitialized);
+    qToLittleEndian<quint32>(length, header.data());
+    return header;
+}
+
+constexpr quint8 kStringListTag = 12;
+
+} // namespace
+
+TEST(RemoteTransport, CountsFromThePeerAreCheckedBeforeAnythingIsAllocated)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    const auto getName = [](QDataStream &out) { out << quint32(0) << ax::wire::kRootId << quint8(0) << QString("Name"); };
+    struct Case {
+        const char *what;
+        QByteArray message;
+    };
+    const Case cases[] = {
+        {"a string list of 0x7FFFFFFF entries",
+         Call([&](QDataStream &out) { getName(out); out << quint32(1) << kStringListTag << quint32(0x7fffffff); })},
+        {"0xFFFFFFFF released ids", Call([](QDataStream &out) { out << quint32(0xffffffff); })},
+        {"a member name of 2 GiB",
+         Call([](QDataStream &out) { out << quint32(0) << ax::wire::kRootId << quint8(0) << quint32(0x7ffffffe); })},
+        {"0xFFFFFFFF arguments", Call([&](QDataStream &out) { getName(out); out << quint32(0xffffffff); })},
+        {"a message beyond the largest there is", Header(0x7fffffff)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient hostile(served.path);
+        ASSERT_TRUE(hostile.connected);
+        hostile.Send(c.message);
+        EXPECT_TRUE(hostile.ClosedWithin(5000));
+        EXPECT_EQ(Attach().Get("Name").toString(), QStringLiteral("root"));
+    }
+}
+
+TEST(RemoteTransport, AHalfSentMessageClosesItsConnectionAfterTheTimeLimit)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    ax::SetReplyTimeoutForTests(600);
+    RawClient hostile(served.path);
+    ASSERT_TRUE(hostile.connected);
+    const QByteArray whole = Call([](QDataStream &out) { out << quint32(0) << ax::wire::kRootId << quint8(0) << QString("Name") << quint32(0); });
+    hostile.Send(whole.left(whole.size() - 3));
+    QElapsedTimer waited;
+    waited.start();
+    // Served meanwhile, and the half-sent message dropped once its time is up.
+    EXPECT_EQ(Attach().Get("Name").toString(), QStringLiteral("root"));
+    EXPECT_TRUE(hostile.ClosedWithin(5000));
+    EXPECT_GE(waited.elapsed(), 400);
+    EXPECT_EQ(Attach().Get("Name").toString(), QStringLiteral("root"));
+    ax::SetReplyTimeoutForTests(0);
+}
+
+TEST(RemoteTransport, LargeMessagesFromSeveralClientsAreBoundedTogether)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    ax::SetReplyTimeoutForTests(3000);
+    const quint32 announced = 60u * 1024u * 1024u;
+    const QByteArray part = Header(announced) + QByteArray(2 * 1024 * 1024, 'x');
+    RawClient first(served.path);
+    ASSERT_TRUE(first.connected);
+    first.Send(part);
+    EXPECT_FALSE(first.ClosedWithin(300)); // the first fits into the bound
+    std::vector<std::unique_ptr<RawClient>> others;
+    for (int i = 0; i < 3; ++i) {
+        others.push_back(std::make_unique<RawClient>(served.path));
+        ASSERT_TRUE(others.back()->connected);
+        others.back()->Send(part);
+    }
+    for (const auto &other : others)
+        EXPECT_TRUE(other->ClosedWithin(2000));
+    EXPECT_EQ(first.socket.state(), QLocalSocket::ConnectedState);
+    EXPECT_EQ(Attach().Get("Name").toString(), QStringLiteral("root"));
+    // Once the first is dropped for taking too long, the room is free again.
+    EXPECT_TRUE(first.ClosedWithin(10000));
+    RawClient later(served.path);
+    later.Send(part);
+    EXPECT_FALSE(later.ClosedWithin(300));
+    ax::SetReplyTimeoutForTests(0);
+}
+
+namespace {
+
+// A server that greets, takes one call and answers it with the given bytes, from a thread of
+// its own; it holds the connection until it is destroyed.
+class FakeServer {
+public:
+    FakeServer(const QString &path, QByteArray answer) : answer_(std::move(answer))
+    {
+        thread_ = std::thread([this, path] { Serve(path); });
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return listening_; });
+    }
+    ~FakeServer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void Serve(const QString &path)
+    {
+        QLocalServer server;
+        QLocalServer::removeServer(path);
+        server.listen(path);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            listening_ = true;
+        }
+        changed_.notify_all();
+        if (server.waitForNewConnection(5000)) {
+            QLocalSocket *socket = server.nextPendingConnection();
+            QByteArray hello;
+            QDataStream out(&hello, QIODevice::WriteOnly);
+            ax::wire::SetUp(out);
+            out << quint8(ax::wire::kHello) << ax::wire::kProtocolVersion;
+            socket->write(ax::wire::Frame(hello));
+            socket->waitForBytesWritten(3000);
+            socket->waitForReadyRead(5000);
+            socket->write(answer_);
+            socket->waitForBytesWritten(3000);
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return done_; });
+        }
+    }
+
+    QByteArray answer_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool listening_ = false;
+    bool done_ = false;
+};
+
+QByteArray Reply(const std::function<void(QDataStream &)> &rest)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    ax::wire::SetUp(out);
+    out << quint8(ax::wire::kReply) << quint32(1);
+    rest(out);
+    return ax::wire::Frame(payload);
+}
+
+} // namespace
+
+TEST(RemoteTransport, TheProgramSideChecksWhatTheServerSends)
+{
+    ServedTree served; // the private folder of the sockets
+    ASSERT_EQ(served.error, QString());
+    ax::SetReplyTimeoutForTests(600);
+    const QByteArray wholeReply = Reply([](QDataStream &out) { out << true << quint8(6) << QString("root") << quint32(0); });
+    struct Case {
+        const char *what;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"a result of 0x7FFFFFFF strings", Reply([](QDataStream &out) { out << true << kStringListTag << quint32(0x7fffffff); })},
+        {"a refusal text of 2 GiB", Reply([](QDataStream &out) { out << false << quint32(0x7ffffffe); })},
+        {"0xFFFFFFFF arguments after the call", Reply([](QDataStream &out) { out << true << quint8(0) << quint32(0xffffffff); })},
+        {"half a reply", wholeReply.left(wholeReply.size() - 2)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServer fake(ax::SocketPath(QStringLiteral("Fake.Server")), c.answer);
+        const ax::Object root = ax::ConnectToRunningServer(QStringLiteral("Fake.Server"));
+        ASSERT_FALSE(root.IsNull());
+        EXPECT_EQ(ErrorOf([&] { root.Get("Name"); }), QString::fromLatin1(ax::kCallFailed));
+    }
+    ax::SetReplyTimeoutForTests(0);
 }

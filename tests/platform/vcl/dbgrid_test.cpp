@@ -248,6 +248,7 @@ TEST_F(GridTest, DeleteAsksWhenToldTo)
     Key(Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(FileNames(), QStringList({"Ash", "Beech"}));
     EXPECT_EQ(dialogs->Texts(), QStringList({"Delete record?", "Delete record?"}));
+    EXPECT_EQ(dialogs->shown[0].defaultButton, vcl::DefaultButton::No);
 }
 
 TEST_F(GridTest, TitleClicksCarryShiftAndDoNotMoveTheCursor)

@@ -78,12 +78,16 @@ void OnModal(std::function<void(QWidget *)> action)
 
 TEST(Dialogs, RealBoxesAnswerOnlyYesAsYes)
 {
-    struct Case { const char *name; std::function<void(QMessageBox *)> act; bool expected; };
+    using vcl::DefaultButton;
+    struct Case { const char *name; DefaultButton defaultButton; std::function<void(QMessageBox *)> act; bool expected; };
     const Case cases[] = {
-        {"Yes", [](QMessageBox *b) { b->button(QMessageBox::Yes)->click(); }, true},
-        {"No", [](QMessageBox *b) { b->button(QMessageBox::No)->click(); }, false},
-        {"Escape", [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Escape); }, false},
-        {"Enter", [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Return); }, true},
+        {"Yes", DefaultButton::Yes, [](QMessageBox *b) { b->button(QMessageBox::Yes)->click(); }, true},
+        {"No", DefaultButton::Yes, [](QMessageBox *b) { b->button(QMessageBox::No)->click(); }, false},
+        {"Escape", DefaultButton::Yes, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Escape); }, false},
+        {"Enter", DefaultButton::Yes, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Return); }, true},
+        // A question that throws stored rows away: Return keeps them.
+        {"Enter on a destructive question", DefaultButton::No, [](QMessageBox *b) { QTest::keyClick(b, Qt::Key_Return); }, false},
+        {"Yes on a destructive question", DefaultButton::No, [](QMessageBox *b) { b->button(QMessageBox::Yes)->click(); }, true},
     };
     vcl::QtDialogs real;
     for (const Case &c : cases) {
@@ -94,7 +98,7 @@ TEST(Dialogs, RealBoxesAnswerOnlyYesAsYes)
             shownText = box->text();
             c.act(box);
         });
-        EXPECT_EQ(real.MessageYesNo("Put the table anyway?"), c.expected) << c.name;
+        EXPECT_EQ(real.MessageYesNo("Put the table anyway?", c.defaultButton), c.expected) << c.name;
         EXPECT_EQ(shownText, "Put the table anyway?") << c.name;
     }
 }

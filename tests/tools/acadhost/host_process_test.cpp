@@ -5,6 +5,11 @@
 #include "platform/automation/automation.h"
 #include "platform/automation/remote.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "support/automationerrors.h"
 
@@ -130,4 +135,31 @@ TEST(HostProcess, OneHostPerUser)
     // The first one still serves.
     ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
     EXPECT_FALSE(ax::GetActiveObject(kProgId).IsNull());
+}
+
+// A drawing whose geometry text was cut short is refused at once, naming the entity and its
+// field; the host then serves an empty drawing instead of spinning before "ready".
+TEST(HostProcess, ADrawingCutShortIsRefusedAtOnceNamingTheEntity)
+{
+    QTemporaryDir temp;
+    const QString path = hosttest::CopyOfSample(temp.path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject drawing = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray model = drawing.value("modelSpace").toArray();
+    QJsonObject solid = model.first().toObject();
+    const QString brep = solid.value("brep").toString();
+    solid.insert("brep", brep.left(brep.size() * 2 / 3));
+    model[0] = solid;
+    drawing.insert("modelSpace", model);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(drawing).toJson());
+    file.close();
+
+    HostProcess host({path});
+    EXPECT_TRUE(host.WaitForLine(QStringLiteral("ready "), 10000)) << host.Lines().join(u'\n').toStdString();
+    EXPECT_TRUE(host.Lines().join(u'\n').contains(QStringLiteral("Bad drawing data: entity %1: brep is damaged or cut short")
+                                                      .arg(solid.value("handle").toString())))
+        << host.Lines().join(u'\n').toStdString();
 }
