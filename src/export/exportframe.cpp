@@ -100,6 +100,7 @@ void ForEachExportDetail(const std::function<void()> &forDetail)
 
 void ForEachExportDetailFromLast(const std::function<void()> &forDetail)
 {
+    QuietWalk detailsBack(DataBase->TDetails);
     db::Table &details = DataBase->TDetails;
     for (details.Last(); !details.Bof(); details.Prior())
         forDetail();
