@@ -4,6 +4,9 @@
 // The idle polls the import must make after each waited command are counted, not slept, and
 // printed on their own line.
 //   bench_import [panels=500] [rounds=3]
+// With "distinct", every panel gets a type of its own so that none merge (a shop's drawing), and
+// the import runs once at 1,000 and at 10,000 panels (or the sizes given), per panel each:
+//   bench_import distinct [sizes...]
 #include "details/detlist.h"
 #include "platform/acad/application.h"
 #include "platform/acad/commandline.h"
@@ -25,10 +28,16 @@ using namespace acad::fixtures;
 
 namespace {
 
-void AddPanels(acad::Block &model, int count)
+void AddPanels(acad::Block &model, int count, bool distinct = false)
 {
     const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
     for (int i = 0; i < count; ++i) {
+        acad::XDataList xdata;
+        if (distinct)
+            xdata << acad::XDatum{1000, QStringLiteral("1;1;1;1;1;T%1;").arg(i)};
+        if (i % 5 == 4) // its own axes: the import measures an aligned copy
+            xdata << acad::XDatum{1010, QVariant::fromValue(ax::DoubleArray{c, s, 0})}
+                  << acad::XDatum{1013, QVariant::fromValue(ax::DoubleArray{-s, c, 0})};
         acad::Shape shape;
         switch (i % 5) {
         case 0: shape = Box(600, 400, 16); break;
@@ -38,10 +47,10 @@ void AddPanels(acad::Block &model, int count)
         default: shape = TurnedAboutZ(Box(600, 400, 16), 30); break;
         }
         auto solid = model.AddSolid(shape.Moved({double(i % 20) * 800, double(i / 20) * 800, 0}));
-        if (i % 5 == 4) // its own axes: the import measures an aligned copy
-            solid->SetXData({{1001, QStringLiteral("Qarix")},
-                             {1010, QVariant::fromValue(ax::DoubleArray{c, s, 0})},
-                             {1013, QVariant::fromValue(ax::DoubleArray{-s, c, 0})}});
+        if (!xdata.isEmpty()) {
+            xdata.prepend(acad::XDatum{1001, QStringLiteral("Qarix")});
+            solid->SetXData(xdata);
+        }
     }
 }
 
@@ -63,14 +72,34 @@ void Operations(const QList<ax::Object> &solids)
     }
 }
 
+// One import of `count` panels of their own type each in a fresh drawing: microseconds per
+// panel, and the entries the list ends with.
+double DistinctImport(int count, const QString &supportPath, int &entries)
+{
+    acad::RunningApplication running;
+    running->SetCallLogging(false);
+    acad::InstallCommandLine(*running.app);
+    running->SetSupportPath(supportPath);
+    AddPanels(running->ActiveDocument()->ModelSpace(), count, true);
+    tDan list;
+    list.FUid = 1;
+    QElapsedTimer t;
+    t.start();
+    list.ImportFromDrawing();
+    const double perPanel = t.nsecsElapsed() / 1e3 / count;
+    entries = list.Count();
+    return perPanel;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 500;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const bool distinct = argc > 1 && QByteArray(argv[1]) == "distinct";
+    const int count = argc > 1 && !distinct ? std::atoi(argv[1]) : 500;
+    const int rounds = argc > 2 && !distinct ? std::atoi(argv[2]) : 3;
 
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
@@ -82,6 +111,52 @@ int main(int argc, char **argv)
     vcl::SetDialogs(&messages);
     win::ManualClock clock;
     win::SetClock(&clock);
+
+    if (distinct) {
+        QList<int> sizes;
+        for (int a = 2; a < argc; ++a)
+            sizes << std::atoi(argv[a]);
+        if (sizes.isEmpty())
+            sizes = {1000, 10000};
+        double first = 0;
+        for (int size : sizes) {
+            int entries = 0;
+            const double perPanel = DistinctImport(size, dir.path(), entries);
+            if (first == 0)
+                first = perPanel;
+            std::printf("distinct panels: %6d, entries: %6d, import %8.1f us per panel, %.2f of the first size\n",
+                        size, entries, perPanel, perPanel / first);
+            std::fflush(stdout); // a long run shows each size as it ends
+        }
+        if (!messages.shown.isEmpty())
+            std::printf("messages: %s\n", messages.Texts().join(" | ").toUtf8().constData());
+        vcl::SetDialogs(nullptr);
+        win::SetClock(nullptr);
+        return 0;
+    }
+
+    if (distinct) {
+        QList<int> sizes;
+        for (int a = 2; a < argc; ++a)
+            sizes << std::atoi(argv[a]);
+        if (sizes.isEmpty())
+            sizes = {1000, 10000};
+        double first = 0;
+        for (int size : sizes) {
+            int entries = 0;
+            const double perPanel = DistinctImport(size, dir.path(), entries);
+            if (first == 0)
+                first = perPanel;
+            std::printf("distinct panels: %6d, entries: %6d, import %8.1f us per panel, %.2f of the first size\n",
+                        size, entries, perPanel, perPanel / first);
+            std::fflush(stdout); // a long run shows each size as it ends
+        }
+        if (!messages.shown.isEmpty())
+            std::printf("messages: %s\n", messages.Texts().join(" | ").toUtf8().constData());
+        vcl::SetDialogs(nullptr);
+        win::SetClock(nullptr);
+        return 0;
+    }
 
     acad::RunningApplication running;
     running->SetCallLogging(false);

@@ -301,11 +301,20 @@ ax::Object CopyEntityFlat(const ax::Object &entity, const TVector3 &a, const TVe
     return AlignedCopy(entity, VarArrayToVector(low), u, v);
 }
 
+TLineEnds ReadLineEnds(const ax::Object &line)
+{
+    return {VarArrayToVector(line.Get(QStringLiteral("StartPoint"))),
+            VarArrayToVector(line.Get(QStringLiteral("EndPoint")))};
+}
+
+bool LineInBox(const TVector3 &min, const TVector3 &max, const TLineEnds &ends)
+{
+    return PointInBox(min, max, ends.start) && PointInBox(min, max, ends.end);
+}
+
 double LineLengthInBox(const TVector3 &min, const TVector3 &max, const ax::Object &line)
 {
-    const TVector3 start = VarArrayToVector(line.Get(QStringLiteral("StartPoint")));
-    const TVector3 end = VarArrayToVector(line.Get(QStringLiteral("EndPoint")));
-    if (PointInBox(min, max, start) && PointInBox(min, max, end))
+    if (LineInBox(min, max, ReadLineEnds(line)))
         return ax::ToDouble(line.Get(QStringLiteral("Length")));
     return 0;
 }

@@ -71,5 +71,12 @@ void AlignEntity(const ax::Object &entity, const TVector3 &base, const TVector3 
 ax::Object CopyEntityFlat(const ax::Object &entity, const TVector3 &a, const TVector3 &b);
 ax::Object CopyEntityFlatAt(const ax::Object &entity, const TVector3 &a, const TVector3 &b, const TVector3 &base);
 
+// A line's end points, read once for testing against several boxes.
+struct TLineEnds {
+    TVector3 start, end;
+};
+TLineEnds ReadLineEnds(const ax::Object &line);
+// True when both ends lie inside [min, max] (bounds included).
+bool LineInBox(const TVector3 &min, const TVector3 &max, const TLineEnds &ends);
 // The line's length when both its ends lie inside [min, max] (bounds included), else 0.
 double LineLengthInBox(const TVector3 &min, const TVector3 &max, const ax::Object &line);

@@ -73,13 +73,52 @@ tDan::~tDan()
     FHistory = nullptr;
 }
 
+namespace {
+
+// A hash of everything SameAs compares exactly: equal details hash alike. The band lengths,
+// compared with a tolerance, stay out.
+std::size_t MergeHash(const tDet &d)
+{
+    const auto size = [](double value) { return value == 0 ? 0.0 : value; }; // -0 equals 0
+    return qHashMulti(0, d.Fh, d.FLayer, d.FPokr[0], d.FPokr[1], d.FPokr[2], d.FPokr[3], d.FPokr[4], d.FPovorot,
+                      d.FRotated, d.Ftip, size(d.Fx), size(d.Fy), d.FDSP, d.FType, d.FGroupName);
+}
+
+} // namespace
+
+void tDan::BeginPlacements()
+{
+    FFirstNew = Count();
+    FMergeIndex.clear();
+    FMergeFirst = FMergeEnd = FFirstNew;
+}
+
+void tDan::IndexForMerge(int index)
+{
+    FMergeIndex[MergeHash(Det(index))].push_back(index);
+}
+
+int tDan::FindLastEqual(const tDet &det)
+{
+    if (FMergeFirst != FFirstNew || FMergeEnd > Count()) {
+        FMergeIndex.clear();
+        FMergeFirst = FMergeEnd = FFirstNew;
+    }
+    for (; FMergeEnd < Count(); ++FMergeEnd)
+        IndexForMerge(FMergeEnd);
+    int equal = -1;
+    const auto bucket = FMergeIndex.find(MergeHash(det));
+    if (bucket != FMergeIndex.end())
+        for (int i : bucket->second)
+            if (i > equal && i >= FFirstNew && i < Count() && det.SameAs(Det(i)))
+                equal = i;
+    return equal;
+}
+
 tDet *tDan::PlaceDetail(std::unique_ptr<tDet> det, const QVariant &entity)
 {
     // Merge: the last equal entry placed by this import.
-    int equal = -1;
-    for (int i = FFirstNew; i < Count(); ++i)
-        if (det->SameAs(Det(i)))
-            equal = i;
+    const int equal = FindLastEqual(*det);
     if (equal >= 0) {
         tDet &entry = Det(equal);
         ++entry.FAmount;
@@ -87,13 +126,16 @@ tDet *tDan::PlaceDetail(std::unique_ptr<tDet> det, const QVariant &entity)
         return &entry;
     }
     // Reuse: the first free entry of the whole list gives its numbers.
-    for (auto &slot : FDets) {
+    for (std::size_t i = 0; i < FDets.size(); ++i) {
+        auto &slot = FDets[i];
         if (slot->FAmount > 0)
             continue;
         det->FCadNum = slot->FCadNum;
         det->FNum = slot->FNum;
         det->FAmount = 1;
         slot = std::move(det);
+        if (int(i) >= FMergeFirst && int(i) < FMergeEnd)
+            IndexForMerge(int(i)); // the slot now holds another detail
         AddHistory(slot.get(), entity);
         return slot.get();
     }

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // One panel detail. Field names mirror the columns of the details table.
@@ -93,6 +94,8 @@ public:
     int Count() const { return int(FDets.size()); }
     tDet &Det(int i) const { return *FDets.at(std::size_t(i)); }
 
+    // Starts the placements of an import: the entries held now stay out of its merges.
+    void BeginPlacements();
     // Places a freshly measured detail: merged into an equal entry of this import, put in place
     // of a free entry, or appended with the next number. Returns the entry that stands for the
     // solid now (det itself or the equal entry).
@@ -160,4 +163,13 @@ private:
     void WriteBack(const ax::Object &solid, const tDet &entry, const TVector3 &axisA, const TVector3 &axisB) const;
     // The dialog of an import that asks for each detail; none otherwise.
     std::unique_ptr<TDetailDialog> FDialog;
+
+    // The last entry of this import equal to det (SameAs), or -1; found through the index.
+    int FindLastEqual(const tDet &det);
+    void IndexForMerge(int index);
+    // Entries of this import by a hash of what SameAs compares exactly, so that a merge need
+    // not compare with every entry. Covers entries FMergeFirst..FMergeEnd-1.
+    std::unordered_map<std::size_t, std::vector<int>> FMergeIndex;
+    int FMergeFirst = -1;
+    int FMergeEnd = 0;
 };

@@ -156,7 +156,7 @@ void tDan::ImportFromDrawing()
         }
         SortSolids(solids);
 
-        FFirstNew = Count();
+        BeginPlacements();
         int index = 0;
         int step = 1;
         bool goOn = true;

@@ -14,6 +14,7 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -300,8 +301,16 @@ void tDan::SumSectionEdges(const ax::Object &section, tDet &det, const std::arra
     for (const ax::Object &piece : objects) {
         const int type = ax::ToInt(piece.Get(QStringLiteral("EntityType")));
         if (type == LineEntityType) {
-            for (std::size_t edge = 0; edge < 4; ++edge)
-                det.FPokrLen[edge] += LineLengthInBox(boxes[2 * edge], boxes[2 * edge + 1], piece);
+            // The end points are asked once for all four boxes, the length only when a box holds the line.
+            const TLineEnds ends = ReadLineEnds(piece);
+            std::optional<double> length;
+            for (std::size_t edge = 0; edge < 4; ++edge) {
+                if (!LineInBox(boxes[2 * edge], boxes[2 * edge + 1], ends))
+                    continue;
+                if (!length)
+                    length = ax::ToDouble(piece.Get(QStringLiteral("Length")));
+                det.FPokrLen[edge] += *length;
+            }
             temporary.Delete(piece);
         } else if (type == RegionEntityType) {
             SumSectionEdges(piece, det, boxes, temporary);

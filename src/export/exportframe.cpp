@@ -67,12 +67,42 @@ QString ChooseExportFile(vcl::FileDialogOptions &dialog, int filterIndex, const 
     return chosen;
 }
 
+namespace {
+
+// Keeps a table's views still while an export walks it (a grid that follows every row lays
+// itself out again each time), and puts the cursor back on the row it was on.
+class QuietWalk {
+public:
+    explicit QuietWalk(db::Table &table) : table_(table), recNo_(table.RecNo()) { table_.DisableControls(); }
+    ~QuietWalk()
+    {
+        try {
+            if (table_.Active() && recNo_ > 0 && recNo_ <= table_.RecordCount() && table_.RecNo() != recNo_)
+                table_.SetRecNo(recNo_);
+        } catch (...) {
+            // The export's own outcome counts; the row is only where the user was.
+        }
+        table_.EnableControls();
+    }
+    QuietWalk(const QuietWalk &) = delete;
+    QuietWalk &operator=(const QuietWalk &) = delete;
+
+private:
+    db::Table &table_;
+    int recNo_;
+};
+
+} // namespace
+
 void ForEachExportArticle(bool wholeOrder, const std::function<void()> &forArticle)
 {
     if (!wholeOrder) {
         forArticle();
         return;
     }
+    // The details follow the articles; they get their row back after the articles do.
+    QuietWalk detailsBack(DataBase->TDetails);
+    QuietWalk articlesBack(DataBase->TUnits);
     db::Table &articles = DataBase->TUnits;
     for (articles.First(); !articles.Eof(); articles.Next())
         forArticle();
@@ -80,6 +110,7 @@ void ForEachExportArticle(bool wholeOrder, const std::function<void()> &forArtic
 
 void ForEachExportDetail(const std::function<void()> &forDetail)
 {
+    QuietWalk detailsBack(DataBase->TDetails);
     db::Table &details = DataBase->TDetails;
     for (details.First(); !details.Eof(); details.Next())
         forDetail();
@@ -87,6 +118,7 @@ void ForEachExportDetail(const std::function<void()> &forDetail)
 
 void ForEachExportDetailFromLast(const std::function<void()> &forDetail)
 {
+    QuietWalk detailsBack(DataBase->TDetails);
     db::Table &details = DataBase->TDetails;
     for (details.Last(); !details.Bof(); details.Prior())
         forDetail();

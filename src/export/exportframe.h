@@ -41,7 +41,8 @@ QString ChooseExportFile(vcl::FileDialogOptions &dialog, int filterIndex, const 
                          QString &folderSetting, bool trailingSeparator, bool keepFileName = false);
 
 // Runs forArticle for every article of the current order from the first to the last (order
-// mode, moving the articles' cursor) or for the current article alone.
+// mode, moving the articles' cursor) or for the current article alone. The walks leave the
+// views alone and put the cursors back where they were.
 void ForEachExportArticle(bool wholeOrder, const std::function<void()> &forArticle);
 // Runs forDetail for every details row of the current article, in the table's order.
 void ForEachExportDetail(const std::function<void()> &forDetail);

@@ -189,6 +189,58 @@ TEST_F(ExportCommands, ExcelCommandsReachTheirExports)
     excel::SetOpener(previous);
 }
 
+// The exports walk the articles and details without the grids following each row, and the
+// grids stay on the rows they were on.
+TEST_F(ExportCommands, ExportsLeaveTheGridsWhereTheyWere)
+{
+    Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (5, 2, 'Box', 2, 0)",
+             "insert into TDetails (FUnits, FNum, Fx, Fy, FAmount, Fh, FDSP) values (5, 1, 300, 200, 1, 16, 1)",
+             "insert into TDetails (FUnits, FNum, Fx, Fy, FAmount, Fh, FDSP) values (5, 2, 310, 210, 1, 16, 1)",
+             "insert into TDetails (FUnits, FNum, Fx, Fy, FAmount, Fh, FDSP) values (1, 2, 500, 300, 1, 16, 1)",
+             "insert into TDetails (FUnits, FNum, Fx, Fy, FAmount, Fh, FDSP) values (1, 3, 400, 200, 1, 16, 1)"});
+    Begin();
+    const excel::Opener previous = excel::SetOpener([](const QString &fileName) {
+        QFile::remove(fileName);
+        return true;
+    });
+    TForm1 &f = *Form1;
+    ASSERT_TRUE(DataBase->TUnits.Locate(QStringLiteral("FName"), QStringLiteral("Cabinet")));
+    DataBase->TDetails.SetRecNo(2);
+    QCoreApplication::processEvents();
+    const int articleRow = f.DBGrid2->currentIndex().row();
+    ASSERT_EQ(articleRow, DataBase->TUnits.RecNo() - 1);
+    ASSERT_EQ(f.DBGrid3->currentIndex().row(), 1);
+    int moves = 0;
+    for (db::DataSource *source : {&DataBase->SUnits, &DataBase->SDetails})
+        QObject::connect(source, &db::DataSource::scrolled, f.DBGrid3, [&] { ++moves; });
+    const struct {
+        QAction *item;
+        const char *file; // empty for the spreadsheets
+    } cases[] = {{f.N6, "a.tc3"},    {f.Cutting31, "b.tc3"},
+                 {f.N21, "a.txt"},   {f.N33, "b.txt"},
+                 {f.ExporttoBazisSoftcutting3, "a.obl"}, {f.ExporttoBazisSoftcutting4, "b.obl"},
+                 {f.N51, "c.txt"},   {f.N52, "d.txt"},
+                 {f.ExporttoCuttingOptimizationPro1, "a.dbt"}, {f.ExporttoCuttingOptimizationPro2, "b.dbt"},
+                 {f.N34, "a.axf"},   {f.N35, "b.axf"},
+                 {f.Excel2, ""},     {f.Excel3, ""},
+                 {f.gg1, ""},        {f.tt1, ""}};
+    for (const auto &c : cases) {
+        if (*c.file)
+            dialogs->AnswerFile(dir.path() + QLatin1Char('/') + QLatin1String(c.file));
+        moves = 0;
+        c.item->trigger();
+        QCoreApplication::processEvents();
+        const std::string name = c.item->objectName().toStdString();
+        EXPECT_EQ(moves, 0) << name;
+        EXPECT_EQ(DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString(), "Cabinet") << name;
+        EXPECT_EQ(DataBase->TDetails.RecNo(), 2) << name;
+        EXPECT_EQ(f.DBGrid2->currentIndex().row(), articleRow) << name;
+        EXPECT_EQ(f.DBGrid3->currentIndex().row(), 1) << name;
+    }
+    excel::SetOpener(previous);
+    EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
+}
+
 } // namespace
 
 // The personal export commands call the library with the current keys, the order command also

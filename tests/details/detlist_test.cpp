@@ -216,6 +216,10 @@ TEST(DetailsList, UndoTakesPlacementsBack)
     EXPECT_EQ(third->FCadNum, 2);
     EXPECT_EQ(list.FMaxCadNum, 2);
     EXPECT_EQ(list.LastHistory()->FPrev->FEntity, QVariant(1));
+    // The reused entry is merged into like any other of this import.
+    EXPECT_EQ(list.PlaceDetail(Panel(800), QVariant(6)), third);
+    EXPECT_EQ(third->FAmount, 2);
+    list.UndoLastPlacement();
 
     list.UndoLastPlacement();
     list.UndoLastPlacement();

@@ -8,6 +8,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
 
@@ -92,6 +93,24 @@ TEST_F(ReadSolid, PanelsOfTheDrawing)
         ExpectLengths(d, c.lengths, c.what);
     }
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join("\n").toStdString();
+}
+
+// Each line of the section is asked for its end points once, not once per edge box.
+TEST_F(ReadSolid, SectionLinesAreReadOnce)
+{
+    AddSolid(Box(600, 400, 16), {100, 200, 300});
+    running->SetCallLogging(true);
+    running->ClearCallLog();
+    const auto list = Import();
+    running->SetCallLogging(false);
+    ASSERT_EQ(list->Count(), 1);
+    ExpectLengths(list->Det(0), {600, 600, 400, 400, 0}, "box");
+    const auto asked = [&](const char *member) {
+        return int(running->CallLog().filter(QRegularExpression(QStringLiteral("\\.%1$").arg(member))).size());
+    };
+    EXPECT_EQ(asked("StartPoint"), 4);
+    EXPECT_EQ(asked("EndPoint"), 4);
+    EXPECT_EQ(asked("Length"), 4);
 }
 
 TEST_F(ReadSolid, WritesTheWholeListBackAndMeasuresTurnedPanelsOnACopy)

@@ -52,7 +52,7 @@ TEST_F(Cutting3Export, OrderMultipliesQuantitiesAndWalksEveryArticle)
     EXPECT_EQ(Read(Path("order.tc3")), Lines({"[Material]", "2750 1830 1 1 0 0 0 0 0 Oak 16",
                                               "2800 2070 7 1 0 0 0 0 0 White 18", "[Detail]", "600 400 1 6 1 K12.3",
                                               "500.25 300 7 3 1 K12.5", "700 350 1 8 1 L7.1"}));
-    EXPECT_EQ(DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString(), "L7");
+    EXPECT_EQ(DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString(), "K12"); // back on the article it started on
     const vcl::FileDialogOptions &asked = dialogs->shown.last().file;
     EXPECT_EQ(asked.filterIndex, 2);
     EXPECT_EQ(asked.defaultExt, "tc3");

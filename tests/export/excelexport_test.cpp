@@ -81,7 +81,7 @@ TEST_F(ExcelExports, PlainOrderExportWritesEveryArticleUnderOneHeading)
     EXPECT_EQ(Row(sheet, 4, 5), (QVariantList{1.0, "L7.1", 700.0, 350.0, 8.0}));
     EXPECT_EQ(sheet.LastRow(), 4);
     EXPECT_EQ(sheet.At(2, 10)->fill, "");
-    EXPECT_EQ(DataBase->TUnits.FieldByName("FName").AsString(), "L7");
+    EXPECT_EQ(DataBase->TUnits.FieldByName("FName").AsString(), "K12"); // back on the article it started on
 }
 
 TEST_F(ExcelExports, PlainArticleExportFollowsTheColumnSettings)

@@ -7,10 +7,16 @@
 #include <gp_Pnt.hxx>
 #include <gp_XYZ.hxx>
 
+#include <mutex>
+
 namespace acad {
 
 struct Shape::Impl {
     TopoDS_Shape shape;
+    // The exact box, worked out on first use: a shape never changes in place, and a drawing's
+    // repaints ask for it again and again.
+    mutable std::once_flag boundsOnce;
+    mutable Box3 bounds;
 };
 
 inline const TopoDS_Shape &Native(const Shape &shape)

@@ -87,7 +87,8 @@ bool Shape::IsNull() const
 
 Box3 Shape::Bounds() const
 {
-    return ExactBounds(impl_->shape);
+    std::call_once(impl_->boundsOnce, [this] { impl_->bounds = ExactBounds(impl_->shape); });
+    return impl_->bounds;
 }
 
 double Shape::Volume() const

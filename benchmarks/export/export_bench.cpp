@@ -1,0 +1,150 @@
+// The exports of an order of many details, each format once with grids bound to the articles
+// and the details as in the main window, and once with no view on the tables: the time of each
+// and the ratio between them (goal: text within 3, spreadsheets within 2).
+//   bench_export [details=10000] [articles=10]
+#include "data/database.h"
+#include "data/facedata.h"
+#include "export/astra.h"
+#include "export/bazissoft.h"
+#include "export/cutting3.h"
+#include "export/dplace.h"
+#include "export/excelexport.h"
+#include "export/marvold.h"
+#include "export/optimizationpro.h"
+#include "platform/db/connection.h"
+#include "platform/excel/excel.h"
+#include "platform/vcl/dbgrid.h"
+#include "platform/vcl/dialogs.h"
+#include "settings/settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString CopyDatabase(const QString &name, const QString &folder)
+{
+    const QString target = QDir(folder).filePath(name);
+    QFile::copy(QDir(QStringLiteral(KORTELO_DATABASE_DIR)).filePath(name), target);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+// An order of `articles` articles sharing `details` details, each of its own size and type.
+void FillOrder(db::Connection &connection, int details, int articles)
+{
+    connection.BeginTrans();
+    connection.Execute(QStringLiteral("update TZakaz set FNum='B-1', FClient='Bench' where FKey=2"));
+    for (int a = 0; a < articles; ++a)
+        connection.Execute(QStringLiteral("insert into TUnits (FKey, FZakaz, FName, FAmount) values (%1, 2, 'A%1', 2)")
+                               .arg(100 + a));
+    for (int i = 0; i < details; ++i)
+        connection.Execute(
+            QStringLiteral("insert into TDetails (FUnits, FNum, Fx, Fy, FAmount, Fh, FPovorot, FPokr0, FPokr1, FPokr2, "
+                           "FPokr3, FPokr4, FDSP, FType) values (%1, %2, %3, %4, 2, 16, 2, 2, 1, 3, 1, 1, %5, 'T%2')")
+                .arg(100 + i % articles)
+                .arg(i / articles + 1)
+                .arg(300 + i % 1500)
+                .arg(200 + i % 700)
+                .arg(1 + i % 3));
+    connection.CommitTrans();
+}
+
+struct Format {
+    const char *name;
+    const char *file; // empty for the spreadsheets
+    std::function<void(vcl::FileDialogOptions &, db::Query &)> run;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int details = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int articles = argc > 2 ? std::atoi(argv[2]) : 10;
+
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    Settings = tparam{};
+    vcl::ScopedDialogs dialogs;
+    const excel::Opener previousOpener = excel::SetOpener([](const QString &fileName) {
+        QFile::remove(fileName);
+        return true;
+    });
+
+    auto faceData = std::make_unique<TFaceData>();
+    auto dataBase = std::make_unique<TDataBase>(*faceData);
+    FaceData = faceData.get();
+    DataBase = dataBase.get();
+    faceData->FaceConnect.SetDatabaseName(CopyDatabase(QStringLiteral("faces.mdb"), dir.path()));
+    faceData->FaceConnect.Open();
+    dataBase->ADOConnect.SetDatabaseName(CopyDatabase(QStringLiteral("kortelo_base.mdb"), dir.path()));
+    dataBase->ADOConnect.Open();
+    FillOrder(dataBase->ADOConnect, details, articles);
+    faceData->TFaces.Open();
+    faceData->TDSP.Open();
+    dataBase->TZakaz.Open();
+    dataBase->TUnits.Open();
+    dataBase->TDetails.Open();
+    DataBase->TZakaz.Locate(QStringLiteral("FKey"), 2);
+
+    // The main window's two lower grids.
+    QWidget window;
+    vcl::DBGrid articleGrid(&window), detailGrid(&window);
+    articleGrid.setGeometry(0, 0, 800, 200);
+    detailGrid.setGeometry(0, 200, 800, 600);
+    window.resize(800, 800);
+    window.show();
+
+    db::Query &materials = DataBase->VZDSP;
+
+    const Format formats[] = {
+        {"Cutting3 (tc3)", "a.tc3", [](auto &d, auto &m) { ExportCutting3(d, m, true); }},
+        {"Marvold (txt)", "b.txt", [](auto &d, auto &) { ExportMarvold(d, true); }},
+        {"BazisSoft (obl)", "c.obl", [](auto &d, auto &m) { ExportBazisSoft(d, m, true); }},
+        {"2D-Place text (txt)", "d.txt", [](auto &d, auto &) { Export2DPlaceText(d, true); }},
+        {"Optimization Pro (dbt)", "e.dbt", [](auto &d, auto &) { ExportCuttingOptimizationPro(d, true); }},
+        {"Astra (xml)", "f.xml", [](auto &d, auto &) { ExportAstra(d, true); }},
+        {"Astra (txt)", "g.txt", [](auto &d, auto &) { ExportAstra(d, true); }},
+        {"Excel plain (xlsx)", "", [](auto &, auto &) { ExportExcel(true); }},
+        {"Excel detailed (xlsx)", "", [](auto &, auto &) { ExportExcelDetailed(true); }},
+    };
+    std::printf("order of %d details in %d articles\n", details, articles);
+    std::printf("%-24s %12s %12s %8s\n", "format", "grids ms", "no view ms", "ratio");
+    for (const Format &f : formats) {
+        double ms[2] = {0, 0};
+        for (int bound = 1; bound >= 0; --bound) {
+            articleGrid.SetDataSource(bound ? &DataBase->SUnits : nullptr);
+            detailGrid.SetDataSource(bound ? &DataBase->SDetails : nullptr);
+            QCoreApplication::processEvents();
+            // The material query of the order, opened as the export commands open it.
+            materials.Close();
+            materials.SetParam(QStringLiteral("pzakaz"), 2);
+            materials.Open();
+            vcl::FileDialogOptions dialog;
+            if (*f.file)
+                dialogs->AnswerFile(dir.filePath(QLatin1String(f.file)));
+            QElapsedTimer t;
+            t.start();
+            f.run(dialog, materials);
+            QCoreApplication::processEvents();
+            ms[bound] = t.nsecsElapsed() / 1e6;
+        }
+        std::printf("%-24s %12.1f %12.1f %8.2f\n", f.name, ms[1], ms[0], ms[1] / ms[0]);
+    }
+    if (!dialogs->Texts(vcl::DialogKind::Error).isEmpty())
+        std::printf("messages: %s\n", dialogs->Texts().join(QStringLiteral(" | ")).toUtf8().constData());
+    excel::SetOpener(previousOpener);
+    DataBase = nullptr;
+    FaceData = nullptr;
+    return 0;
+}
