@@ -90,10 +90,10 @@ TEST_F(DataCommands, WhatIsTypedAfterPlusGoesIntoTheNewRow)
         const char *field;
     };
     const Case cases[] = {
-        {qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton11Click)), Form1->DBGrid1, &DataBase->TZakaz, "A-7", "FNum"},
-        {qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton13Click)), Form1->DBGrid2, &DataBase->TUnits, "Base 600", "FName"},
+        {qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton11Click, TPlace::OrdersBar)), Form1->DBGrid1, &DataBase->TZakaz, "A-7", "FNum"},
+        {qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton13Click, TPlace::ArticlesBar)), Form1->DBGrid2, &DataBase->TUnits, "Base 600", "FName"},
         // The number is the grid's own; the length is the first cell the user fills.
-        {qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton4Click)), Form1->DBGrid3, &DataBase->TDetails, "600", "Fx"},
+        {qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton4Click, TPlace::DetailsBar)), Form1->DBGrid3, &DataBase->TDetails, "600", "Fx"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);

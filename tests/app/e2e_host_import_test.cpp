@@ -274,7 +274,7 @@ TEST_F(E2eHostImport, TheReadmeWalkThrough)
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     ASSERT_EQ(DataBase->TZakaz.FieldByName("FNum").AsString(), "1");
 
-    QTest::mouseClick(qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton13Click)), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton13Click, TPlace::ArticlesBar)), Qt::LeftButton);
     TypeAndEnter(QStringLiteral("Base 600"));
 
     struct Case {

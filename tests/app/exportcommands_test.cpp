@@ -214,23 +214,25 @@ TEST_F(ExportCommands, ExportsLeaveTheGridsWhereTheyWere)
     for (db::DataSource *source : {&DataBase->SUnits, &DataBase->SDetails})
         QObject::connect(source, &db::DataSource::scrolled, f.DBGrid3, [&] { ++moves; });
     const struct {
-        QAction *item;
+        TForm1::Handler command;
         const char *file; // empty for the spreadsheets
-    } cases[] = {{f.N6, "a.tc3"},    {f.Cutting31, "b.tc3"},
-                 {f.N21, "a.txt"},   {f.N33, "b.txt"},
-                 {f.ExporttoBazisSoftcutting3, "a.obl"}, {f.ExporttoBazisSoftcutting4, "b.obl"},
-                 {f.N51, "c.txt"},   {f.N52, "d.txt"},
-                 {f.ExporttoCuttingOptimizationPro1, "a.dbt"}, {f.ExporttoCuttingOptimizationPro2, "b.dbt"},
-                 {f.N34, "a.axf"},   {f.N35, "b.axf"},
-                 {f.Excel2, ""},     {f.Excel3, ""},
-                 {f.gg1, ""},        {f.tt1, ""}};
+    } cases[] = {{&TForm1::ToolButton24Click, "a.tc3"}, {&TForm1::ToolButton19Click, "b.tc3"},
+                 {&TForm1::ToolButton30Click, "a.txt"}, {&TForm1::ToolButton31Click, "b.txt"},
+                 {&TForm1::ExporttoBazisSoftcutting2Click, "a.obl"}, {&TForm1::ExporttoBazisSoftcutting1Click, "b.obl"},
+                 {&TForm1::N49Click, "c.txt"}, {&TForm1::N50Click, "d.txt"},
+                 {&TForm1::ExporttoCuttingOptimizationPro1Click, "a.dbt"},
+                 {&TForm1::ExporttoCuttingOptimizationPro2Click, "b.dbt"},
+                 {&TForm1::N34Click, "a.axf"}, {&TForm1::N35Click, "b.axf"},
+                 {&TForm1::ToolButton27Click, ""}, {&TForm1::ToolButton17Click, ""},
+                 {&TForm1::gg1Click, ""}, {&TForm1::tt1Click, ""}};
     for (const auto &c : cases) {
         if (*c.file)
             dialogs->AnswerFile(dir.path() + QLatin1Char('/') + QLatin1String(c.file));
         moves = 0;
-        c.item->trigger();
+        QObject *component = CommandComponent(c.command);
+        RunComponent(component);
         QCoreApplication::processEvents();
-        const std::string name = c.item->objectName().toStdString();
+        const std::string name = component->objectName().toStdString();
         EXPECT_EQ(moves, 0) << name;
         EXPECT_EQ(DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString(), "Cabinet") << name;
         EXPECT_EQ(DataBase->TDetails.RecNo(), 2) << name;

@@ -181,19 +181,19 @@ TEST_F(StatCommands, ExcelExportWritesTheFiguresShownWithTheirTotals)
     order[10][3] = "=SUM(D9:D10) -> 672";
     order[12][3] = "=D5+D11 -> 816";
     const struct {
-        QToolButton *command;
+        TForm1::Handler command;
         const char *window; // the window's title names the workbook
         const std::vector<QVariantList> &expected;
-    } cases[] = {{Form1->ToolButton21, "Article Cabinet statistics", article},
-                 {Form1->ToolButton23, "Order 17 statistics", order}};
+    } cases[] = {{&TForm1::ToolButton21Click, "Article Cabinet statistics", article},
+                 {&TForm1::ToolButton23Click, "Order 17 statistics", order}};
     for (const auto &c : cases) {
         opened.clear();
-        Run([&] { c.command->click(); }, {}, [](TWStat &window) { window.Button2->click(); });
+        Run([&] { RunCommand(c.command); }, {}, [](TWStat &window) { window.Button2->click(); });
         ASSERT_EQ(opened.size(), 1);
         EXPECT_TRUE(opened[0].startsWith(home.WorkbookFolder() + c.window + " ")) << opened[0].toStdString();
         const auto book = testsupport::ReadXlsx(opened[0]);
         ASSERT_EQ(book.sheets.size(), 1u);
-        EXPECT_EQ(book.sheets[0].Rows(4), c.expected) << c.command->objectName().toStdString();
+        EXPECT_EQ(book.sheets[0].Rows(4), c.expected) << c.window;
     }
     EXPECT_EQ(dialogs->Texts(), QStringList());
     Stop();
@@ -234,7 +234,7 @@ TEST_F(StatCommands, ColumnsFitTheirTextsInBothLanguages)
     for (const auto &[language, picture] : {std::pair{1033, "statistics_en.png"}, std::pair{1049, "statistics_ru.png"}}) {
         Form1->ChangeLanguage(language);
         ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));
-        Run([] { Form1->ToolButton23->click(); }, QString::fromLatin1(picture), [](TWStat &window) {
+        Run([] { RunCommand(&TForm1::ToolButton23Click, TPlace::OrdersBar); }, QString::fromLatin1(picture), [](TWStat &window) {
             ExpectColumnsFit(*window.DBGrid1);
             ExpectColumnsFit(*window.DBGrid2);
         });
