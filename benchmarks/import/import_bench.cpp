@@ -7,19 +7,31 @@
 // With "distinct", every panel gets a type of its own so that none merge (a shop's drawing), and
 // the import runs once at 1,000 and at 10,000 panels (or the sizes given), per panel each:
 //   bench_import distinct [sizes...]
+// With "host", each size's drawing of distinct panels is imported in-process and then, saved to
+// a file, opened in the host process (tools/acadhost) and imported through it; printed per size:
+// both imports per panel and their ratio, and how long after the host's "ready" a program that
+// attaches gets its first answer. Sizes 100 and 1,000 unless given (a shop's: 100 1000 10000):
+//   bench_import host [sizes...]
+// $KORTELO_ACADHOST names another host executable than the one built beside it.
 #include "details/detlist.h"
 #include "platform/acad/application.h"
 #include "platform/acad/commandline.h"
 #include "platform/acad/document.h"
+#include "platform/acad/drawingfile.h"
 #include "platform/acad/entities.h"
 #include "platform/acad/fixtures.h"
+#include "platform/automation/remote.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/win/clock.h"
+#include "platform/win/sysutils.h"
 #include "settings/settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,14 +85,16 @@ void Operations(const QList<ax::Object> &solids)
 }
 
 // One import of `count` panels of their own type each in a fresh drawing: microseconds per
-// panel, and the entries the list ends with.
-double DistinctImport(int count, const QString &supportPath, int &entries)
+// panel, and the entries the list ends with. The drawing is saved first when a file is named.
+double DistinctImport(int count, const QString &supportPath, int &entries, const QString &saveAs = {})
 {
     acad::RunningApplication running;
     running->SetCallLogging(false);
     acad::InstallCommandLine(*running.app);
     running->SetSupportPath(supportPath);
     AddPanels(running->ActiveDocument()->ModelSpace(), count, true);
+    if (!saveAs.isEmpty())
+        acad::SaveDrawing(*running->ActiveDocument(), saveAs);
     tDan list;
     list.FUid = 1;
     QElapsedTimer t;
@@ -91,6 +105,103 @@ double DistinctImport(int count, const QString &supportPath, int &entries)
     return perPanel;
 }
 
+// The host process with a drawing; it inherits this process's socket folder, data folder and
+// offscreen platform. Its output goes to a file, which nothing has to keep reading.
+class Host {
+public:
+    Host(const QString &drawing, const QString &folder) : output_(folder + QStringLiteral("/host.out"))
+    {
+        QFile::remove(output_);
+        process_.setStandardOutputFile(output_);
+        process_.setStandardErrorFile(folder + QStringLiteral("/host.err"));
+        process_.start(qEnvironmentVariable("KORTELO_ACADHOST", QStringLiteral(KORTELO_ACADHOST_EXE)), {drawing});
+    }
+    ~Host()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    // Waits until the host printed "ready"; false when it ended first.
+    bool WaitUntilReady()
+    {
+        if (!process_.waitForStarted())
+            return false;
+        QFile file(output_);
+        for (;;) {
+            if (file.isOpen() || file.open(QIODevice::ReadOnly)) {
+                file.seek(0);
+                if (file.readAll().contains("ready "))
+                    return true;
+            }
+            if (process_.waitForFinished(1))
+                return false;
+        }
+    }
+    bool Running() { return !process_.waitForFinished(0) && process_.state() == QProcess::Running; }
+
+private:
+    QString output_;
+    QProcess process_;
+};
+
+// Milliseconds from now until a program that attaches gets an answer to its first call; an
+// attach the host does not take in time is counted and tried again.
+double FirstAnswerMs(Host &host, int &refused)
+{
+    QElapsedTimer t;
+    t.start();
+    while (host.Running()) {
+        const ax::Object app = ax::ConnectToRunningServer(QStringLiteral("AutoCAD.Application"));
+        try {
+            if (!app.IsNull() && !app.Get(QStringLiteral("Caption")).toString().isEmpty())
+                return t.nsecsElapsed() / 1e6;
+        } catch (const ax::AutomationError &) {
+        }
+        ++refused;
+    }
+    return -1;
+}
+
+struct HostFigures {
+    double inProcess = 0, host = 0; // microseconds per panel
+    double firstAnswerMs = 0;
+    int refused = 0, entries = 0, hostEntries = 0;
+};
+
+// One size: the in-process import, then the same drawing opened in the host and imported
+// through it.
+HostFigures ThroughHost(int count, const QString &folder)
+{
+    HostFigures f;
+    const QString drawing = folder + QStringLiteral("/panels.json");
+    f.inProcess = DistinctImport(count, folder, f.entries, drawing);
+
+    Host host(drawing, folder);
+    if (!host.WaitUntilReady())
+        return f;
+    f.firstAnswerMs = FirstAnswerMs(host, f.refused);
+    tDan list;
+    list.FUid = 1;
+    QElapsedTimer t;
+    t.start();
+    try {
+        list.ImportFromDrawing();
+    } catch (const win::SilentAbort &) {
+        return f; // its message is printed at the end
+    }
+    f.host = t.nsecsElapsed() / 1e3 / count;
+    f.hostEntries = list.Count();
+    return f;
+}
+
+QList<int> Sizes(int argc, char **argv, const QList<int> &otherwise)
+{
+    QList<int> sizes;
+    for (int a = 2; a < argc; ++a)
+        sizes << std::atoi(argv[a]);
+    return sizes.isEmpty() ? otherwise : sizes;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,8 +209,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool distinct = argc > 1 && QByteArray(argv[1]) == "distinct";
-    const int count = argc > 1 && !distinct ? std::atoi(argv[1]) : 500;
-    const int rounds = argc > 2 && !distinct ? std::atoi(argv[2]) : 3;
+    const bool throughHost = argc > 1 && QByteArray(argv[1]) == "host";
+    const int count = argc > 1 && !distinct && !throughHost ? std::atoi(argv[1]) : 500;
+    const int rounds = argc > 2 && !distinct && !throughHost ? std::atoi(argv[2]) : 3;
 
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
@@ -112,21 +224,26 @@ int main(int argc, char **argv)
     win::ManualClock clock;
     win::SetClock(&clock);
 
-    if (distinct) {
-        QList<int> sizes;
-        for (int a = 2; a < argc; ++a)
-            sizes << std::atoi(argv[a]);
-        if (sizes.isEmpty())
-            sizes = {1000, 10000};
+    if (throughHost) {
+        // The host serves in this folder only, so no host the user runs is reached.
+        qputenv("KORTELO_AUTOMATION_DIR", (dir.path() + QStringLiteral("/sockets")).toUtf8());
         double first = 0;
-        for (int size : sizes) {
-            int entries = 0;
-            const double perPanel = DistinctImport(size, dir.path(), entries);
-            if (first == 0)
-                first = perPanel;
-            std::printf("distinct panels: %6d, entries: %6d, import %8.1f us per panel, %.2f of the first size\n",
-                        size, entries, perPanel, perPanel / first);
-            std::fflush(stdout); // a long run shows each size as it ends
+        int firstSize = 0;
+        for (int size : Sizes(argc, argv, {100, 1000})) {
+            const HostFigures f = ThroughHost(size, dir.path());
+            if (first == 0) {
+                first = f.host;
+                firstSize = size;
+            }
+            std::printf("panels: %6d, entries: %6d in-process, %6d through the host; import %8.1f us per panel "
+                        "in-process, %8.1f through the host, host / in-process %5.2f (target within 2 at 10,000); "
+                        "first answer %7.0f ms after \"ready\" (target within 1,000), %d attaches refused before it\n",
+                        size, f.entries, f.hostEntries, f.inProcess, f.host, f.host / f.inProcess, f.firstAnswerMs,
+                        f.refused);
+            if (size != firstSize)
+                std::printf("  host per panel at %d / at %d: %.2f (target within 1.3 at 10,000 / 100)\n", size, firstSize,
+                            f.host / first);
+            std::fflush(stdout);
         }
         if (!messages.shown.isEmpty())
             std::printf("messages: %s\n", messages.Texts().join(" | ").toUtf8().constData());
@@ -136,13 +253,8 @@ int main(int argc, char **argv)
     }
 
     if (distinct) {
-        QList<int> sizes;
-        for (int a = 2; a < argc; ++a)
-            sizes << std::atoi(argv[a]);
-        if (sizes.isEmpty())
-            sizes = {1000, 10000};
         double first = 0;
-        for (int size : sizes) {
+        for (int size : Sizes(argc, argv, {1000, 10000})) {
             int entries = 0;
             const double perPanel = DistinctImport(size, dir.path(), entries);
             if (first == 0)
