@@ -53,9 +53,15 @@ void DrawingView::ZoomExtents()
 
 void DrawingView::DrawingChanged()
 {
+    Outdated();
+    update();
+}
+
+void DrawingView::Outdated()
+{
     if (!userMoved_)
         fitted_ = false;
-    Refresh();
+    dirty_ = true;
 }
 
 void DrawingView::Refresh()
@@ -81,6 +87,17 @@ void DrawingView::ClearSelection()
 }
 
 const QImage &DrawingView::Picture()
+{
+    Shown();
+    if (renderer_.Unshaded() > 0) {
+        Meshes().Finish();
+        dirty_ = true;
+        Shown();
+    }
+    return picture_;
+}
+
+const QImage &DrawingView::Shown()
 {
     if (!dirty_ && picture_.size() == size())
         return picture_;
@@ -115,7 +132,7 @@ ax::Point3 DrawingView::WorldPointAt(QPoint pixel) const
 void DrawingView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawImage(0, 0, Picture());
+    painter.drawImage(0, 0, Shown());
     if (!rubber_.isNull()) {
         // Window boxes solid, crossing boxes dashed, as the drawing program shows them.
         const bool crossing = rubber_.left() < pressAt_.x();
@@ -227,7 +244,7 @@ void DrawingView::Click(QPoint pixel)
 
 void DrawingView::Box(const QRect &rectangle, bool crossing)
 {
-    Picture();
+    Shown(); // the boxes on screen are enough
     bool changed = false;
     for (const QString &handle : renderer_.InRectangle(QRectF(rectangle), crossing)) {
         if (!selection_.contains(handle)) {

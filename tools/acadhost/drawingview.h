@@ -35,6 +35,9 @@ public:
     // The drawing changed from outside: draw it again, all of it in sight until the user zooms
     // or pans (zoom extents follows the drawing again).
     void DrawingChanged();
+    // The same, but the screen is drawn again only on the next Refresh (the picture asked for
+    // in between is new).
+    void Outdated();
 
     void SetMode(Mode mode);
     Mode CurrentMode() const { return mode_; }
@@ -44,9 +47,12 @@ public:
     // A point typed for the prompt: it picks what a click at its place in the picture would.
     void ClickAt(const ax::Point3 &point);
 
-    // The picture as it is now, and what lies under a pixel of it.
+    // The picture as it is now, every solid shaded (it waits for the meshes still being made),
+    // and what lies under a pixel of it.
     const QImage &Picture();
     Hit HitAt(QPoint pixel);
+    // The solids' meshes; the window repaints when more arrive.
+    Mesher &Meshes() { return renderer_.Meshes(); }
     // The world point a click picks: on the ground plane (z = 0) under the pixel's centre.
     ax::Point3 WorldPointAt(QPoint pixel) const;
     const Projection &View() const { return projection_; }
@@ -68,6 +74,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The picture with what is meshed so far, the rest as boxes: what the screen shows.
+    const QImage &Shown();
     void Click(QPoint pixel);
     void Box(const QRect &rectangle, bool crossing);
     void Toggle(const QString &handle);

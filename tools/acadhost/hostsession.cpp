@@ -52,7 +52,12 @@ bool HostSession::Start(const QString &drawing, QString &error)
     });
     if (!drawing.isEmpty())
         window_->OpenDrawing(drawing, true);
-    QObject::connect(server_.get(), &ax::RemoteServer::CallServed, window_.get(), &HostWindow::ScheduleRefresh);
+    QObject::connect(server_.get(), &ax::RemoteServer::CallServed, window_.get(), &HostWindow::CallServed);
+    // Whoever started the host learns when the picture of a large drawing is complete.
+    QObject::connect(window_.get(), &HostWindow::Shaded, [](int count) {
+        std::printf("shaded %d solids\n", count);
+        std::fflush(stdout);
+    });
     window_->show();
     return true;
 }

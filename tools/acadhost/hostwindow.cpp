@@ -5,6 +5,7 @@
 #include "acadhost/drawingview.h"
 #include "acadhost/interactiveuser.h"
 #include "acadhost/layerpanel.h"
+#include "acadhost/mesher.h"
 
 #include "platform/acad/application.h"
 #include "platform/acad/commandline.h"
@@ -20,15 +21,21 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QTimer>
+#include <QStatusBar>
+#include <algorithm>
 
 namespace acadhost {
 
 namespace {
 const char *const kFilter = "Drawings (*.json);;All files (*)";
 const char *const kOpenFilter = "Drawings and models (*.json *.step *.stp);;Drawings (*.json);;STEP models (*.step *.stp);;All files (*)";
-// Calls from outside come in bursts; one picture after the burst is enough.
-constexpr int kRefreshDelayMs = 200;
+// Calls from outside come in streams, and drawing a large drawing takes long: the picture follows
+// once they pause, and while they go on only every few seconds, so that serving them gets most
+// of the time.
+constexpr int kQuietMs = 250;
+constexpr int kStreamRepaintMs = 3000;
+// The status line's figures change at most this often.
+constexpr int kStatusMs = 250;
 } // namespace
 
 HostWindow::HostWindow(std::shared_ptr<acad::Application> app, QWidget *parent)
@@ -62,7 +69,7 @@ HostWindow::HostWindow(std::shared_ptr<acad::Application> app, QWidget *parent)
     connect(queue_.get(), &CommandQueue::Ran, this, [this](const QString &error) {
         if (!error.isEmpty())
             pane_->Append(error);
-        RefreshAll();
+        ScheduleRefresh();
     });
     connect(pane_, &CommandPane::Entered, this, &HostWindow::Typed);
     connect(pane_, &CommandPane::EscapePressed, this, &HostWindow::Escape);
@@ -77,6 +84,10 @@ HostWindow::HostWindow(std::shared_ptr<acad::Application> app, QWidget *parent)
     });
     connect(layers_, &LayerPanel::Changed, view_, &DrawingView::Refresh);
     connect(layers_, &LayerPanel::Refused, pane_, &CommandPane::Append);
+    connect(&view_->Meshes(), &Mesher::Arrived, this, &HostWindow::ScheduleRefresh);
+    connect(&view_->Meshes(), &Mesher::AllArrived, this, &HostWindow::Shaded);
+    refreshTimer_.setSingleShot(true);
+    connect(&refreshTimer_, &QTimer::timeout, this, &HostWindow::RefreshAll);
     resize(1280, 800);
     RefreshAll();
 }
@@ -206,19 +217,41 @@ void HostWindow::SaveAs()
         SaveDrawing(path);
 }
 
+void HostWindow::CallServed()
+{
+    ++callsServed_;
+    ScheduleRefresh();
+}
+
 void HostWindow::ScheduleRefresh()
 {
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    QTimer::singleShot(kRefreshDelayMs, this, [this] {
-        refreshPending_ = false;
-        RefreshAll();
-    });
+    ShowLineOutput();
+    // What the view shows is out of date at once (a picture asked for now is drawn anew); the
+    // screen follows with the timer.
+    view_->Outdated();
+    if (!refreshWaiting_.isValid())
+        refreshWaiting_.start();
+    refreshTimer_.start(int(std::clamp<qint64>(kStreamRepaintMs - refreshWaiting_.elapsed(), 0, kQuietMs)));
+    if (!statusShown_.isValid() || statusShown_.elapsed() >= kStatusMs)
+        ShowStatus();
+}
+
+void HostWindow::ShowStatus()
+{
+    statusShown_.start();
+    QStringList parts;
+    if (callsServed_ > 0)
+        parts << tr("Calls served: %1").arg(callsServed_);
+    const Mesher &meshes = view_->Meshes();
+    if (meshes.Waiting() > 0)
+        parts << tr("Shading solids: %1 of %2").arg(meshes.Asked() - meshes.Waiting()).arg(meshes.Asked());
+    statusBar()->showMessage(parts.join(QStringLiteral("; ")));
 }
 
 void HostWindow::RefreshAll()
 {
+    refreshTimer_.stop();
+    refreshWaiting_.invalidate();
     const auto active = app_->ActiveDocument();
     if (active != shown_) {
         shown_ = active;
@@ -230,6 +263,7 @@ void HostWindow::RefreshAll()
     }
     setWindowTitle(app_->Caption());
     ShowLineOutput();
+    ShowStatus();
 }
 
 void HostWindow::ShowLineOutput()

@@ -2,8 +2,10 @@
 // The host's main window: the picture of model space, the layer list and the command line of
 // the stand-in drawing program, with File open and save of its drawing files. Its title is the
 // application's caption, so programs that look for the drawing program's window find it.
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
 
 namespace acad {
@@ -40,9 +42,13 @@ public:
     void Typed(const QString &text);
     void Escape();
 
-    // Shows the drawing as it is now; soon after a change from outside.
+    // Shows the drawing as it is now.
     void RefreshAll();
+    // After a change from outside: the command line at once, the picture once the calls pause
+    // (and while they go on, every few seconds).
     void ScheduleRefresh();
+    // A program's call was served: counted in the status bar, the drawing shown soon.
+    void CallServed();
 
     acad::Application &App() const { return *app_; }
     acad::CommandLine &Line() const { return *line_; }
@@ -51,6 +57,10 @@ public:
     CommandPane *Pane() const { return pane_; }
     LayerPanel *Layers() const { return layers_; }
     InteractiveUser *User() const { return user_.get(); }
+
+signals:
+    // Every solid asked for got its mesh: `count` were made on the workers.
+    void Shaded(int count);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -62,6 +72,7 @@ private:
     void Save();
     void SaveAs();
     void ShowLineOutput();
+    void ShowStatus();
 
     std::shared_ptr<acad::Application> app_;
     std::shared_ptr<acad::CommandLine> line_;
@@ -73,7 +84,10 @@ private:
     std::shared_ptr<acad::Document> shown_;
     QHash<const acad::Document *, QString> files_;
     int historyShown_ = 0, errorsShown_ = 0;
-    bool refreshPending_ = false;
+    QTimer refreshTimer_;
+    QElapsedTimer refreshWaiting_; // since the first change the picture does not show yet
+    QElapsedTimer statusShown_;
+    qint64 callsServed_ = 0;
 };
 
 } // namespace acadhost

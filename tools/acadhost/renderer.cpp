@@ -34,13 +34,6 @@ QColor Lighter(const QColor &base)
 
 } // namespace
 
-// One solid's geometry made ready for drawing: triangles per face and the edges as polylines.
-struct Renderer::Mesh {
-    acad::Shape keep; // keeps the key (the shape's address) from being reused
-    QVector<QVector<ax::Point3>> faceTriangles; // three points per triangle
-    QVector<Polyline> edges;
-};
-
 // Colour, depth and what each pixel shows.
 struct Renderer::Raster {
     int width = 0, height = 0;
@@ -149,22 +142,6 @@ acad::Box3 Renderer::Extents(const acad::Document &document)
     return box;
 }
 
-const Renderer::Mesh &Renderer::MeshOf(const acad::Solid3D &solid)
-{
-    const void *key = &solid.Geometry().Native();
-    auto it = meshes_.constFind(key);
-    if (it != meshes_.constEnd())
-        return **it;
-    auto mesh = std::make_shared<Mesh>();
-    mesh->keep = solid.Geometry();
-    for (int i = 0; i < solid.FaceCount(); ++i)
-        mesh->faceTriangles.append(Triangulate(solid.Face(i)));
-    for (const acad::Shape &edge : solid.Geometry().Edges())
-        mesh->edges.append(Discretize(edge));
-    meshes_.insert(key, mesh);
-    return *mesh;
-}
-
 QImage Renderer::Render(const acad::Document &document, const Projection &projection, QSize size, const Options &options)
 {
     Raster &raster = *raster_;
@@ -196,6 +173,16 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
     // Texts and other flat things go over the picture afterwards.
     QList<std::function<void(QPainter &)>> overlays;
 
+    // Every solid shown gets its mesh, now or from the workers.
+    QList<acad::Shape> solids;
+    for (const auto &entity : document.ModelSpace().Entities()) {
+        const auto *solid = dynamic_cast<const acad::Solid3D *>(entity.get());
+        if (solid && !entity->IsErased() && IsVisible(document, *entity))
+            solids.append(solid->Geometry());
+    }
+    mesher_.Prepare(solids);
+    unshaded_ = 0;
+
     QSet<const void *> used;
     for (const auto &entity : document.ModelSpace().Entities()) {
         if (entity->IsErased() || !IsVisible(document, *entity))
@@ -207,20 +194,32 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
         if (selected)
             color = Lighter(color);
         QRectF box;
+        acad::Box3 world;
+        bool boxed = false;
         try {
-            acad::Box3 b;
-            acad::GeometryBoundary([&] { b = entity->Bounds(); });
+            acad::GeometryBoundary([&] { world = entity->Bounds(); });
             QPolygonF corners;
             for (int i = 0; i < 8; ++i)
-                corners << screen(b.Corner(i));
+                corners << screen(world.Corner(i));
             box = corners.boundingRect();
+            boxed = true;
         } catch (const std::exception &) {
         }
         screenBoxes_.append(box);
 
         if (const auto *solid = dynamic_cast<const acad::Solid3D *>(entity.get())) {
-            const Mesh &mesh = MeshOf(*solid);
             used.insert(&solid->Geometry().Native());
+            const SolidMesh *found = mesher_.Find(solid->Geometry());
+            if (!found) {
+                // Its mesh is still being made: the edges of its box stand in for it.
+                ++unshaded_;
+                for (int i = 0; boxed && i < 8; ++i)
+                    for (int bit : {1, 2, 4})
+                        if (!(i & bit))
+                            outline(Polyline{world.Corner(i), world.Corner(i | bit)}, color.rgb(), options.shaded);
+                continue;
+            }
+            const SolidMesh &mesh = *found;
             if (options.shaded) {
                 for (int f = 0; f < mesh.faceTriangles.size(); ++f) {
                     QColor base = ScreenColor(document, solid->FaceColor(f), solid->LayerName());
@@ -273,13 +272,7 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
             }
         }
     }
-    // Forget the meshes of shapes that are gone or changed.
-    for (auto it = meshes_.begin(); it != meshes_.end();) {
-        if (used.contains(it.key()))
-            ++it;
-        else
-            it = meshes_.erase(it);
-    }
+    mesher_.KeepOnly(used); // the meshes of shapes that are gone or changed go
 
     QImage picture = raster.image;
     QPainter painter(&picture);

@@ -1,7 +1,9 @@
 #pragma once
 // Draws model space of a drawing with plain QPainter and a small depth buffer: solids shaded by
 // their face colours (or as outlines), 3D faces, regions, lines and curves, texts, multiline
-// texts, multileaders and tables. Keeps what each pixel shows, for picking.
+// texts, multileaders and tables. Keeps what each pixel shows, for picking. A solid whose mesh is
+// still being made (see mesher.h) is drawn as its box.
+#include "acadhost/mesher.h"
 #include "acadhost/projection.h"
 
 #include <QHash>
@@ -44,6 +46,8 @@ public:
 
     // From the last picture.
     Hit HitAt(QPoint pixel) const;
+    // Solids drawn as their boxes, their meshes not yet there.
+    int Unshaded() const { return unshaded_; }
     const QList<std::shared_ptr<acad::Entity>> &Drawn() const { return drawn_; }
     // Handles of the drawn entities whose screen box lies inside the rectangle (window) or
     // meets it (crossing).
@@ -54,12 +58,13 @@ public:
 
     static QColor Background() { return QColor(33, 40, 48); }
 
-private:
-    struct Mesh;
-    struct Raster;
-    const Mesh &MeshOf(const acad::Solid3D &solid);
+    Mesher &Meshes() { return mesher_; }
 
-    QHash<const void *, std::shared_ptr<Mesh>> meshes_;
+private:
+    struct Raster;
+
+    Mesher mesher_;
+    int unshaded_ = 0;
     QList<std::shared_ptr<acad::Entity>> drawn_;
     QVector<QRectF> screenBoxes_;
     std::unique_ptr<Raster> raster_;

@@ -68,4 +68,14 @@ Polyline Discretize(const acad::Shape &edgeShape)
     return points;
 }
 
+SolidMesh MeshSolid(const acad::Shape &solid)
+{
+    SolidMesh mesh;
+    for (const acad::Shape &face : solid.Faces())
+        mesh.faceTriangles.append(Triangulate(face));
+    for (const acad::Shape &edge : solid.Edges())
+        mesh.edges.append(Discretize(edge));
+    return mesh;
+}
+
 } // namespace acadhost

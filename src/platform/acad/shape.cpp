@@ -20,6 +20,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Pln.hxx>
@@ -288,7 +289,16 @@ Shape SectionByPlane(const Shape &solid, const ax::Point3 &p1, const ax::Point3 
     const gp_Pnt onPlane = centre.Translated(-offset * gp_Vec(dir));
     const TopoDS_Face cutter = BRepBuilderAPI_MakeFace(gp_Pln(onPlane, dir), -reach, reach, -reach, reach);
 
-    BRepAlgoAPI_Common common(Native(solid), cutter);
+    // Non-destructive: the solid is left as it was (no tolerance of its own grows), as a shape
+    // never changes in place and the host's workers may be reading it.
+    BRepAlgoAPI_Common common;
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(Native(solid));
+    tools.Append(cutter);
+    common.SetArguments(arguments);
+    common.SetTools(tools);
+    common.SetNonDestructive(true);
+    common.Build();
     if (!common.IsDone())
         throw ax::AutomationError(err::kNoIntersection);
     TopoDS_Compound faces;

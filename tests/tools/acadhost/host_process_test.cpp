@@ -2,6 +2,10 @@
 // waits for the idle state and sees the effect; a host that dies answers with an error.
 #include "host_process.h"
 
+#include "platform/acad/application.h"
+#include "platform/acad/document.h"
+#include "platform/acad/drawingfile.h"
+#include "platform/acad/fixtures.h"
 #include "platform/automation/automation.h"
 #include "platform/automation/remote.h"
 
@@ -171,4 +175,38 @@ TEST(HostProcess, ADrawingCutShortIsRefusedAtOnceNamingTheEntity)
     EXPECT_TRUE(host.Lines().join(u'\n').contains(QStringLiteral("Bad drawing data: entity %1: brep is damaged or cut short")
                                                       .arg(solid.value("handle").toString())))
         << host.Lines().join(u'\n').toStdString();
+}
+
+// A large drawing is shaded on the host's workers: a program that attaches at "ready" gets its
+// answers meanwhile. The host prints "shaded" once every solid has its mesh, and it writes the
+// program's command to the same output as it serves the call, so the order of the two lines
+// shows that the call was served before the shading ended.
+TEST(HostProcess, ProgramIsAnsweredWhileALargeDrawingIsShaded)
+{
+    constexpr int kPanels = 600;
+    QTemporaryDir temp;
+    const QString drawing = temp.path() + QStringLiteral("/panels.json");
+    {
+        const auto app = acad::Application::Create();
+        acad::Block &model = app->ActiveDocument()->ModelSpace();
+        const int allCorners = acad::fixtures::kLowXLowY | acad::fixtures::kHighXLowY | acad::fixtures::kHighXHighY
+                               | acad::fixtures::kLowXHighY;
+        const acad::Shape panel = acad::fixtures::RoundedPanel(600, 400, 16, 150, allCorners);
+        for (int i = 0; i < kPanels; ++i)
+            model.AddSolid(panel.Moved({double(i % 30) * 700, double(i / 30) * 500, 0}));
+        acad::SaveDrawing(*app->ActiveDocument(), drawing);
+    }
+    HostProcess host({drawing});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "), 120000)) << host.Lines().join(u'\n').toStdString();
+    ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
+    const ax::Object document = ax::GetActiveObject(kProgId).GetObject("ActiveDocument");
+    EXPECT_EQ(ax::ToInt(document.GetObject("ModelSpace").Get("Count")), kPanels);
+    document.Call("SendCommand", {QStringLiteral("(setq served t) ")});
+
+    const QString shaded = QStringLiteral("shaded %1 solids").arg(kPanels);
+    ASSERT_TRUE(host.WaitForLine(shaded, 120000)) << host.Lines().join(u'\n').toStdString();
+    const QStringList lines = host.Lines();
+    const qsizetype served = lines.indexOf(QStringLiteral("Command: (setq served t) "));
+    ASSERT_GE(served, 0) << lines.join(u'\n').toStdString();
+    EXPECT_LT(served, lines.indexOf(shaded)) << lines.join(u'\n').toStdString();
 }
