@@ -46,9 +46,18 @@ void DrawingView::SetShaded(bool shaded)
 
 void DrawingView::ZoomExtents()
 {
-    fitted_ = false;
+    // Fitted at once: the boxes of a large drawing's solids are worked out as it opens, not in
+    // the first paint, when programs may already be waiting for an answer.
+    Fit();
     userMoved_ = false;
     Refresh();
+}
+
+void DrawingView::Fit()
+{
+    fitted_ = document_ != nullptr;
+    if (fitted_)
+        projection_.Fit(Renderer::Extents(*document_), size());
 }
 
 void DrawingView::DrawingChanged()
@@ -105,10 +114,8 @@ const QImage &DrawingView::Shown()
         picture_ = QImage(size(), QImage::Format_RGB32);
         picture_.fill(Renderer::Background());
     } else {
-        if (!fitted_) {
-            projection_.Fit(Renderer::Extents(*document_), size());
-            fitted_ = true;
-        }
+        if (!fitted_)
+            Fit();
         Renderer::Options options;
         options.shaded = shaded_;
         options.highlighted = QSet<QString>(selection_.begin(), selection_.end());

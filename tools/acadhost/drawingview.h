@@ -76,6 +76,8 @@ protected:
 private:
     // The picture with what is meshed so far, the rest as boxes: what the screen shows.
     const QImage &Shown();
+    // The whole drawing in sight.
+    void Fit();
     void Click(QPoint pixel);
     void Box(const QRect &rectangle, bool crossing);
     void Toggle(const QString &handle);
