@@ -1,5 +1,6 @@
 #include "details/form2.h"
 
+#include "settings/formwidgets.h"
 #include "settings/language.h"
 
 #include "data/database.h"
@@ -28,18 +29,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// A label with its component name, so that the language files reach its text.
-QLabel *NamedLabel(const char *name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-} // namespace
 
 TForm2::TForm2(QWidget *parent) : THtmlForm(parent)
 {

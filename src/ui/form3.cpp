@@ -12,6 +12,7 @@
 #include "platform/vcl/spinedit.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
+#include "settings/formwidgets.h"
 #include "settings/language.h"
 #include "settings/layouts.h"
 #include "settings/messages.h"
@@ -54,13 +55,6 @@ constexpr XlsItem kXlsItems[TForm3::XlsItemCount] = {
 constexpr int kXlsLayout[3][7] = {{0, 1, 2, 3, 4, 5, 6}, {7, 18, 8, 9, 10, 11, 19}, {12, 13, 14, 15, 16, 17, -1}};
 
 constexpr int kExcludedCount = 19; // [hight] 1..19
-
-QLabel *NamedLabel(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
 
 QCheckBox *CheckBox(const char *name, const QString &text, QWidget *parent)
 {

@@ -1,5 +1,6 @@
 #include "ui/wsetpokr.h"
 
+#include "settings/formwidgets.h"
 #include "settings/language.h"
 
 #include "data/database.h"
@@ -25,14 +26,6 @@
 TWSetPokr *WSetPokr = nullptr;
 
 namespace {
-
-// A label with its component name, so that the language files reach its text.
-QLabel *NamedLabel(const char *name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
 
 QString KeyField(int edge) { return QStringLiteral("FPokr%1").arg(edge); }
 
@@ -132,19 +125,10 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
     layout->addWidget(CheckBox1);
     layout->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("Ok"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelRow buttons = MakeOkCancelRow(*this, "Button1", "Button2");
+    Button1 = buttons.ok;
+    Button2 = buttons.cancel;
+    layout->addLayout(buttons.layout);
 
     // A fixed size in pixels, whatever the screen's resolution.
     setFixedSize(268, 445);
