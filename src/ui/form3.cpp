@@ -785,23 +785,21 @@ void TForm3::keyPressEvent(QKeyEvent *event)
 // ---------------------------------------------------------------------------------------------
 // Database paths
 
-void TForm3::LoadMainDbPath()
+void TForm3::LoadDbPath(QLineEdit *edit, QString &loaded, const QString &key, const QString &fileName)
 {
-    QString path = ReadKdIniPath(kMainDbPathKey, DefaultDbPath(QStringLiteral("kortelo_base.mdb")));
+    QString path = ReadKdIniPath(key, DefaultDbPath(fileName));
     if (!win::FileExists(path))
         path.clear();
-    kortelo_db->setText(path);
-    mainDbPathLoaded_ = path;
+    edit->setText(path);
+    loaded = path;
 }
 
-void TForm3::LoadFacesDbPath()
+void TForm3::LoadMainDbPath()
 {
-    QString path = ReadKdIniPath(kFacesDbPathKey, DefaultDbPath(QStringLiteral("faces.mdb")));
-    if (!win::FileExists(path))
-        path.clear();
-    face_db->setText(path);
-    facesDbPathLoaded_ = path;
+    LoadDbPath(kortelo_db, mainDbPathLoaded_, kMainDbPathKey, QStringLiteral("kortelo_base.mdb"));
 }
+
+void TForm3::LoadFacesDbPath() { LoadDbPath(face_db, facesDbPathLoaded_, kFacesDbPathKey, QStringLiteral("faces.mdb")); }
 
 void TForm3::SaveDbPath(QLineEdit *edit, const QString &loaded, const QString &key)
 {
