@@ -48,14 +48,7 @@ TWSetGroupPokr::TWSetGroupPokr(QWidget *parent) : THtmlForm(parent)
     for (int edge = 0; edge < 5; ++edge) {
         const int row = edge + 4;
         if (edge < 4) {
-            auto *panel = new QFrame(GroupBox1);
-            panel->setObjectName(QLatin1String(panelNames[edge]));
-            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            panel->setFixedSize(40, 21);
-            panel->setAutoFillBackground(true);
-            QPalette palette = panel->palette();
-            palette.setColor(QPalette::Window, EdgeColor(edge));
-            panel->setPalette(palette);
+            QFrame *panel = EdgeColorPanel(GroupBox1, panelNames[edge], edge, 40);
             panel->installEventFilter(this);
             TorPanel[std::size_t(edge)] = panel;
             grid->addWidget(panel, row, 0);

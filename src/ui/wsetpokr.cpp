@@ -62,14 +62,7 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
     for (int edge = 0; edge < 5; ++edge) {
         const int row = edge + 1;
         if (edge < 4) {
-            auto *panel = new QFrame(edges);
-            panel->setObjectName(QLatin1String(panelNames[edge]));
-            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            panel->setFixedSize(44, 21);
-            panel->setAutoFillBackground(true);
-            QPalette palette = panel->palette();
-            palette.setColor(QPalette::Window, EdgeColor(edge));
-            panel->setPalette(palette);
+            QFrame *panel = EdgeColorPanel(edges, panelNames[edge], edge, 44);
             TorPanel[std::size_t(edge)] = panel;
             grid->addWidget(panel, row, 0);
         } else {
