@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TWSetPokr *WSetPokr = nullptr;
 
@@ -123,11 +124,13 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
     Button2 = buttons.cancel;
     layout->addLayout(buttons.layout);
 
-    // A fixed size in pixels, whatever the screen's resolution.
-    setFixedSize(268, 445);
-    vcl::CentreOn(*this, vcl::MainForm());
-
     LoadLanguageLayout(*this);
+
+    // A fixed dialog in pixels, whatever the screen's resolution: at least its design size, as
+    // large as the language's texts and the band names need.
+    const QSize hint = sizeHint();
+    setFixedSize(std::max(268, hint.width()), std::max(445, hint.height()));
+    vcl::CentreOn(*this, vcl::MainForm());
 }
 
 int TWSetPokr::RowKey(int edge) const
