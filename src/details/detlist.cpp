@@ -71,6 +71,7 @@ tDan::~tDan()
     FDets.clear();
     delete FHistory;
     FHistory = nullptr;
+    FHistoryTail = nullptr;
 }
 
 namespace {
@@ -170,22 +171,18 @@ TAddHistory *tDan::AddHistory(tDet *det, const QVariant &entity)
     } else {
         FHistory = node;
     }
+    FHistoryTail = node;
     return node;
 }
 
-TAddHistory *tDan::LastHistory() const
-{
-    TAddHistory *node = FHistory;
-    while (node && node->FNext)
-        node = node->FNext;
-    return node;
-}
+TAddHistory *tDan::LastHistory() const { return FHistoryTail; }
 
 void tDan::DeleteLastHistory()
 {
     TAddHistory *last = LastHistory();
     if (!last)
         return;
+    FHistoryTail = last->FPrev;
     if (!last->FPrev)
         FHistory = nullptr;
     delete last;

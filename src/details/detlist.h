@@ -80,6 +80,7 @@ public:
 
     qint32 FFirstNew = 0;           // entries held when the current import began
     TAddHistory *FHistory = nullptr; // head of the undo chain, owned
+    TAddHistory *FHistoryTail = nullptr; // its last node, so that a placement need not walk the chain
     // Band key by AutoCAD colour number; present only when bands by colour were on at creation.
     std::unique_ptr<QHash<int, int>> FColorBands;
     qint32 FUid = -1;        // the article's unique id; -1 none yet
