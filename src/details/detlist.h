@@ -173,4 +173,7 @@ private:
     std::unordered_map<std::size_t, std::vector<int>> FMergeIndex;
     int FMergeFirst = -1;
     int FMergeEnd = 0;
+    // Entries before this index held a quantity when the search for a free entry passed them, and
+    // only an undo frees one during an import: the next search starts here, not at the first entry.
+    int FHeldBefore = 0;
 };
