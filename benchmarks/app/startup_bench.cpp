@@ -4,6 +4,7 @@
 // window as the user does, so that every round after the first finds what the last one stored.
 //   bench_startup [details=10000] [articles=1] [rounds=7]
 // With one article the details grid holds the whole order.
+#include "../support/largeorder.h"
 #include "app/datafolderlock.h"
 #include "app/mainwindow.h"
 #include "app/program.h"
@@ -13,9 +14,7 @@
 #include "platform/win/paths.h"
 #include "settings/settings.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -23,37 +22,6 @@
 #include <vector>
 
 namespace {
-
-void CopyDatabase(const QString &name, const QString &folder)
-{
-    const QString target = QDir(folder).filePath(name);
-    QFile::copy(QDir(QStringLiteral(KORTELO_DATABASE_DIR)).filePath(name), target);
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-}
-
-// The shipped order (key 2) with `articles` articles sharing `details` details of their own
-// sizes and types.
-void FillOrder(const QString &path, int details, int articles)
-{
-    db::Connection connection(QStringLiteral("startup bench"));
-    connection.SetDatabaseName(path);
-    connection.Open();
-    connection.BeginTrans();
-    for (int a = 0; a < articles; ++a)
-        connection.Execute(QStringLiteral("insert into TUnits (FKey, FZakaz, FName, FAmount) values (%1, 2, 'A%1', 1)")
-                               .arg(100 + a));
-    for (int i = 0; i < details; ++i)
-        connection.Execute(
-            QStringLiteral("insert into TDetails (FUnits, FNum, Fx, Fy, FAmount, Fh, FPovorot, FPokr0, FPokr1, FPokr2, "
-                           "FPokr3, FPokr4, FPokrLen0, FPokrLen1, FDSP, FType) values "
-                           "(%1, %2, %3, %4, 1, 16, 2, 2, 1, 3, 1, 1, %3, %4, %5, 'T%2')")
-                .arg(100 + i % articles)
-                .arg(i / articles + 1)
-                .arg(300 + i % 1500)
-                .arg(200 + i % 700)
-                .arg(1 + i % 3));
-    connection.CommitTrans();
-}
 
 // One start: milliseconds until the grids are filled; the rows of the details grid.
 double StartOnce(int &detailRows)
@@ -84,9 +52,12 @@ int main(int argc, char **argv)
 
     vcl::ScopedDialogs dialogs;
     const QString folder = win::DataFolder();
-    CopyDatabase(QStringLiteral("faces.mdb"), folder);
-    CopyDatabase(QStringLiteral("kortelo_base.mdb"), folder);
-    FillOrder(QDir(folder).filePath(QStringLiteral("kortelo_base.mdb")), details, articles);
+    bench::CopyDatabase(QStringLiteral("faces.mdb"), folder);
+    db::Connection connection(QStringLiteral("startup bench"));
+    connection.SetDatabaseName(bench::CopyDatabase(QStringLiteral("kortelo_base.mdb"), folder));
+    connection.Open();
+    bench::FillOrder(connection, details, articles);
+    connection.Close();
 
     std::vector<double> ms;
     int rows = 0;
