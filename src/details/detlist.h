@@ -80,7 +80,6 @@ public:
 
     qint32 FFirstNew = 0;           // entries held when the current import began
     TAddHistory *FHistory = nullptr; // head of the undo chain, owned
-    TAddHistory *FHistoryTail = nullptr; // its last node, so that a placement need not walk the chain
     // Band key by AutoCAD colour number; present only when bands by colour were on at creation.
     std::unique_ptr<QHash<int, int>> FColorBands;
     qint32 FUid = -1;        // the article's unique id; -1 none yet
@@ -173,6 +172,8 @@ private:
     std::unordered_map<std::size_t, std::vector<int>> FMergeIndex;
     int FMergeFirst = -1;
     int FMergeEnd = 0;
+    // The last node of the undo chain, so that a placement need not walk the chain.
+    TAddHistory *FHistoryTail = nullptr;
     // Entries before this index held a quantity when the search for a free entry passed them, and
     // only an undo frees one during an import: the next search starts here, not at the first entry.
     int FHeldBefore = 0;
