@@ -175,7 +175,9 @@ TEST_F(SetBandsTest, SketchOfTheCurrentDetail)
     EXPECT_EQ(window.pixel(96, (162 + 15 - h) / 2), qRgb(255, 0, 255));
     EXPECT_EQ(window.pixel((162 + 15 - 162) / 2, 96), qRgb(0, 255, 0));
     EXPECT_EQ(window.pixel((162 + 15 + 162) / 2 + 15, 96), qRgb(0, 0, 255));
-    EXPECT_EQ(window.size(), QSize(268, 445));
+    // At least the design size; wider where the texts need it.
+    EXPECT_GE(window.width(), 268);
+    EXPECT_GE(window.height(), 445);
     form->hide();
 }
 
