@@ -132,7 +132,7 @@ protected:
         std::vector<QVariant> values;
     };
 
-    // The statement that reads the rows; positional "?" parameters with their values.
+    // The statement that reads the rows; its parameters by position (detail::Parameter) with their values.
     // When it returns false the data set has no rows to read (a detail without master row).
     virtual bool SelectStatement(QString &sql, QVariantList &params) const = 0;
     // True when the first column of the select is the row's identity.

@@ -125,6 +125,8 @@ QVariant Field::Convert(const QVariant &value) const
             number = parsed;
         } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
             number = qint64(win::RoundHalfEven(value.toDouble()));
+        } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
+            number = detail::Whole(value);
         } else {
             bool ok = false;
             number = value.toLongLong(&ok);
@@ -198,12 +200,12 @@ QString Field::FormatValue(const QVariant &value) const
         return {};
     switch (type_) {
     case FieldType::Float:
-        return FormatFloat(displayFormat_, value.toDouble());
+        return FormatFloat(displayFormat_, detail::Real(value));
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::AutoInc:
-        return displayFormat_.isEmpty() ? QString::number(value.toLongLong())
-                                        : FormatFloat(displayFormat_, value.toDouble());
+        return displayFormat_.isEmpty() ? QString::number(detail::Whole(value))
+                                        : FormatFloat(displayFormat_, detail::Real(value));
     case FieldType::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::String:
@@ -226,13 +228,13 @@ QString Field::AsString() const
         return {};
     switch (type_) {
     case FieldType::Float:
-        return win::FloatToStr(value.toDouble());
+        return win::FloatToStr(detail::Real(value));
     case FieldType::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::String:
         return value.toString();
     default:
-        return QString::number(value.toLongLong());
+        return QString::number(detail::Whole(value));
     }
 }
 
@@ -243,7 +245,7 @@ int Field::AsInteger() const
         return 0;
     switch (type_) {
     case FieldType::Float:
-        return win::RoundToInt(value.toDouble());
+        return win::RoundToInt(detail::Real(value));
     case FieldType::Boolean:
         return value.toBool() ? 1 : 0;
     case FieldType::String: {
@@ -272,7 +274,7 @@ double Field::AsFloat() const
         return number;
     }
     default:
-        return value.toDouble();
+        return detail::Real(value);
     }
 }
 
@@ -288,8 +290,8 @@ bool Field::AsBoolean() const
         return parsed;
     }
     if (type_ == FieldType::Float)
-        return value.toDouble() != 0;
-    return value.toLongLong() != 0;
+        return detail::Real(value) != 0;
+    return detail::Whole(value) != 0;
 }
 
 QString Field::DisplayText() const
@@ -371,7 +373,7 @@ void Field::RefreshLookupList()
         while (query.next()) {
             const QVariant key = query.value(0);
             if (!key.isNull())
-                lookupCache_.insert(key.toLongLong(), Convert(query.value(1)));
+                lookupCache_.insert(detail::Whole(key), Convert(query.value(1)));
         }
         query.finish();
     }
@@ -383,7 +385,7 @@ QVariant Field::LookupValue(const QVariant &key) const
 {
     if (key.isNull())
         return {};
-    return lookupCache_.value(key.toLongLong());
+    return lookupCache_.value(detail::Whole(key));
 }
 
 } // namespace db
