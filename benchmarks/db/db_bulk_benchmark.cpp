@@ -84,6 +84,10 @@ Times ThroughTheLayer(db::Connection &base, db::Table &units, db::Table &details
         db::Field &layer = details.FieldByName("FLayer");
         db::Field &group = details.FieldByName("FGroupName");
         db::Field &type = details.FieldByName("FType");
+        // Names as the program writes them (literals, no conversion), looked up for each row as it does.
+        QStringList integerNames;
+        for (const char *name : kIntegerColumns)
+            integerNames << QString::fromLatin1(name);
         for (int row = 0; row < rows; ++row) {
             details.Append();
             fx.SetAsFloat(300 + row % 500 + 0.5);
@@ -92,7 +96,7 @@ Times ThroughTheLayer(db::Connection &base, db::Table &units, db::Table &details
             group.SetAsString(QStringLiteral("Group %1").arg(row % 10));
             type.SetAsString(QStringLiteral("Shelf"));
             for (int column = 0; column < int(std::size(kIntegerColumns)); ++column)
-                details.FieldByName(kIntegerColumns[column]).SetAsInteger(IntegerValue(row, column));
+                details.FieldByName(integerNames[column]).SetAsInteger(IntegerValue(row, column));
             details.Post();
         }
         transaction.Commit();

@@ -989,17 +989,18 @@ void DataSet::WriteDelete(const Row &)
 
 // ---- values ----
 
-QVariant DataSet::CurrentValue(const Field &field) const
+const QVariant &DataSet::CurrentValue(const Field &field) const
 {
+    static const QVariant null;
     if (state_ == DataSetState::Inactive && calcRow_ < 0)
         throw Error(QStringLiteral("Cannot read field '%1': %2 is closed").arg(field.FieldName(), name_));
     const int row = ActiveRow();
     if (row < 0)
-        return {};
+        return null;
     return RowValue(row, field);
 }
 
-QVariant DataSet::RowValue(int row, const Field &field) const
+const QVariant &DataSet::RowValue(int row, const Field &field) const
 {
     if (row < 0 || row >= int(rows_.size()))
         throw Error(QStringLiteral("%1 has no row %2").arg(name_).arg(row));
@@ -1024,10 +1025,10 @@ void DataSet::SetFieldValue(Field &field, const QVariant &value)
         throw Error(QStringLiteral("%1 is not in edit or insert mode").arg(name_));
     if (field.ReadOnly() || field.DataType() == FieldType::AutoInc)
         throw Error(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()));
-    const QVariant converted = field.Convert(value);
+    QVariant converted = field.Convert(value);
     if (field.OnValidate)
         field.OnValidate(field, converted);
-    rows_[cur_].values[field.Index()] = converted;
+    rows_[cur_].values[field.Index()] = std::move(converted);
     changed_[field.Index()] = 1;
     modified_ = true;
     CalculateRow(cur_);

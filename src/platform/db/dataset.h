@@ -192,8 +192,9 @@ private:
     void CalculateRow(int row);
     void CalculateAll();
 
-    QVariant CurrentValue(const Field &field) const;
-    QVariant RowValue(int row, const Field &field) const;
+    // The value held for the field, valid until the rows or the lookup cache change.
+    const QVariant &CurrentValue(const Field &field) const;
+    const QVariant &RowValue(int row, const Field &field) const;
     void SetFieldValue(Field &field, const QVariant &value);
     int ActiveRow() const { return calcRow_ >= 0 ? calcRow_ : cur_; }
 

@@ -40,9 +40,9 @@ bool ParseBoolean(const QString &text, bool &value)
     return false;
 }
 
-bool IsText(const QVariant &value)
+bool IsText(int typeId)
 {
-    return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
+    return typeId == QMetaType::QString || typeId == QMetaType::QByteArray;
 }
 
 } // namespace
@@ -104,18 +104,23 @@ Field &Field::SetDisplayFormat(const QString &format)
 
 QVariant Field::Convert(const QVariant &value) const
 {
-    if (value.isNull() || !value.isValid())
+    if (value.isNull()) // also an invalid value
         return {};
     const auto fail = [this, &value](const char *what) -> QVariant {
         throw Error(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
                         .arg(value.toString(), QLatin1String(what), name_));
     };
+    // Most values come in the field's own type (what the file holds, what the program assigns):
+    // those are taken as they are.
+    const int typeId = value.typeId();
     switch (type_) {
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::AutoInc: {
         qint64 number = 0;
-        if (IsText(value)) {
+        if (typeId == QMetaType::Int || typeId == QMetaType::LongLong) {
+            number = detail::Whole(value);
+        } else if (IsText(typeId)) {
             const QString text = value.toString().trimmed();
             if (text.isEmpty())
                 return {};
@@ -123,10 +128,8 @@ QVariant Field::Convert(const QVariant &value) const
             if (!win::TryStrToInt(text, parsed))
                 return fail("integer");
             number = parsed;
-        } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        } else if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
             number = qint64(win::RoundHalfEven(value.toDouble()));
-        } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
-            number = detail::Whole(value);
         } else {
             bool ok = false;
             number = value.toLongLong(&ok);
@@ -144,7 +147,9 @@ QVariant Field::Convert(const QVariant &value) const
         return int(number);
     }
     case FieldType::Float: {
-        if (IsText(value)) {
+        if (typeId == QMetaType::Double)
+            return value;
+        if (IsText(typeId)) {
             const QString text = value.toString().trimmed();
             if (text.isEmpty())
                 return {};
@@ -161,9 +166,9 @@ QVariant Field::Convert(const QVariant &value) const
     }
     case FieldType::String: {
         QString text;
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        if (typeId == QMetaType::Double || typeId == QMetaType::Float)
             text = win::FloatToStr(value.toDouble());
-        else if (value.typeId() == QMetaType::Bool)
+        else if (typeId == QMetaType::Bool)
             text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         else
             text = value.toString();
@@ -174,7 +179,7 @@ QVariant Field::Convert(const QVariant &value) const
         return text;
     }
     case FieldType::Boolean: {
-        if (IsText(value)) {
+        if (IsText(typeId)) {
             if (value.toString().trimmed().isEmpty())
                 return {};
             bool parsed = false;
@@ -182,7 +187,7 @@ QVariant Field::Convert(const QVariant &value) const
                 return fail("boolean");
             return parsed;
         }
-        if (value.typeId() == QMetaType::Bool)
+        if (typeId == QMetaType::Bool)
             return value.toBool();
         bool ok = false;
         const double number = value.toDouble(&ok);
@@ -223,7 +228,7 @@ QVariant Field::Value() const
 
 QString Field::AsString() const
 {
-    const QVariant value = Value();
+    const QVariant &value = owner_.CurrentValue(*this);
     if (value.isNull())
         return {};
     switch (type_) {
@@ -240,7 +245,7 @@ QString Field::AsString() const
 
 int Field::AsInteger() const
 {
-    const QVariant value = Value();
+    const QVariant &value = owner_.CurrentValue(*this);
     if (value.isNull())
         return 0;
     switch (type_) {
@@ -261,7 +266,7 @@ int Field::AsInteger() const
 
 double Field::AsFloat() const
 {
-    const QVariant value = Value();
+    const QVariant &value = owner_.CurrentValue(*this);
     if (value.isNull())
         return 0;
     switch (type_) {
@@ -280,7 +285,7 @@ double Field::AsFloat() const
 
 bool Field::AsBoolean() const
 {
-    const QVariant value = Value();
+    const QVariant &value = owner_.CurrentValue(*this);
     if (value.isNull())
         return false;
     if (type_ == FieldType::String) {
@@ -381,11 +386,13 @@ void Field::RefreshLookupList()
         owner_.Notify(DataEvent::DataSetChanged);
 }
 
-QVariant Field::LookupValue(const QVariant &key) const
+const QVariant &Field::LookupValue(const QVariant &key) const
 {
+    static const QVariant null;
     if (key.isNull())
-        return {};
-    return lookupCache_.value(detail::Whole(key));
+        return null;
+    const auto found = lookupCache_.constFind(detail::Whole(key));
+    return found == lookupCache_.cend() ? null : *found;
 }
 
 } // namespace db

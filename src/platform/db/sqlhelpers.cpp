@@ -35,17 +35,27 @@ QString QuoteName(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString Parameter(int position)
+namespace {
+
+// Names for the columns of any of our tables, made once.
+const std::vector<QString> &KeptParameters()
 {
-    // Names for the columns of any of our tables, made once.
     static const std::vector<QString> names = [] {
         std::vector<QString> made;
         for (int i = 0; i < 128; ++i)
             made.push_back(QStringLiteral(":p%1").arg(i));
         return made;
     }();
-    if (position >= 0 && position < int(names.size()))
-        return names[std::size_t(position)];
+    return names;
+}
+
+} // namespace
+
+QString Parameter(int position)
+{
+    const std::vector<QString> &kept = KeptParameters();
+    if (position >= 0 && position < int(kept.size()))
+        return kept[std::size_t(position)];
     return QStringLiteral(":p%1").arg(position);
 }
 
@@ -59,7 +69,11 @@ QString ParameterList(int count)
 
 void Bind(QSqlQuery &query, int position, const QVariant &value)
 {
-    query.bindValue(Parameter(position), value);
+    const std::vector<QString> &kept = KeptParameters();
+    if (position >= 0 && position < int(kept.size()))
+        query.bindValue(kept[std::size_t(position)], value);
+    else
+        query.bindValue(Parameter(position), value);
 }
 
 void BindAll(QSqlQuery &query, const QVariantList &values)
@@ -89,11 +103,11 @@ qint64 Whole(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
-        return value.toInt();
+        return value.value<int>();
     case QMetaType::LongLong:
-        return value.toLongLong();
+        return value.value<qlonglong>();
     case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
+        return value.value<bool>() ? 1 : 0;
     default:
         return value.toLongLong();
     }
@@ -103,11 +117,11 @@ double Real(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Double:
-        return value.toDouble();
+        return value.value<double>();
     case QMetaType::Int:
-        return value.toInt();
+        return value.value<int>();
     case QMetaType::LongLong:
-        return double(value.toLongLong());
+        return double(value.value<qlonglong>());
     default:
         return value.toDouble();
     }
