@@ -1136,6 +1136,8 @@ void DataSet::Notify(DataEvent event, Field *field)
         notifyPending_ = true;
         return;
     }
+    if (sources_.empty())
+        return;
     const std::vector<DataSource *> sources = sources_;
     for (DataSource *source : sources)
         source->Receive(event, field);

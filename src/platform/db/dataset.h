@@ -255,4 +255,17 @@ private:
 // one has none.
 void PostPending(DataSet &dataSet);
 
+// The views of a data set stay still while it lives (a walk over the rows or a bulk store moves
+// no grid row by row) and show everything again at its end.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(DataSet &dataSet) : dataSet_(dataSet) { dataSet_.DisableControls(); }
+    ~ControlsDisabled() { dataSet_.EnableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    DataSet &dataSet_;
+};
+
 } // namespace db

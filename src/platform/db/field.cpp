@@ -117,6 +117,8 @@ QVariant Field::Convert(const QVariant &value) const
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::AutoInc: {
+        if (typeId == QMetaType::Int && type_ != FieldType::SmallInt)
+            return value;
         qint64 number = 0;
         if (typeId == QMetaType::Int || typeId == QMetaType::LongLong) {
             number = detail::Whole(value);
@@ -165,6 +167,12 @@ QVariant Field::Convert(const QVariant &value) const
         return number;
     }
     case FieldType::String: {
+        if (typeId == QMetaType::QString) {
+            const QString &text = *static_cast<const QString *>(value.constData());
+            if (text.isEmpty())
+                return {};
+            return size_ > 0 && text.size() > size_ ? QVariant(text.left(size_)) : value;
+        }
         QString text;
         if (typeId == QMetaType::Double || typeId == QMetaType::Float)
             text = win::FloatToStr(value.toDouble());

@@ -169,7 +169,7 @@ const Table::InsertColumns &Table::InsertColumnsFor(const Row &row)
     for (const Field *field : fields) {
         if (field->Kind() != FieldKind::Data || field->DataType() == FieldType::AutoInc)
             continue;
-        if (!row.values[field->Index()].isNull() || columns[ColumnOf(*field) - 1].defaultValue.isEmpty())
+        if (columns[ColumnOf(*field) - 1].defaultValue.isEmpty() || !row.values[field->Index()].isNull())
             written_[field->Index()] = 1;
     }
     for (const InsertColumns &insert : insertColumns_)
@@ -205,8 +205,11 @@ void Table::WriteInsert(Row &row)
     const std::vector<Field *> &fields = Fields();
     QSqlQuery &query = Statement(insert.sql);
     for (std::size_t position = 0; position < insert.fields.size(); ++position) {
-        const int index = insert.fields[position];
-        detail::Bind(query, int(position), detail::SqlValue(*fields[std::size_t(index)], row.values[std::size_t(index)]));
+        const std::size_t index = std::size_t(insert.fields[position]);
+        if (fields[index]->DataType() == FieldType::Boolean)
+            detail::Bind(query, int(position), detail::SqlValue(*fields[index], row.values[index]));
+        else
+            detail::Bind(query, int(position), row.values[index]); // held as the file stores it
     }
     detail::Exec(query);
     row.id = query.lastInsertId().toLongLong();
