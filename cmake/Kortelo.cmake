@@ -48,3 +48,13 @@ function(kortelo_test)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# kortelo_test_step_model(<target>)
+# The designer's STEP model the tests bring in (tests/platform/acad/stepmodel.*), written with
+# OpenCASCADE's own writer.
+function(kortelo_test_step_model target)
+  find_package(OpenCASCADE REQUIRED)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/acad/stepmodel.cpp)
+  target_include_directories(${target} SYSTEM PRIVATE ${OpenCASCADE_INCLUDE_DIR})
+  target_link_libraries(${target} PRIVATE TKernel TKMath TKBRep TKPrim TKTopAlgo TKXDESTEP TKSTEP TKXSBase TKXCAF TKLCAF)
+endfunction()

@@ -2,6 +2,7 @@
 // and the details as in the main window, and once with no view on the tables: the time of each
 // and the ratio between them (goal: text within 3, spreadsheets within 2).
 //   bench_export [details=10000] [articles=10]
+#include "../support/largeorder.h"
 #include "data/database.h"
 #include "data/facedata.h"
 #include "export/astra.h"
@@ -18,7 +19,6 @@
 #include "settings/settings.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,34 +28,6 @@
 #include <memory>
 
 namespace {
-
-QString CopyDatabase(const QString &name, const QString &folder)
-{
-    const QString target = QDir(folder).filePath(name);
-    QFile::copy(QDir(QStringLiteral(KORTELO_DATABASE_DIR)).filePath(name), target);
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target;
-}
-
-// An order of `articles` articles sharing `details` details, each of its own size and type.
-void FillOrder(db::Connection &connection, int details, int articles)
-{
-    connection.BeginTrans();
-    connection.Execute(QStringLiteral("update TZakaz set FNum='B-1', FClient='Bench' where FKey=2"));
-    for (int a = 0; a < articles; ++a)
-        connection.Execute(QStringLiteral("insert into TUnits (FKey, FZakaz, FName, FAmount) values (%1, 2, 'A%1', 2)")
-                               .arg(100 + a));
-    for (int i = 0; i < details; ++i)
-        connection.Execute(
-            QStringLiteral("insert into TDetails (FUnits, FNum, Fx, Fy, FAmount, Fh, FPovorot, FPokr0, FPokr1, FPokr2, "
-                           "FPokr3, FPokr4, FDSP, FType) values (%1, %2, %3, %4, 2, 16, 2, 2, 1, 3, 1, 1, %5, 'T%2')")
-                .arg(100 + i % articles)
-                .arg(i / articles + 1)
-                .arg(300 + i % 1500)
-                .arg(200 + i % 700)
-                .arg(1 + i % 3));
-    connection.CommitTrans();
-}
 
 struct Format {
     const char *name;
@@ -85,11 +57,11 @@ int main(int argc, char **argv)
     auto dataBase = std::make_unique<TDataBase>(*faceData);
     FaceData = faceData.get();
     DataBase = dataBase.get();
-    faceData->FaceConnect.SetDatabaseName(CopyDatabase(QStringLiteral("faces.mdb"), dir.path()));
+    faceData->FaceConnect.SetDatabaseName(bench::CopyDatabase(QStringLiteral("faces.mdb"), dir.path()));
     faceData->FaceConnect.Open();
-    dataBase->ADOConnect.SetDatabaseName(CopyDatabase(QStringLiteral("kortelo_base.mdb"), dir.path()));
+    dataBase->ADOConnect.SetDatabaseName(bench::CopyDatabase(QStringLiteral("kortelo_base.mdb"), dir.path()));
     dataBase->ADOConnect.Open();
-    FillOrder(dataBase->ADOConnect, details, articles);
+    bench::FillOrder(dataBase->ADOConnect, details, articles);
     faceData->TFaces.Open();
     faceData->TDSP.Open();
     dataBase->TZakaz.Open();

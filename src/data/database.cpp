@@ -265,11 +265,14 @@ bool TDataBase::HasColumn(const QString &table, const QString &column)
     return ADOConnect.GetFieldNames(table).contains(column, Qt::CaseInsensitive);
 }
 
-void TDataBase::AddColumn(const QString &table, const QString &column, const QString &alterStatement)
+bool TDataBase::AddMissingColumn(const QString &table, const QString &column, const QString &type)
 {
-    RunStatement(alterStatement);
+    if (HasColumn(table, column))
+        return false;
+    RunStatement(QStringLiteral("alter table %1 add %2 %3").arg(table, column, type));
     if (!HasColumn(table, column))
         throw db::Error(QStringLiteral("%1 has no column %2").arg(table, column));
+    return true;
 }
 
 namespace {
@@ -349,9 +352,7 @@ void TDataBase::UpgradeSteps()
 
     if (version < 1) {
         UpgradeStep step(ADOConnect);
-        if (!HasColumn(QStringLiteral("TDetails"), QStringLiteral("FGroupName")))
-            AddColumn(QStringLiteral("TDetails"), QStringLiteral("FGroupName"),
-                      QStringLiteral("alter table TDetails add FGroupName varchar(100)"));
+        AddMissingColumn(QStringLiteral("TDetails"), QStringLiteral("FGroupName"), QStringLiteral("varchar(100)"));
         RaiseLevel(QStringLiteral("update TVersion set FVersion=1"));
         step.Commit();
     }
@@ -375,12 +376,8 @@ void TDataBase::UpgradeSteps()
 
     if (language < 2) {
         UpgradeStep step(ADOConnect);
-        if (!HasColumn(QStringLiteral("TZakaz"), QStringLiteral("FNote")))
-            AddColumn(QStringLiteral("TZakaz"), QStringLiteral("FNote"),
-                      QStringLiteral("alter table TZakaz add FNote varchar(100)"));
-        if (!HasColumn(QStringLiteral("TUnits"), QStringLiteral("FNote")))
-            AddColumn(QStringLiteral("TUnits"), QStringLiteral("FNote"),
-                      QStringLiteral("alter table TUnits add FNote varchar(100)"));
+        AddMissingColumn(QStringLiteral("TZakaz"), QStringLiteral("FNote"), QStringLiteral("varchar(100)"));
+        AddMissingColumn(QStringLiteral("TUnits"), QStringLiteral("FNote"), QStringLiteral("varchar(100)"));
         RaiseLevel(QStringLiteral("update TVersion set FLanguage=2"));
         step.Commit();
     }
@@ -389,11 +386,8 @@ void TDataBase::UpgradeSteps()
         UpgradeStep step(ADOConnect);
         // Drawing numbers start as the list numbers, but only in a column made here: numbers
         // already in an existing column are kept.
-        if (!HasColumn(QStringLiteral("TDetails"), QStringLiteral("FCadNum"))) {
-            AddColumn(QStringLiteral("TDetails"), QStringLiteral("FCadNum"),
-                      QStringLiteral("alter table TDetails add FCadNum integer default 0"));
+        if (AddMissingColumn(QStringLiteral("TDetails"), QStringLiteral("FCadNum"), QStringLiteral("integer default 0")))
             RunStatement(QStringLiteral("update TDetails set FCadNum = FNum"));
-        }
         RaiseLevel(QStringLiteral("update TVersion set FLanguage=3"));
         step.Commit();
     }

@@ -120,7 +120,8 @@ private:
     void UpgradeSteps();
     void RaiseLevel(const QString &sql);
     bool HasColumn(const QString &table, const QString &column);
-    void AddColumn(const QString &table, const QString &column, const QString &alterStatement);
+    // Adds the column of that type unless the table has it; true when it was added.
+    bool AddMissingColumn(const QString &table, const QString &column, const QString &type);
 
     QHash<const db::Field *, QString> defaultLabels_;
     std::unique_ptr<TDataModuleTexts> languageTexts_; // last: gone before the data sets

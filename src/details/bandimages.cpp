@@ -1,5 +1,6 @@
 #include "details/bandimages.h"
 
+#include <QFrame>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -15,6 +16,21 @@ QColor EdgeColor(int edge)
     case 3: return QColor(0, 0, 255);   // blue
     default: return QColor();
     }
+}
+
+QFrame *EdgeColorPanel(QWidget *parent, const char *name, int edge, int width)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setFixedSize(width, 21);
+    if (EdgeColor(edge).isValid()) {
+        panel->setAutoFillBackground(true);
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, EdgeColor(edge));
+        panel->setPalette(palette);
+    }
+    return panel;
 }
 
 QList<int> BandImageEdges(int image)

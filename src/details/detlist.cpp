@@ -71,6 +71,7 @@ tDan::~tDan()
     FDets.clear();
     delete FHistory;
     FHistory = nullptr;
+    FHistoryTail = nullptr;
 }
 
 namespace {
@@ -89,6 +90,7 @@ std::size_t MergeHash(const tDet &d)
 void tDan::BeginPlacements()
 {
     FFirstNew = Count();
+    FHeldBefore = 0;
     FMergeIndex.clear();
     FMergeFirst = FMergeEnd = FFirstNew;
 }
@@ -126,10 +128,13 @@ tDet *tDan::PlaceDetail(std::unique_ptr<tDet> det, const QVariant &entity)
         return &entry;
     }
     // Reuse: the first free entry of the whole list gives its numbers.
-    for (std::size_t i = 0; i < FDets.size(); ++i) {
+    if (FHeldBefore > Count())
+        FHeldBefore = 0;
+    for (std::size_t i = std::size_t(FHeldBefore); i < FDets.size(); ++i) {
         auto &slot = FDets[i];
         if (slot->FAmount > 0)
             continue;
+        FHeldBefore = int(i) + 1;
         det->FCadNum = slot->FCadNum;
         det->FNum = slot->FNum;
         det->FAmount = 1;
@@ -139,6 +144,7 @@ tDet *tDan::PlaceDetail(std::unique_ptr<tDet> det, const QVariant &entity)
         AddHistory(slot.get(), entity);
         return slot.get();
     }
+    FHeldBefore = Count();
     // New: the next drawing number, which is also its list number.
     ++FMaxCadNum;
     det->FCadNum = FMaxCadNum;
@@ -156,6 +162,7 @@ void tDan::UndoLastPlacement()
     if (!last)
         return;
     --last->FOwner->FAmount;
+    FHeldBefore = 0; // the entry may be free now, wherever it lies
     DeleteLastHistory();
 }
 
@@ -170,22 +177,18 @@ TAddHistory *tDan::AddHistory(tDet *det, const QVariant &entity)
     } else {
         FHistory = node;
     }
+    FHistoryTail = node;
     return node;
 }
 
-TAddHistory *tDan::LastHistory() const
-{
-    TAddHistory *node = FHistory;
-    while (node && node->FNext)
-        node = node->FNext;
-    return node;
-}
+TAddHistory *tDan::LastHistory() const { return FHistoryTail; }
 
 void tDan::DeleteLastHistory()
 {
     TAddHistory *last = LastHistory();
     if (!last)
         return;
+    FHistoryTail = last->FPrev;
     if (!last->FPrev)
         FHistory = nullptr;
     delete last;

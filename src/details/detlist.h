@@ -172,4 +172,9 @@ private:
     std::unordered_map<std::size_t, std::vector<int>> FMergeIndex;
     int FMergeFirst = -1;
     int FMergeEnd = 0;
+    // The last node of the undo chain, so that a placement need not walk the chain.
+    TAddHistory *FHistoryTail = nullptr;
+    // Entries before this index held a quantity when the search for a free entry passed them, and
+    // only an undo frees one during an import: the next search starts here, not at the first entry.
+    int FHeldBefore = 0;
 };

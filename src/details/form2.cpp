@@ -1,5 +1,6 @@
 #include "details/form2.h"
 
+#include "settings/formwidgets.h"
 #include "settings/language.h"
 
 #include "data/database.h"
@@ -28,18 +29,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// A label with its component name, so that the language files reach its text.
-QLabel *NamedLabel(const char *name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-} // namespace
 
 TForm2::TForm2(QWidget *parent) : THtmlForm(parent)
 {
@@ -93,16 +82,7 @@ void TForm2::CreateControls()
     grid->addWidget(NamedLabel("Label3", QStringLiteral("Band:"), edges), 0, 3);
     static const char *panelNames[5] = {"TorPanel0", "TorPanel1", "TorPanel2", "TorPanel4", "TorPanel5"};
     for (int edge = 0; edge < 5; ++edge) {
-        auto *panel = new QFrame(edges);
-        panel->setObjectName(QLatin1String(panelNames[edge]));
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setFixedSize(40, 21);
-        if (edge < 4) {
-            panel->setAutoFillBackground(true);
-            QPalette palette = panel->palette();
-            palette.setColor(QPalette::Window, EdgeColor(edge));
-            panel->setPalette(palette);
-        }
+        QFrame *panel = EdgeColorPanel(edges, panelNames[edge], edge, 40);
         panel->installEventFilter(this);
         TorPanel[std::size_t(edge)] = panel;
 

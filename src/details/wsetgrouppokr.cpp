@@ -4,6 +4,7 @@
 #include "details/bandimages.h"
 #include "details/edgetoolsets.h"
 #include "platform/vcl/forms.h"
+#include "settings/formwidgets.h"
 #include "settings/language.h"
 
 #include <QComboBox>
@@ -17,18 +18,6 @@
 #include <QVBoxLayout>
 
 TWSetGroupPokr *WSetGroupPokr = nullptr;
-
-namespace {
-
-// A label with its component name, so that the language files reach its text.
-QLabel *NamedLabel(const char *name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-} // namespace
 
 TWSetGroupPokr::TWSetGroupPokr(QWidget *parent) : THtmlForm(parent)
 {
@@ -59,14 +48,7 @@ TWSetGroupPokr::TWSetGroupPokr(QWidget *parent) : THtmlForm(parent)
     for (int edge = 0; edge < 5; ++edge) {
         const int row = edge + 4;
         if (edge < 4) {
-            auto *panel = new QFrame(GroupBox1);
-            panel->setObjectName(QLatin1String(panelNames[edge]));
-            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            panel->setFixedSize(40, 21);
-            panel->setAutoFillBackground(true);
-            QPalette palette = panel->palette();
-            palette.setColor(QPalette::Window, EdgeColor(edge));
-            panel->setPalette(palette);
+            QFrame *panel = EdgeColorPanel(GroupBox1, panelNames[edge], edge, 40);
             panel->installEventFilter(this);
             TorPanel[std::size_t(edge)] = panel;
             grid->addWidget(panel, row, 0);
@@ -82,19 +64,10 @@ TWSetGroupPokr::TWSetGroupPokr(QWidget *parent) : THtmlForm(parent)
     grid->setColumnStretch(2, 1);
     layout->addWidget(GroupBox1);
 
-    auto *buttons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("Ok"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelRow buttons = MakeOkCancelRow(*this, "Button1", "Button2");
+    Button1 = buttons.ok;
+    Button2 = buttons.cancel;
+    layout->addLayout(buttons.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     LoadLanguageLayout(*this);

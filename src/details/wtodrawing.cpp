@@ -8,6 +8,7 @@
 #include "platform/vcl/guard.h"
 #include "platform/vcl/help.h"
 #include "platform/win/sysutils.h"
+#include "settings/formwidgets.h"
 #include "settings/language.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
@@ -62,12 +63,9 @@ TWToDrawing::TWToDrawing(QWidget *parent) : THtmlForm(parent)
     Button1 = new QPushButton(tr("Bands"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);
-    Button2 = new QPushButton(tr("Ok"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setDefault(true);
-    Button3 = new QPushButton(tr("Cancel"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setAutoDefault(false);
+    const OkCancelRow buttons = MakeOkCancelRow(*this, "Button2", "Button3");
+    Button2 = buttons.ok;
+    Button3 = buttons.cancel;
 
     auto *steps = new QGridLayout;
     steps->addWidget(CheckBox1, 0, 0);
@@ -79,21 +77,15 @@ TWToDrawing::TWToDrawing(QWidget *parent) : THtmlForm(parent)
     steps->addWidget(CheckBox2, 1, 0, 1, 2);
     steps->addWidget(CheckBox3, 2, 0);
     steps->addWidget(Button1, 2, 1, Qt::AlignLeft);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button3);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(steps);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { vcl::Guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
 
     LoadLanguageLayout(*this);
 }

@@ -12,6 +12,7 @@
 #include "platform/vcl/spinedit.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
+#include "settings/formwidgets.h"
 #include "settings/language.h"
 #include "settings/layouts.h"
 #include "settings/messages.h"
@@ -54,13 +55,6 @@ constexpr XlsItem kXlsItems[TForm3::XlsItemCount] = {
 constexpr int kXlsLayout[3][7] = {{0, 1, 2, 3, 4, 5, 6}, {7, 18, 8, 9, 10, 11, 19}, {12, 13, 14, 15, 16, 17, -1}};
 
 constexpr int kExcludedCount = 19; // [hight] 1..19
-
-QLabel *NamedLabel(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
 
 QCheckBox *CheckBox(const char *name, const QString &text, QWidget *parent)
 {
@@ -791,23 +785,21 @@ void TForm3::keyPressEvent(QKeyEvent *event)
 // ---------------------------------------------------------------------------------------------
 // Database paths
 
-void TForm3::LoadMainDbPath()
+void TForm3::LoadDbPath(QLineEdit *edit, QString &loaded, const QString &key, const QString &fileName)
 {
-    QString path = ReadKdIniPath(kMainDbPathKey, DefaultDbPath(QStringLiteral("kortelo_base.mdb")));
+    QString path = ReadKdIniPath(key, DefaultDbPath(fileName));
     if (!win::FileExists(path))
         path.clear();
-    kortelo_db->setText(path);
-    mainDbPathLoaded_ = path;
+    edit->setText(path);
+    loaded = path;
 }
 
-void TForm3::LoadFacesDbPath()
+void TForm3::LoadMainDbPath()
 {
-    QString path = ReadKdIniPath(kFacesDbPathKey, DefaultDbPath(QStringLiteral("faces.mdb")));
-    if (!win::FileExists(path))
-        path.clear();
-    face_db->setText(path);
-    facesDbPathLoaded_ = path;
+    LoadDbPath(kortelo_db, mainDbPathLoaded_, kMainDbPathKey, QStringLiteral("kortelo_base.mdb"));
 }
+
+void TForm3::LoadFacesDbPath() { LoadDbPath(face_db, facesDbPathLoaded_, kFacesDbPathKey, QStringLiteral("faces.mdb")); }
 
 void TForm3::SaveDbPath(QLineEdit *edit, const QString &loaded, const QString &key)
 {

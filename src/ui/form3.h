@@ -138,6 +138,7 @@ private:
     void SaveSawyerPath();
     void SaveTableColumns();
     void SaveTemplate();
+    void LoadDbPath(QLineEdit *edit, QString &loaded, const QString &key, const QString &fileName);
     void SaveDbPath(QLineEdit *edit, const QString &loaded, const QString &key);
     QString ChooseFile(int filterIndex, const QString &startFolder);
 

@@ -5,6 +5,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/sysutils.h"
+#include "settings/formwidgets.h"
 #include "settings/language.h"
 #include "settings/messages.h"
 
@@ -45,18 +46,10 @@ TWColumnTitles::TWColumnTitles(QWidget *parent) : THtmlForm(parent)
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(41);
-    Button2 = new QPushButton(QStringLiteral("Ok"), Panel1);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setDefault(true);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
-    Button1 = new QPushButton(QStringLiteral("Cancel"), Panel1);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout(Panel1);
-    buttons->addStretch(1);
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button1);
+    const OkCancelRow buttons = MakeOkCancelRow(*this, "Button2", "Button1", Panel1);
+    Button2 = buttons.ok;
+    Button1 = buttons.cancel;
+    Panel1->setLayout(buttons.layout);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "ui/wsetpokr.h"
 
+#include "settings/formwidgets.h"
 #include "settings/language.h"
 
 #include "data/database.h"
@@ -21,18 +22,11 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TWSetPokr *WSetPokr = nullptr;
 
 namespace {
-
-// A label with its component name, so that the language files reach its text.
-QLabel *NamedLabel(const char *name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
 
 QString KeyField(int edge) { return QStringLiteral("FPokr%1").arg(edge); }
 
@@ -69,14 +63,7 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
     for (int edge = 0; edge < 5; ++edge) {
         const int row = edge + 1;
         if (edge < 4) {
-            auto *panel = new QFrame(edges);
-            panel->setObjectName(QLatin1String(panelNames[edge]));
-            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            panel->setFixedSize(44, 21);
-            panel->setAutoFillBackground(true);
-            QPalette palette = panel->palette();
-            palette.setColor(QPalette::Window, EdgeColor(edge));
-            panel->setPalette(palette);
+            QFrame *panel = EdgeColorPanel(edges, panelNames[edge], edge, 44);
             TorPanel[std::size_t(edge)] = panel;
             grid->addWidget(panel, row, 0);
         } else {
@@ -132,25 +119,18 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
     layout->addWidget(CheckBox1);
     layout->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("Ok"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-
-    // A fixed size in pixels, whatever the screen's resolution.
-    setFixedSize(268, 445);
-    vcl::CentreOn(*this, vcl::MainForm());
+    const OkCancelRow buttons = MakeOkCancelRow(*this, "Button1", "Button2");
+    Button1 = buttons.ok;
+    Button2 = buttons.cancel;
+    layout->addLayout(buttons.layout);
 
     LoadLanguageLayout(*this);
+
+    // A fixed dialog in pixels, whatever the screen's resolution: at least its design size, as
+    // large as the language's texts and the band names need.
+    const QSize hint = sizeHint();
+    setFixedSize(std::max(268, hint.width()), std::max(445, hint.height()));
+    vcl::CentreOn(*this, vcl::MainForm());
 }
 
 int TWSetPokr::RowKey(int edge) const

@@ -1,5 +1,6 @@
 #include "ui/wsettypepokr.h"
 
+#include "settings/formwidgets.h"
 #include "settings/language.h"
 
 #include "data/database.h"
@@ -16,14 +17,6 @@
 TWSetTypePokr *WSetTypePokr = nullptr;
 
 namespace {
-
-// A label with its component name, so that the language files reach its text.
-QLabel *NamedLabel(const char *name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
 
 vcl::DBLookupComboBox *BandCombo(QWidget *parent, const QString &name, const QString &field)
 {

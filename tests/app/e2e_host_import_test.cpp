@@ -5,14 +5,13 @@
 // xvfb-run -a -s "-screen 0 1600x1000x24" env QT_QPA_PLATFORM=xcb build/tests/app/test_app
 // --gtest_filter='E2eHost*').
 #include "commandsupport.h"
+#include "hostfixture.h"
 #include "cad/xdata.h"
 #include "details/form2.h"
 #include "details/wtodrawing.h"
 #include "platform/automation/automation.h"
 #include "platform/vcl/dbgrid.h"
-#include "platform/win/clock.h"
 #include "platform/win/x11windows.h"
-#include "programfixture.h"
 #include "settings/language.h"
 #include "support/gridcheck.h"
 #include "support/windowscript.h"
@@ -30,28 +29,15 @@
 
 namespace {
 
-// One line per row, so that a failure shows the rows as text.
-std::string Text(const QStringList &rows) { return rows.join(u'\n').toStdString(); }
-
 // The grid as the user sees it: number, length, width, quantity, thickness, the band names of
 // edges 0..4, the band lengths, then layer, type, group and sheet material.
 QStringList GridRows()
 {
-    vcl::DBGrid *grid = Form1->DBGrid3;
-    const char *fields[] = {"FNum",      "Fx",        "Fy",        "FAmount",   "Fh",        "Pokr0Name",
-                            "Pokr1Name", "Pokr2Name", "Pokr3Name", "Pokr4Name", "FPokrLen0", "FPokrLen1",
-                            "FPokrLen2", "FPokrLen3", "FPokrLen4", "FLayer",    "FType",     "FGroupName",
-                            "DSPName"};
-    QStringList rows;
-    for (int row = 0; row < grid->model()->rowCount(); ++row) {
-        QStringList cells;
-        for (const char *field : fields) {
-            const int column = grid->FindColumn(QLatin1String(field));
-            cells << (column < 0 ? QStringLiteral("?") : grid->model()->index(row, column).data().toString());
-        }
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
+    return testsupport::RowTexts(*Form1->DBGrid3,
+                                 {"FNum", "Fx", "Fy", "FAmount", "Fh", "Pokr0Name", "Pokr1Name", "Pokr2Name",
+                                  "Pokr3Name", "Pokr4Name", "FPokrLen0", "FPokrLen1", "FPokrLen2", "FPokrLen3",
+                                  "FPokrLen4", "FLayer", "FType", "FGroupName", "DSPName"},
+                                 u'|');
 }
 
 // Drawing number and band string of each solid's extended data, in model-space order.
@@ -104,22 +90,7 @@ void SaveHostWindowPicture(const char *name)
     Form1->show();
 }
 
-class E2eHostImport : public ProgramFixture {
-protected:
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        // Polling the host's idle state costs no real time.
-        win::SetClock(&clock);
-    }
-    void TearDown() override
-    {
-        ProgramFixture::TearDown();
-        win::SetClock(nullptr);
-    }
-
-    win::ManualClock clock;
-};
+class E2eHostImport : public HostProgramFixture {};
 
 // Edge bands come from the extended data where a panel has it (the sides and the door) and
 // from the painted faces elsewhere; equal panels are one row; the 4 mm back is thinner than the
@@ -145,14 +116,7 @@ TEST_F(E2eHostImport, SampleCabinetThroughTheHostProcess)
         hosttest::HostProcess host({hosttest::CopyOfSample(dir.path())}, QGuiApplication::platformName());
         ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
 
-        // Bands from face colours where a panel has no bands of its own.
-        Install();
-        win::IniFile ini(DataFile("kd.ini"));
-        ini.WriteBool(QStringLiteral("napr"), QStringLiteral("dlg"), c.askPerDetail);
-        ini.WriteBool(QStringLiteral("pok"), QStringLiteral("ispokrbycolor"), true);
-        ini.UpdateFile();
-        Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
-        Start();
+        StartForImport(c.askPerDetail, "Base 600");
         ASSERT_EQ(DataBase->TUnits.FieldByName("FName").AsString(), "Base 600");
 
         testsupport::WindowScript script;
@@ -191,13 +155,7 @@ TEST_F(E2eHostImport, WizardStepsOnTheImportedCabinet)
 {
     hosttest::HostProcess host({hosttest::CopyOfSample(dir.path())}, QGuiApplication::platformName());
     ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
-    Install();
-    win::IniFile ini(DataFile("kd.ini"));
-    ini.WriteBool(QStringLiteral("napr"), QStringLiteral("dlg"), false);
-    ini.WriteBool(QStringLiteral("pok"), QStringLiteral("ispokrbycolor"), true);
-    ini.UpdateFile();
-    Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
-    Start();
+    StartForImport(false, "Base 600");
     RunCommand(&TForm1::N3Click, TPlace::DataMenu);
     ASSERT_EQ(Text(GridRows()), Text(sampleRows));
 
@@ -373,13 +331,7 @@ TEST_F(E2eHostImport, TheHostKilledDuringAnImportEndsItWithOneMessage)
 {
     hosttest::HostProcess host({hosttest::CopyOfSample(dir.path())});
     ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
-    Install();
-    win::IniFile ini(DataFile("kd.ini"));
-    ini.WriteBool(QStringLiteral("napr"), QStringLiteral("dlg"), true);
-    ini.WriteBool(QStringLiteral("pok"), QStringLiteral("ispokrbycolor"), true);
-    ini.UpdateFile();
-    Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
-    Start();
+    StartForImport(true, "Base 600");
 
     // The door, read first, is stored; the host goes while the user looks at the second panel.
     testsupport::WindowScript script;

@@ -3,9 +3,8 @@
 // their points until Escape, and the program's next import then works as usual.
 #include "catalogs/wselectface.h"
 #include "data/facedata.h"
+#include "hostfixture.h"
 #include "platform/automation/automation.h"
-#include "platform/win/clock.h"
-#include "programfixture.h"
 #include "support/windowscript.h"
 #include "tools/acadhost/host_process.h"
 
@@ -32,21 +31,7 @@ QStringList FaceColours(const ax::Object &app, int index)
     return data.size() < 2 ? QStringList() : data[1].toString().split(u';');
 }
 
-class E2eHostPaint : public ProgramFixture {
-protected:
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        win::SetClock(&clock);
-    }
-    void TearDown() override
-    {
-        ProgramFixture::TearDown();
-        win::SetClock(nullptr);
-    }
-
-    win::ManualClock clock;
-};
+class E2eHostPaint : public HostProgramFixture {};
 
 TEST_F(E2eHostPaint, UserPaintsFacesUntilEscapeAndTheImportFollows)
 {

@@ -2,61 +2,30 @@
 // program running as a process of its own, read into the details list with the bands taken
 // from the model's face colours.
 #include "commandsupport.h"
+#include "hostfixture.h"
 #include "platform/acad/stepmodel.h"
 #include "platform/vcl/dbgrid.h"
-#include "platform/win/clock.h"
-#include "programfixture.h"
+#include "support/gridcheck.h"
 #include "tools/acadhost/host_process.h"
 
 namespace {
 
-std::string Text(const QStringList &rows) { return rows.join(u'\n').toStdString(); }
-
 // Number, length, width, quantity, thickness, the band names of edges 0..4 and the layer.
 QStringList GridRows()
 {
-    vcl::DBGrid *grid = Form1->DBGrid3;
-    const char *fields[] = {"FNum",      "Fx",        "Fy",        "FAmount",   "Fh",        "Pokr0Name",
-                            "Pokr1Name", "Pokr2Name", "Pokr3Name", "Pokr4Name", "FLayer"};
-    QStringList rows;
-    for (int row = 0; row < grid->model()->rowCount(); ++row) {
-        QStringList cells;
-        for (const char *field : fields) {
-            const int column = grid->FindColumn(QLatin1String(field));
-            cells << (column < 0 ? QStringLiteral("?") : grid->model()->index(row, column).data().toString());
-        }
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
+    return testsupport::RowTexts(*Form1->DBGrid3,
+                                 {"FNum", "Fx", "Fy", "FAmount", "Fh", "Pokr0Name", "Pokr1Name", "Pokr2Name",
+                                  "Pokr3Name", "Pokr4Name", "FLayer"},
+                                 u'|');
 }
 
-class E2eHostStep : public ProgramFixture {
-protected:
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        win::SetClock(&clock);
-    }
-    void TearDown() override
-    {
-        ProgramFixture::TearDown();
-        win::SetClock(nullptr);
-    }
-
-    win::ManualClock clock;
-};
+class E2eHostStep : public HostProgramFixture {};
 
 TEST_F(E2eHostStep, OwnModelImportedWithTheBandOfItsColouredFace)
 {
     hosttest::HostProcess host({acadtest::WriteStepModel(dir.path())});
     ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
-    Install();
-    win::IniFile ini(DataFile("kd.ini"));
-    ini.WriteBool(QStringLiteral("napr"), QStringLiteral("dlg"), false);
-    ini.WriteBool(QStringLiteral("pok"), QStringLiteral("ispokrbycolor"), true);
-    ini.UpdateFile();
-    Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Wall 1000', 1, 0)"});
-    Start();
+    StartForImport(false, "Wall 1000");
 
     RunCommand(&TForm1::N3Click);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();

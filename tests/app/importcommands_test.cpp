@@ -10,6 +10,7 @@
 #include "platform/vcl/dblookupcombo.h"
 #include "platform/win/clock.h"
 #include "programfixture.h"
+#include "support/gridcheck.h"
 #include "support/windowscript.h"
 #include "ui/wsettypepokr.h"
 
@@ -70,20 +71,11 @@ protected:
     // names of edges 0..4 and the band lengths.
     static QStringList GridRows()
     {
-        vcl::DBGrid *grid = Form1->DBGrid3;
-        QStringList rows;
-        const char *fields[] = {"FNum", "Fx", "Fy", "FAmount", "Fh", "Pokr0Name", "Pokr1Name", "Pokr2Name",
-                                "Pokr3Name", "Pokr4Name", "FPokrLen0", "FPokrLen1", "FPokrLen2", "FPokrLen3",
-                                "FPokrLen4"};
-        for (int row = 0; row < grid->model()->rowCount(); ++row) {
-            QStringList cells;
-            for (const char *field : fields) {
-                const int column = grid->FindColumn(QLatin1String(field));
-                cells << (column < 0 ? QStringLiteral("?") : grid->model()->index(row, column).data().toString());
-            }
-            rows << cells.join(QLatin1Char(' '));
-        }
-        return rows;
+        return testsupport::RowTexts(*Form1->DBGrid3,
+                                     {"FNum", "Fx", "Fy", "FAmount", "Fh", "Pokr0Name", "Pokr1Name", "Pokr2Name",
+                                      "Pokr3Name", "Pokr4Name", "FPokrLen0", "FPokrLen1", "FPokrLen2", "FPokrLen3",
+                                      "FPokrLen4"},
+                                     u' ');
     }
 
     win::ManualClock clock;

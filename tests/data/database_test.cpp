@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,17 @@ protected:
     QString KdIniPath(const QString &key)
     {
         return win::IniFile(Settings.DataPath + QStringLiteral("kd.ini")).ReadString(QStringLiteral("path"), key, QStringLiteral("<none>"));
+    }
+
+    // Each data module's database file and connection.
+    struct ModuleFile {
+        const char *what;
+        QString path;
+        db::Connection *connection;
+    };
+    std::vector<ModuleFile> ModuleFiles() const
+    {
+        return {{"program database", basePath, &dataBase->ADOConnect}, {"faces", facesPath, &faceData->FaceConnect}};
     }
 
     vcl::ScopedDialogs dialogs; // outlives the modules: closing them may show a box
@@ -375,13 +387,7 @@ TEST_F(DataModulesTest, AFileThatIsNotADatabaseFailsToConnectAndStaysAsItWas)
     QByteArray noise(8192, '\0');
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 131 + 7) % 256);
-    struct Case {
-        const char *what;
-        QString path;
-        db::Connection *connection;
-    };
-    for (const Case &c : {Case{"program database", basePath, &dataBase->ADOConnect},
-                          Case{"faces", facesPath, &faceData->FaceConnect}}) {
+    for (const ModuleFile &c : ModuleFiles()) {
         SCOPED_TRACE(c.what);
         QFile file(c.path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -399,13 +405,7 @@ TEST_F(DataModulesTest, AFileThatIsNotADatabaseFailsToConnectAndStaysAsItWas)
 // which the caller reports with the database's reason, and the file keeps its level.
 TEST_F(DataModulesTest, AFileThatCannotBeWrittenFailsTheConnectAndStaysAsItWas)
 {
-    struct Case {
-        const char *what;
-        QString path;
-        db::Connection *connection;
-    };
-    for (const Case &c : {Case{"program database", basePath, &dataBase->ADOConnect},
-                          Case{"faces", facesPath, &faceData->FaceConnect}}) {
+    for (const ModuleFile &c : ModuleFiles()) {
         SCOPED_TRACE(c.what);
         const QByteArray before = FileBytes(c.path);
         c.connection->SetMode(db::Connection::Mode::Read);

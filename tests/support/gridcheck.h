@@ -4,8 +4,10 @@
 #include "platform/vcl/dbgrid.h"
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QStringList>
 #include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace testsupport {
 
@@ -28,6 +30,22 @@ inline void ExpectNothingCut(vcl::DBGrid &grid)
                 << cell.data().toString().toStdString();
         }
     }
+}
+
+// Each row as the user sees it: the cells of those fields joined by `separator`, "?" for a field
+// the grid has no column for.
+inline QStringList RowTexts(vcl::DBGrid &grid, std::initializer_list<const char *> fields, QChar separator)
+{
+    QStringList rows;
+    for (int row = 0; row < grid.model()->rowCount(); ++row) {
+        QStringList cells;
+        for (const char *field : fields) {
+            const int column = grid.FindColumn(QLatin1String(field));
+            cells << (column < 0 ? QStringLiteral("?") : grid.model()->index(row, column).data().toString());
+        }
+        rows << cells.join(separator);
+    }
+    return rows;
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 // "Set bands" and "Substitute different bands" driven through their controls, with what they
 // leave in the details table and the working record.
 #include "platform/vcl/dbedit.h"
+#include "settings/language.h"
 #include "platform/vcl/dblookupcombo.h"
 #include "ui/bandsketch.h"
 #include "ui/wsetpokr.h"
@@ -8,6 +9,10 @@
 #include "uifixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
@@ -170,7 +175,9 @@ TEST_F(SetBandsTest, SketchOfTheCurrentDetail)
     EXPECT_EQ(window.pixel(96, (162 + 15 - h) / 2), qRgb(255, 0, 255));
     EXPECT_EQ(window.pixel((162 + 15 - 162) / 2, 96), qRgb(0, 255, 0));
     EXPECT_EQ(window.pixel((162 + 15 + 162) / 2 + 15, 96), qRgb(0, 0, 255));
-    EXPECT_EQ(window.size(), QSize(268, 445));
+    // At least the design size; wider where the texts need it.
+    EXPECT_GE(window.width(), 268);
+    EXPECT_GE(window.height(), 445);
     form->hide();
 }
 
@@ -232,17 +239,39 @@ TEST_F(SubstituteBandsTest, StoresTheTwoBands)
 
 namespace {
 
-// Pictures of the two dialogs for a person to look at: build folder, setbands.png and
-// substitutebands.png (under xvfb-run with QT_QPA_PLATFORM=xcb for the desktop's own look).
-TEST_F(SetBandsTest, Pictures)
+// Pictures of the two dialogs in English and in Russian for a person to look at: build folder,
+// setbands-<language>.png and substitutebands-<language>.png (under xvfb-run with
+// QT_QPA_PLATFORM=xcb for the desktop's own look). Every caption and band name fits.
+TEST_F(SetBandsTest, PicturesInBothLanguages)
 {
+    form.reset();
     const QDir build(qEnvironmentVariable("KORTELO_BUILD_DIR"));
-    form->show();
-    EXPECT_TRUE(form->grab().save(build.filePath("setbands.png")));
-    form->hide();
-    TWSetTypePokr substitute;
-    substitute.show();
-    EXPECT_TRUE(substitute.grab().save(build.filePath("substitutebands.png")));
+    QTemporaryDir program;
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KORTELO_SOURCE_DIR") + QStringLiteral("/resources/lang/kortelo.RUS"),
+                            program.filePath(QStringLiteral("kortelo.RUS"))));
+    SetProgramFileName(program.filePath(QStringLiteral("kortelo")));
+    for (const char *language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        if (QLatin1String(language) == QLatin1String("ru"))
+            ASSERT_NE(LoadLanguageResourceModule(1049), nullptr);
+        TWSetPokr bands;
+        bands.show();
+        EXPECT_TRUE(bands.grab().save(build.filePath(QStringLiteral("setbands-%1.png").arg(language))));
+        for (const QLabel *label : bands.findChildren<QLabel *>()) {
+            const QSize need = label->sizeHint();
+            EXPECT_GE(label->width(), label->wordWrap() ? label->minimumSizeHint().width() : need.width())
+                << label->objectName().toStdString();
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->objectName().toStdString();
+        }
+        for (const QComboBox *combo : bands.findChildren<QComboBox *>())
+            EXPECT_GE(combo->width(), combo->sizeHint().width()) << combo->objectName().toStdString();
+        TWSetTypePokr substitute;
+        substitute.show();
+        EXPECT_TRUE(substitute.grab().save(build.filePath(QStringLiteral("substitutebands-%1.png").arg(language))));
+    }
+    SetResourceModule({});
+    SetProgramFileName(QString());
 }
 
 } // namespace

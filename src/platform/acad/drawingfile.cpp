@@ -240,10 +240,16 @@ std::shared_ptr<Document> OpenDrawing(Application &app, const QString &path)
     const QJsonDocument json = QJsonDocument::fromJson(file.readAll(), &error);
     if (json.isNull() || !json.isObject())
         throw DrawingFileError(QStringLiteral("%1 is not a drawing file: %2").arg(path, error.errorString()));
+    return AddDocumentFromFile(app, path, [&json](Document &doc) { DrawingFromJson(doc, json.object()); });
+}
+
+std::shared_ptr<Document> AddDocumentFromFile(Application &app, const QString &path,
+                                              const std::function<void(Document &)> &fill)
+{
     auto previous = app.ActiveDocument();
     auto doc = app.AddDocument();
     try {
-        DrawingFromJson(*doc, json.object());
+        fill(*doc);
     } catch (...) {
         app.CloseDocument(doc);
         app.SetActiveDocument(previous);

@@ -4,6 +4,7 @@
 // OpenCASCADE BREP text with their face colours, extended data per application).
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -29,5 +30,11 @@ void SaveDrawing(const Document &document, const QString &path);
 // Opens a drawing file as a new document of the application, which becomes the active one and
 // takes the file's name.
 std::shared_ptr<Document> OpenDrawing(Application &app, const QString &path);
+
+// A new document of the application, filled by `fill` from the file at `path`: it becomes the
+// active one and takes the file's name. When `fill` raises, the document is closed again and the
+// one active before stays active.
+std::shared_ptr<Document> AddDocumentFromFile(Application &app, const QString &path,
+                                              const std::function<void(Document &)> &fill);
 
 } // namespace acad

@@ -264,7 +264,8 @@ void Block::Append(const std::shared_ptr<Entity> &entity, const QString &handle)
 
 void Block::Remove(Entity *entity)
 {
-    for (qsizetype i = 0; i < entities_.size(); ++i)
+    // From the end: what is removed is mostly what was just added (a command's temporary entities).
+    for (qsizetype i = entities_.size() - 1; i >= 0; --i)
         if (entities_[i].get() == entity) {
             entities_.removeAt(i);
             return;

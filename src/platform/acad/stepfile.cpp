@@ -347,24 +347,16 @@ std::shared_ptr<Document> OpenStep(Application &app, const QString &path, StepSu
 {
     summary = StepSummary();
     const std::vector<Piece> pieces = ReadModel(path, summary);
-    auto previous = app.ActiveDocument();
-    auto doc = app.AddDocument();
-    try {
+    return AddDocumentFromFile(app, path, [&pieces](Document &doc) {
         for (const Piece &piece : pieces) {
-            doc->LayerTable().Add(piece.layer);
-            auto solid = doc->ModelSpace().AddSolid(Wrap(piece.solid));
+            doc.LayerTable().Add(piece.layer);
+            auto solid = doc.ModelSpace().AddSolid(Wrap(piece.solid));
             solid->SetLayer(piece.layer);
             for (int i = 0; i < piece.colors.size() && i < solid->FaceCount(); ++i)
                 if (piece.colors[i] >= 0)
                     solid->SetFaceColor(i, piece.colors[i]);
         }
-    } catch (...) {
-        app.CloseDocument(doc);
-        app.SetActiveDocument(previous);
-        throw;
-    }
-    doc->SetName(QFileInfo(path).fileName());
-    return doc;
+    });
 }
 
 } // namespace acad

@@ -8,7 +8,6 @@
 #include "platform/acad/entities.h"
 #include "platform/acad/stepfile.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -30,9 +29,7 @@ TEST(StepFile, ModelInInchesComesInPlacedInMillimetres)
 {
     QTemporaryDir temp;
     const QString path = acadtest::WriteStepModel(temp.path());
-    QFile written(path);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(written.readAll().contains("CONVERSION_BASED_UNIT('INCH'"));
+    ASSERT_TRUE(acadtest::FileBytes(path).contains("CONVERSION_BASED_UNIT('INCH'"));
 
     auto app = acad::Application::Create();
     const auto before = app->ActiveDocument();
@@ -85,17 +82,9 @@ TEST(StepFile, ModelInInchesComesInPlacedInMillimetres)
 TEST(StepFile, FilesThatCannotBeBroughtInChangeNothing)
 {
     QTemporaryDir temp;
-    const QString model = acadtest::WriteStepModel(temp.path());
-    QFile file(model);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
-    file.close();
+    const QByteArray text = acadtest::FileBytes(acadtest::WriteStepModel(temp.path()));
     const auto write = [&temp](const char *name, const QByteArray &bytes) {
-        const QString path = temp.filePath(QLatin1String(name));
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        return path;
+        return acadtest::WriteFile(temp.path(), QLatin1String(name), bytes);
     };
     const QByteArray empty = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
                              "FILE_NAME('empty','',(''),(''),'','','');\nFILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\n"

@@ -214,16 +214,19 @@ public:
     bool connected = false;
 };
 
-// A call of the root's member with the rest of the message written by `rest`.
-QByteArray Call(const std::function<void(QDataStream &)> &rest)
+// A framed message of that kind for request 1, the rest written by `rest`.
+QByteArray Message(quint8 kind, const std::function<void(QDataStream &)> &rest)
 {
     QByteArray payload;
     QDataStream out(&payload, QIODevice::WriteOnly);
     ax::wire::SetUp(out);
-    out << quint8(ax::wire::kCall) << quint32(1);
+    out << kind << quint32(1);
     rest(out);
     return ax::wire::Frame(payload);
 }
+
+// A call of the root's member with the rest of the message written by `rest`.
+QByteArray Call(const std::function<void(QDataStream &)> &rest) { return Message(ax::wire::kCall, rest); }
 
 QByteArray Header(quint32 length)
 {
@@ -369,15 +372,7 @@ private:
     bool done_ = false;
 };
 
-QByteArray Reply(const std::function<void(QDataStream &)> &rest)
-{
-    QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    ax::wire::SetUp(out);
-    out << quint8(ax::wire::kReply) << quint32(1);
-    rest(out);
-    return ax::wire::Frame(payload);
-}
+QByteArray Reply(const std::function<void(QDataStream &)> &rest) { return Message(ax::wire::kReply, rest); }
 
 } // namespace
 

@@ -14,7 +14,6 @@
 #include "platform/automation/remote.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -83,16 +82,9 @@ TEST(HostStepModel, ModelIsNeverWrittenAndBadFilesLeaveTheDrawing)
 {
     QTemporaryDir temp;
     const QString model = acadtest::WriteStepModel(temp.path());
-    QFile file(model);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
-    file.close();
+    const QByteArray text = acadtest::FileBytes(model);
     const auto write = [&temp](const char *name, const QByteArray &bytes) {
-        const QString path = temp.filePath(QLatin1String(name));
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        return path;
+        return acadtest::WriteFile(temp.path(), QLatin1String(name), bytes);
     };
 
     auto app = acad::Application::Create();
