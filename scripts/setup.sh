@@ -10,6 +10,7 @@ packages=(
   libocct-data-exchange-dev libtbb-dev
   libxlsxwriter-dev libminizip-dev libxml2-dev libshp-dev libjpeg-dev libx11-dev
   sqlite3 xvfb xauth
+  libsqlite3-dev  # the data layer benchmark measures against SQLite's C API
 )
 
 missing=()

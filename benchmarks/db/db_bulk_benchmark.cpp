@@ -1,6 +1,8 @@
-// Stores 5,000 detail rows of one article and reads them back, once through the data layer (with
-// the details' fields, lookups and rule events as the program declares them) and once with plain
-// prepared statements, each in one transaction, and prints both times.
+// Stores 5,000 detail rows of one article and reads them back three ways, each in one transaction:
+// through the data layer (with the details' fields, lookups and rule events as the program
+// declares them), with Qt's prepared statements, and with SQLite's C API itself (one prepared
+// statement, positional binds, sqlite3_step). Prints the best time of each and the layer's ratio
+// to the C API.
 // Usage: bench_db_bulk [rows] [rounds]
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <sqlite3.h>
 #include <vector>
 
 using db::FieldType;
@@ -81,6 +84,10 @@ Times ThroughTheLayer(db::Connection &base, db::Table &units, db::Table &details
         db::Field &layer = details.FieldByName("FLayer");
         db::Field &group = details.FieldByName("FGroupName");
         db::Field &type = details.FieldByName("FType");
+        // Names as the program writes them (literals, no conversion), looked up for each row as it does.
+        QStringList integerNames;
+        for (const char *name : kIntegerColumns)
+            integerNames << QString::fromLatin1(name);
         for (int row = 0; row < rows; ++row) {
             details.Append();
             fx.SetAsFloat(300 + row % 500 + 0.5);
@@ -89,7 +96,7 @@ Times ThroughTheLayer(db::Connection &base, db::Table &units, db::Table &details
             group.SetAsString(QStringLiteral("Group %1").arg(row % 10));
             type.SetAsString(QStringLiteral("Shelf"));
             for (int column = 0; column < int(std::size(kIntegerColumns)); ++column)
-                details.FieldByName(kIntegerColumns[column]).SetAsInteger(IntegerValue(row, column));
+                details.FieldByName(integerNames[column]).SetAsInteger(IntegerValue(row, column));
             details.Post();
         }
         transaction.Commit();
@@ -177,6 +184,113 @@ Times WithPlainStatements(QSqlDatabase database, int rows)
     return times;
 }
 
+[[noreturn]] void Fail(sqlite3 *database)
+{
+    std::fprintf(stderr, "C API: %s\n", sqlite3_errmsg(database));
+    std::exit(1);
+}
+
+void Run(sqlite3 *database, const char *sql)
+{
+    if (sqlite3_exec(database, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(database);
+}
+
+sqlite3_stmt *PrepareC(sqlite3 *database, const QByteArray &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(database, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
+        Fail(database);
+    return statement;
+}
+
+void StepDone(sqlite3 *database, sqlite3_stmt *statement)
+{
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        Fail(database);
+    sqlite3_reset(statement);
+}
+
+// The floor: the same rows through SQLite's own interface on a connection of its own.
+Times WithTheCApi(const QString &path, int rows)
+{
+    sqlite3 *database = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        Fail(database);
+    sqlite3_busy_timeout(database, 5000); // as Qt's driver sets it
+    Run(database, "insert into TUnits (FName) values ('C API')");
+    const sqlite3_int64 unitKey = sqlite3_last_insert_rowid(database);
+
+    QByteArray columns = "FUnits,Fx,Fy,FLayer,FGroupName,FType";
+    QByteArray marks = "?,?,?,?,?,?";
+    for (const char *name : kIntegerColumns) {
+        columns += QByteArray(",") + name;
+        marks += ",?";
+    }
+    QElapsedTimer timer;
+    timer.start();
+    {
+        Run(database, "begin");
+        sqlite3_stmt *remove = PrepareC(database, "delete from TDetails where FUnits = ?");
+        sqlite3_bind_int64(remove, 1, unitKey);
+        StepDone(database, remove);
+        sqlite3_finalize(remove);
+        sqlite3_stmt *insert = PrepareC(database, "insert into TDetails (" + columns + ") values (" + marks + ")");
+        char group[32];
+        for (int row = 0; row < rows; ++row) {
+            sqlite3_bind_int64(insert, 1, unitKey);
+            sqlite3_bind_double(insert, 2, 300 + row % 500 + 0.5);
+            sqlite3_bind_double(insert, 3, double(200 + row % 300));
+            sqlite3_bind_text(insert, 4, "0", -1, SQLITE_STATIC);
+            const int groupSize = std::snprintf(group, sizeof group, "Group %d", row % 10);
+            sqlite3_bind_text(insert, 5, group, groupSize, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 6, "Shelf", -1, SQLITE_STATIC);
+            for (int column = 0; column < int(std::size(kIntegerColumns)); ++column)
+                sqlite3_bind_int(insert, 7 + column, IntegerValue(row, column));
+            StepDone(database, insert);
+        }
+        sqlite3_finalize(insert);
+        Run(database, "commit");
+    }
+    Times times;
+    times.write = timer.nsecsElapsed() / 1e6;
+
+    timer.restart();
+    sqlite3_stmt *select = PrepareC(database, "select * from TDetails where FUnits = ? order by FNum");
+    sqlite3_bind_int64(select, 1, unitKey);
+    double sum = 0;
+    int count = 0;
+    const int columnCount = sqlite3_column_count(select);
+    int step;
+    while ((step = sqlite3_step(select)) == SQLITE_ROW) {
+        for (int i = 0; i < columnCount; ++i) {
+            switch (sqlite3_column_type(select, i)) {
+            case SQLITE_INTEGER:
+                sum += double(sqlite3_column_int64(select, i));
+                break;
+            case SQLITE_FLOAT:
+                sum += sqlite3_column_double(select, i);
+                break;
+            case SQLITE_TEXT:
+                sqlite3_column_text(select, i);
+                sum += sqlite3_column_bytes(select, i);
+                break;
+            default:
+                break;
+            }
+        }
+        ++count;
+    }
+    if (step != SQLITE_DONE)
+        Fail(database);
+    sqlite3_finalize(select);
+    times.read = timer.nsecsElapsed() / 1e6;
+    sqlite3_close(database);
+    if (count != rows || sum <= 0)
+        std::fprintf(stderr, "C API: unexpected result\n");
+    return times;
+}
+
 QString FreshCopy(const QString &folder, const QString &name)
 {
     const QString target = QDir(folder).filePath(name);
@@ -195,7 +309,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QTemporaryDir dir;
 
-    std::vector<Times> layer, plain;
+    std::vector<Times> layer, plain, capi;
     for (int round = 0; round < rounds; ++round) {
         const QString basePath = FreshCopy(dir.path(), "kortelo_base.mdb");
         const QString facesPath = FreshCopy(dir.path(), "faces.mdb");
@@ -216,28 +330,37 @@ int main(int argc, char **argv)
         details.SetMasterLink(units, "FUnits", "FKey");
         units.Open();
         details.Open();
-        // Alternate which goes first, so neither always finds a warm file.
-        if (round % 2 == 0) {
-            layer.push_back(ThroughTheLayer(base, units, details, rows));
-            plain.push_back(WithPlainStatements(base.Database(), rows));
-        } else {
-            plain.push_back(WithPlainStatements(base.Database(), rows));
-            layer.push_back(ThroughTheLayer(base, units, details, rows));
+        // Turn which goes first, so none always finds a warm file.
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((round + turn) % 3) {
+            case 0:
+                layer.push_back(ThroughTheLayer(base, units, details, rows));
+                break;
+            case 1:
+                plain.push_back(WithPlainStatements(base.Database(), rows));
+                break;
+            default:
+                capi.push_back(WithTheCApi(basePath, rows));
+                break;
+            }
         }
     }
 
-    const auto median = [](std::vector<Times> times, double Times::*part) {
-        std::vector<double> values;
+    // The machine is shared: the best round is the one least disturbed.
+    const auto best = [](const std::vector<Times> &times, double Times::*part) {
+        double value = times.front().*part;
         for (const Times &t : times)
-            values.push_back(t.*part);
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
+            value = std::min(value, t.*part);
+        return value;
     };
-    std::printf("%d detail rows of one article, median of %d rounds, one transaction each\n", rows, rounds);
-    std::printf("%-28s %12s %12s %8s\n", "", "layer (ms)", "plain (ms)", "ratio");
-    const double layerWrite = median(layer, &Times::write), plainWrite = median(plain, &Times::write);
-    const double layerRead = median(layer, &Times::read), plainRead = median(plain, &Times::read);
-    std::printf("%-28s %12.1f %12.1f %8.2f\n", "store (delete + insert)", layerWrite, plainWrite, layerWrite / plainWrite);
-    std::printf("%-28s %12.1f %12.1f %8.2f\n", "read back (every field)", layerRead, plainRead, layerRead / plainRead);
+    std::printf("%d detail rows of one article, best of %d rounds, one transaction each\n", rows, rounds);
+    std::printf("%-26s %11s %11s %11s %12s %12s\n", "", "layer (ms)", "Qt (ms)", "C API (ms)", "layer/C API",
+                "Qt/C API");
+    const auto line = [&](const char *what, double Times::*part) {
+        const double l = best(layer, part), q = best(plain, part), c = best(capi, part);
+        std::printf("%-26s %11.1f %11.1f %11.1f %12.2f %12.2f\n", what, l, q, c, l / c, q / c);
+    };
+    line("store (delete + insert)", &Times::write);
+    line("read back (every field)", &Times::read);
     return 0;
 }

@@ -21,18 +21,6 @@ namespace {
 
 bool HasRows(const db::Table &table) { return table.Active() && !table.IsEmpty(); }
 
-// Display updates of a data set are off while it lives.
-class ControlsDisabled {
-public:
-    explicit ControlsDisabled(db::DataSet &dataSet) : dataSet_(dataSet) { dataSet_.DisableControls(); }
-    ~ControlsDisabled() { dataSet_.EnableControls(); }
-    ControlsDisabled(const ControlsDisabled &) = delete;
-    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
-
-private:
-    db::DataSet &dataSet_;
-};
-
 // Puts a deletion rule on a table for its lifetime and gives the table its own rule back after.
 class DeletionRule {
 public:
@@ -174,7 +162,7 @@ void TForm1::ToolButton28Click()
     QVariantList keys;
     for (int row = 0; row < details.RecordCount(); ++row)
         keys << key.ValueAt(row);
-    ControlsDisabled quiet(details);
+    db::ControlsDisabled quiet(details);
     db::Field &number = details.FieldByName(QStringLiteral("FNum"));
     for (int i = 0; i < keys.size(); ++i) {
         if (!details.Locate(QStringLiteral("FKey"), keys[i]))

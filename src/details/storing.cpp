@@ -36,6 +36,8 @@ void tDan::LoadFromDatabase()
     }
     db::Table &units = DataBase->TUnits;
     FUnitKey = F(units, QStringLiteral("FKey")).AsInteger();
+    // The grid showing the details follows once, at the end, not at every row.
+    const db::ControlsDisabled quiet(details);
     details.SetIndexFieldNames(QStringLiteral("FUnits;FNum"));
     details.First();
     while (!details.Eof()) {
@@ -84,6 +86,8 @@ void tDan::SaveToDatabase()
     // leaves the article as it was.
     DataBase->FBulkInsert = true;
     try {
+        // The grid showing the details follows once, at the end, not at every row stored.
+        const db::ControlsDisabled quiet(details);
         db::Transaction transaction(DataBase->ADOConnect);
         // Every row the file holds for the article goes, also rows that came after this window
         // loaded its own: the list replaces the article's details whole and is never doubled.

@@ -2,6 +2,7 @@
 #include "cad/xdata.h"
 #include "details/dettypes.h"
 #include "importfixture.h"
+#include "platform/db/datasource.h"
 #include "platform/win/sysutils.h"
 
 #include <QSqlQuery>
@@ -190,6 +191,46 @@ TEST_F(ImportRun, StoringAndLoadingPermuteTheEdgesOfATurnedDetail)
     EXPECT_EQ(turned.FDSP, 2);
     EXPECT_EQ(turned.DSPCutNum, 2);
     EXPECT_EQ(loaded.Det(0).FPokr, (Keys{2, 3, 4, 5, 1}));
+}
+
+TEST_F(ImportRun, AViewOfTheDetailsFollowsAStoreAndALoadOnceAtTheirEnd)
+{
+    tDan list;
+    for (int num = 1; num <= 4; ++num) {
+        auto d = std::make_unique<tDet>();
+        d->FNum = d->FCadNum = num;
+        d->FAmount = 1;
+        d->Fx = 100.0 * num;
+        d->Fy = 50;
+        list.FDets.push_back(std::move(d));
+    }
+    // A grid bound to the details table would lay itself out again at every signal.
+    db::DataSource view(&dataBase->TDetails);
+    int shown = 0;
+    int rowSignals = 0;
+    QObject::connect(&view, &db::DataSource::dataSetChanged, [&] { ++shown; });
+    QObject::connect(&view, &db::DataSource::scrolled, [&] { ++rowSignals; });
+    QObject::connect(&view, &db::DataSource::recordChanged, [&] { ++rowSignals; });
+    QObject::connect(&view, &db::DataSource::stateChanged, [&] { ++rowSignals; });
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+        int recNo;
+    };
+    const std::vector<Step> steps = {
+        {"store", [&] { list.SaveToDatabase(); }, 4},
+        {"load", [] { tDan().LoadFromDatabase(); }, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        shown = rowSignals = 0;
+        step.run();
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(rowSignals, 0);
+        EXPECT_EQ(dataBase->TDetails.RecordCount(), 4);
+        EXPECT_EQ(dataBase->TDetails.RecNo(), step.recNo);
+    }
+    EXPECT_EQ(StoredRows(), (QStringList{"1:100:1", "2:200:1", "3:300:1", "4:400:1"}));
 }
 
 TEST_F(ImportRun, AFailedStoreKeepsTheStoredRows)

@@ -192,8 +192,8 @@ QStringList Connection::GetTableNames() const
 QStringList Connection::GetFieldNames(const QString &table) const
 {
     QSqlQuery query(Database());
-    detail::Prepare(query, QStringLiteral("select name from pragma_table_info(?) order by cid"));
-    query.addBindValue(table);
+    detail::Prepare(query, QStringLiteral("select name from pragma_table_info(%1) order by cid").arg(detail::Parameter(0)));
+    detail::Bind(query, 0, table);
     detail::Exec(query);
     QStringList names;
     while (query.next())

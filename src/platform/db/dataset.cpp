@@ -11,26 +11,47 @@ namespace db {
 
 namespace {
 
-int CompareValues(FieldType type, const QVariant &a, const QVariant &b)
+// A value as rows are compared: Null before everything, numbers by value, text without regard
+// to case. Sorting reads each row's values into these once instead of at every comparison.
+struct Comparable {
+    bool null = true;
+    qint64 whole = 0;
+    double real = 0;
+    QString text;
+};
+
+Comparable ComparableOf(FieldType type, const QVariant &value)
 {
-    const bool aNull = a.isNull();
-    const bool bNull = b.isNull();
-    if (aNull || bNull)
-        return aNull == bNull ? 0 : (aNull ? -1 : 1);
+    Comparable c;
+    c.null = value.isNull();
+    if (c.null)
+        return c;
+    if (type == FieldType::String)
+        c.text = value.toString();
+    else if (type == FieldType::Float)
+        c.real = detail::Real(value);
+    else
+        c.whole = detail::Whole(value);
+    return c;
+}
+
+int Compare(FieldType type, const Comparable &a, const Comparable &b)
+{
+    if (a.null || b.null)
+        return a.null == b.null ? 0 : (a.null ? -1 : 1);
     switch (type) {
     case FieldType::String:
-        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-    case FieldType::Float: {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
+        return QString::compare(a.text, b.text, Qt::CaseInsensitive);
+    case FieldType::Float:
+        return a.real < b.real ? -1 : (a.real > b.real ? 1 : 0);
+    default:
+        return a.whole < b.whole ? -1 : (a.whole > b.whole ? 1 : 0);
     }
-    default: {
-        const qint64 x = a.toLongLong();
-        const qint64 y = b.toLongLong();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    }
+}
+
+int CompareValues(FieldType type, const QVariant &a, const QVariant &b)
+{
+    return Compare(type, ComparableOf(type, a), ComparableOf(type, b));
 }
 
 // The field type that a declared column type stands for.
@@ -359,8 +380,7 @@ void DataSet::LoadRows(bool readColumns)
         QSqlQuery query(GetConnection().Database());
         query.setForwardOnly(true);
         detail::Prepare(query, sql);
-        for (int i = 0; i < params.size(); ++i)
-            query.bindValue(i, params.at(i));
+        detail::BindAll(query, params);
         detail::Exec(query);
         const int offset = SelectsRowIds() ? 1 : 0;
         if (columns_.empty() && (readColumns || columnOfField_.size() != fieldList_.size())) {
@@ -398,7 +418,7 @@ void DataSet::LoadRows(bool readColumns)
 void DataSet::ReadRow(Row &row, const QString &sql)
 {
     QSqlQuery &query = Statement(sql);
-    query.bindValue(0, row.id);
+    detail::Bind(query, 0, row.id);
     detail::Exec(query);
     if (query.next()) {
         for (Field *field : fieldList_) {
@@ -450,12 +470,16 @@ void DataSet::ApplySort()
         keys.emplace_back(field.Index(), key.descending);
         types.push_back(field.DataType());
     }
+    const std::size_t keyCount = keys.size();
+    std::vector<Comparable> values(rows_.size() * keyCount);
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        for (std::size_t k = 0; k < keyCount; ++k)
+            values[row * keyCount + k] = ComparableOf(types[k], rows_[row].values[std::size_t(keys[k].first)]);
     std::vector<int> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            const int index = keys[k].first;
-            int c = CompareValues(types[k], rows_[a].values[index], rows_[b].values[index]);
+        for (std::size_t k = 0; k < keyCount; ++k) {
+            int c = Compare(types[k], values[std::size_t(a) * keyCount + k], values[std::size_t(b) * keyCount + k]);
             if (keys[k].second)
                 c = -c;
             if (c != 0)
@@ -965,17 +989,18 @@ void DataSet::WriteDelete(const Row &)
 
 // ---- values ----
 
-QVariant DataSet::CurrentValue(const Field &field) const
+const QVariant &DataSet::CurrentValue(const Field &field) const
 {
+    static const QVariant null;
     if (state_ == DataSetState::Inactive && calcRow_ < 0)
         throw Error(QStringLiteral("Cannot read field '%1': %2 is closed").arg(field.FieldName(), name_));
     const int row = ActiveRow();
     if (row < 0)
-        return {};
+        return null;
     return RowValue(row, field);
 }
 
-QVariant DataSet::RowValue(int row, const Field &field) const
+const QVariant &DataSet::RowValue(int row, const Field &field) const
 {
     if (row < 0 || row >= int(rows_.size()))
         throw Error(QStringLiteral("%1 has no row %2").arg(name_).arg(row));
@@ -1000,10 +1025,10 @@ void DataSet::SetFieldValue(Field &field, const QVariant &value)
         throw Error(QStringLiteral("%1 is not in edit or insert mode").arg(name_));
     if (field.ReadOnly() || field.DataType() == FieldType::AutoInc)
         throw Error(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()));
-    const QVariant converted = field.Convert(value);
+    QVariant converted = field.Convert(value);
     if (field.OnValidate)
         field.OnValidate(field, converted);
-    rows_[cur_].values[field.Index()] = converted;
+    rows_[cur_].values[field.Index()] = std::move(converted);
     changed_[field.Index()] = 1;
     modified_ = true;
     CalculateRow(cur_);
@@ -1111,6 +1136,8 @@ void DataSet::Notify(DataEvent event, Field *field)
         notifyPending_ = true;
         return;
     }
+    if (sources_.empty())
+        return;
     const std::vector<DataSource *> sources = sources_;
     for (DataSource *source : sources)
         source->Receive(event, field);

@@ -132,7 +132,7 @@ protected:
         std::vector<QVariant> values;
     };
 
-    // The statement that reads the rows; positional "?" parameters with their values.
+    // The statement that reads the rows; its parameters by position (detail::Parameter) with their values.
     // When it returns false the data set has no rows to read (a detail without master row).
     virtual bool SelectStatement(QString &sql, QVariantList &params) const = 0;
     // True when the first column of the select is the row's identity.
@@ -192,8 +192,9 @@ private:
     void CalculateRow(int row);
     void CalculateAll();
 
-    QVariant CurrentValue(const Field &field) const;
-    QVariant RowValue(int row, const Field &field) const;
+    // The value held for the field, valid until the rows or the lookup cache change.
+    const QVariant &CurrentValue(const Field &field) const;
+    const QVariant &RowValue(int row, const Field &field) const;
     void SetFieldValue(Field &field, const QVariant &value);
     int ActiveRow() const { return calcRow_ >= 0 ? calcRow_ : cur_; }
 
@@ -253,5 +254,18 @@ private:
 // Posts the pending insert or edit of an open data set (an untouched one is cancelled); a closed
 // one has none.
 void PostPending(DataSet &dataSet);
+
+// The views of a data set stay still while it lives (a walk over the rows or a bulk store moves
+// no grid row by row) and show everything again at its end.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(DataSet &dataSet) : dataSet_(dataSet) { dataSet_.DisableControls(); }
+    ~ControlsDisabled() { dataSet_.EnableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    DataSet &dataSet_;
+};
 
 } // namespace db

@@ -40,9 +40,9 @@ bool ParseBoolean(const QString &text, bool &value)
     return false;
 }
 
-bool IsText(const QVariant &value)
+bool IsText(int typeId)
 {
-    return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
+    return typeId == QMetaType::QString || typeId == QMetaType::QByteArray;
 }
 
 } // namespace
@@ -104,18 +104,25 @@ Field &Field::SetDisplayFormat(const QString &format)
 
 QVariant Field::Convert(const QVariant &value) const
 {
-    if (value.isNull() || !value.isValid())
+    if (value.isNull()) // also an invalid value
         return {};
     const auto fail = [this, &value](const char *what) -> QVariant {
         throw Error(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
                         .arg(value.toString(), QLatin1String(what), name_));
     };
+    // Most values come in the field's own type (what the file holds, what the program assigns):
+    // those are taken as they are.
+    const int typeId = value.typeId();
     switch (type_) {
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::AutoInc: {
+        if (typeId == QMetaType::Int && type_ != FieldType::SmallInt)
+            return value;
         qint64 number = 0;
-        if (IsText(value)) {
+        if (typeId == QMetaType::Int || typeId == QMetaType::LongLong) {
+            number = detail::Whole(value);
+        } else if (IsText(typeId)) {
             const QString text = value.toString().trimmed();
             if (text.isEmpty())
                 return {};
@@ -123,7 +130,7 @@ QVariant Field::Convert(const QVariant &value) const
             if (!win::TryStrToInt(text, parsed))
                 return fail("integer");
             number = parsed;
-        } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        } else if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
             number = qint64(win::RoundHalfEven(value.toDouble()));
         } else {
             bool ok = false;
@@ -142,7 +149,9 @@ QVariant Field::Convert(const QVariant &value) const
         return int(number);
     }
     case FieldType::Float: {
-        if (IsText(value)) {
+        if (typeId == QMetaType::Double)
+            return value;
+        if (IsText(typeId)) {
             const QString text = value.toString().trimmed();
             if (text.isEmpty())
                 return {};
@@ -158,10 +167,16 @@ QVariant Field::Convert(const QVariant &value) const
         return number;
     }
     case FieldType::String: {
+        if (typeId == QMetaType::QString) {
+            const QString &text = *static_cast<const QString *>(value.constData());
+            if (text.isEmpty())
+                return {};
+            return size_ > 0 && text.size() > size_ ? QVariant(text.left(size_)) : value;
+        }
         QString text;
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        if (typeId == QMetaType::Double || typeId == QMetaType::Float)
             text = win::FloatToStr(value.toDouble());
-        else if (value.typeId() == QMetaType::Bool)
+        else if (typeId == QMetaType::Bool)
             text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         else
             text = value.toString();
@@ -172,7 +187,7 @@ QVariant Field::Convert(const QVariant &value) const
         return text;
     }
     case FieldType::Boolean: {
-        if (IsText(value)) {
+        if (IsText(typeId)) {
             if (value.toString().trimmed().isEmpty())
                 return {};
             bool parsed = false;
@@ -180,7 +195,7 @@ QVariant Field::Convert(const QVariant &value) const
                 return fail("boolean");
             return parsed;
         }
-        if (value.typeId() == QMetaType::Bool)
+        if (typeId == QMetaType::Bool)
             return value.toBool();
         bool ok = false;
         const double number = value.toDouble(&ok);
@@ -198,12 +213,12 @@ QString Field::FormatValue(const QVariant &value) const
         return {};
     switch (type_) {
     case FieldType::Float:
-        return FormatFloat(displayFormat_, value.toDouble());
+        return FormatFloat(displayFormat_, detail::Real(value));
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::AutoInc:
-        return displayFormat_.isEmpty() ? QString::number(value.toLongLong())
-                                        : FormatFloat(displayFormat_, value.toDouble());
+        return displayFormat_.isEmpty() ? QString::number(detail::Whole(value))
+                                        : FormatFloat(displayFormat_, detail::Real(value));
     case FieldType::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::String:
@@ -221,29 +236,29 @@ QVariant Field::Value() const
 
 QString Field::AsString() const
 {
-    const QVariant value = Value();
+    const QVariant &value = owner_.CurrentValue(*this);
     if (value.isNull())
         return {};
     switch (type_) {
     case FieldType::Float:
-        return win::FloatToStr(value.toDouble());
+        return win::FloatToStr(detail::Real(value));
     case FieldType::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::String:
         return value.toString();
     default:
-        return QString::number(value.toLongLong());
+        return QString::number(detail::Whole(value));
     }
 }
 
 int Field::AsInteger() const
 {
-    const QVariant value = Value();
+    const QVariant &value = owner_.CurrentValue(*this);
     if (value.isNull())
         return 0;
     switch (type_) {
     case FieldType::Float:
-        return win::RoundToInt(value.toDouble());
+        return win::RoundToInt(detail::Real(value));
     case FieldType::Boolean:
         return value.toBool() ? 1 : 0;
     case FieldType::String: {
@@ -259,7 +274,7 @@ int Field::AsInteger() const
 
 double Field::AsFloat() const
 {
-    const QVariant value = Value();
+    const QVariant &value = owner_.CurrentValue(*this);
     if (value.isNull())
         return 0;
     switch (type_) {
@@ -272,13 +287,13 @@ double Field::AsFloat() const
         return number;
     }
     default:
-        return value.toDouble();
+        return detail::Real(value);
     }
 }
 
 bool Field::AsBoolean() const
 {
-    const QVariant value = Value();
+    const QVariant &value = owner_.CurrentValue(*this);
     if (value.isNull())
         return false;
     if (type_ == FieldType::String) {
@@ -288,8 +303,8 @@ bool Field::AsBoolean() const
         return parsed;
     }
     if (type_ == FieldType::Float)
-        return value.toDouble() != 0;
-    return value.toLongLong() != 0;
+        return detail::Real(value) != 0;
+    return detail::Whole(value) != 0;
 }
 
 QString Field::DisplayText() const
@@ -371,7 +386,7 @@ void Field::RefreshLookupList()
         while (query.next()) {
             const QVariant key = query.value(0);
             if (!key.isNull())
-                lookupCache_.insert(key.toLongLong(), Convert(query.value(1)));
+                lookupCache_.insert(detail::Whole(key), Convert(query.value(1)));
         }
         query.finish();
     }
@@ -379,11 +394,13 @@ void Field::RefreshLookupList()
         owner_.Notify(DataEvent::DataSetChanged);
 }
 
-QVariant Field::LookupValue(const QVariant &key) const
+const QVariant &Field::LookupValue(const QVariant &key) const
 {
+    static const QVariant null;
     if (key.isNull())
-        return {};
-    return lookupCache_.value(key.toLongLong());
+        return null;
+    const auto found = lookupCache_.constFind(detail::Whole(key));
+    return found == lookupCache_.cend() ? null : *found;
 }
 
 } // namespace db

@@ -95,7 +95,7 @@ private:
     friend class DataSet;
     void LookupSetup(const QString &keyField, Table &lookupDataSet, const QString &lookupKeyField,
                      const QString &lookupResultField);
-    QVariant LookupValue(const QVariant &key) const;
+    const QVariant &LookupValue(const QVariant &key) const;
     void Assign(const QVariant &value);
     void NotifyLayout();
 

@@ -94,8 +94,7 @@ void Query::WriteInsert(Row &row)
         values << detail::SqlValue(*field, value);
     }
     QSqlQuery &query = Statement(detail::InsertStatement(detail::QuoteName(updateTable_), names));
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
+    detail::BindAll(query, values);
     detail::Exec(query);
     if (row.values[key.Index()].isNull())
         row.values[key.Index()] = key.Convert(query.lastInsertId());
@@ -112,17 +111,16 @@ void Query::WriteUpdate(Row &row, const std::vector<char> &changed)
     for (Field *field : Fields()) {
         if (field->Kind() != FieldKind::Data || !changed[field->Index()])
             continue;
-        sets << detail::QuoteName(field->FieldName()) + QStringLiteral(" = ?");
+        sets << detail::QuoteName(field->FieldName()) + QStringLiteral(" = ") + detail::Parameter(int(values.size()));
         values << detail::SqlValue(*field, row.values[field->Index()]);
     }
     if (sets.isEmpty())
         return;
-    QSqlQuery &query = Statement(QStringLiteral("update %1 set %2 where %3 = ?")
+    QSqlQuery &query = Statement(QStringLiteral("update %1 set %2 where %3 = %4")
                                      .arg(detail::QuoteName(updateTable_), sets.join(QLatin1Char(',')),
-                                          detail::QuoteName(keyField_)));
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    query.bindValue(int(values.size()), row.values[key.Index()]);
+                                          detail::QuoteName(keyField_), detail::Parameter(int(values.size()))));
+    values << row.values[key.Index()];
+    detail::BindAll(query, values);
     detail::Exec(query);
     if (query.numRowsAffected() == 0)
         throw Error(QStringLiteral("The row to update is no longer in table %1").arg(updateTable_));
@@ -132,9 +130,10 @@ void Query::WriteDelete(const Row &row)
 {
     CheckCanModify();
     const Field &key = FieldByName(keyField_);
-    QSqlQuery &query = Statement(QStringLiteral("delete from %1 where %2 = ?")
-                                     .arg(detail::QuoteName(updateTable_), detail::QuoteName(keyField_)));
-    query.bindValue(0, row.values[key.Index()]);
+    QSqlQuery &query = Statement(QStringLiteral("delete from %1 where %2 = %3")
+                                     .arg(detail::QuoteName(updateTable_), detail::QuoteName(keyField_),
+                                          detail::Parameter(0)));
+    detail::Bind(query, 0, row.values[key.Index()]);
     detail::Exec(query);
 }
 

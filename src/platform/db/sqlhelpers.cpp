@@ -1,5 +1,6 @@
 #include "platform/db/sqlhelpers.h"
 #include "platform/db/field.h"
+#include <vector>
 
 namespace db {
 
@@ -34,13 +35,59 @@ QString QuoteName(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+namespace {
+
+// Names for the columns of any of our tables, made once.
+const std::vector<QString> &KeptParameters()
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> made;
+        for (int i = 0; i < 128; ++i)
+            made.push_back(QStringLiteral(":p%1").arg(i));
+        return made;
+    }();
+    return names;
+}
+
+} // namespace
+
+QString Parameter(int position)
+{
+    const std::vector<QString> &kept = KeptParameters();
+    if (position >= 0 && position < int(kept.size()))
+        return kept[std::size_t(position)];
+    return QStringLiteral(":p%1").arg(position);
+}
+
+QString ParameterList(int count)
+{
+    QStringList places;
+    for (int i = 0; i < count; ++i)
+        places << Parameter(i);
+    return places.join(QLatin1Char(','));
+}
+
+void Bind(QSqlQuery &query, int position, const QVariant &value)
+{
+    const std::vector<QString> &kept = KeptParameters();
+    if (position >= 0 && position < int(kept.size()))
+        query.bindValue(kept[std::size_t(position)], value);
+    else
+        query.bindValue(Parameter(position), value);
+}
+
+void BindAll(QSqlQuery &query, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        Bind(query, i, values.at(i));
+}
+
 QString InsertStatement(const QString &quotedTable, const QStringList &quotedNames)
 {
     if (quotedNames.isEmpty())
         return QStringLiteral("insert into %1 default values").arg(quotedTable);
     return QStringLiteral("insert into %1 (%2) values (%3)")
-        .arg(quotedTable, quotedNames.join(QLatin1Char(',')),
-             QStringList(quotedNames.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        .arg(quotedTable, quotedNames.join(QLatin1Char(',')), ParameterList(int(quotedNames.size())));
 }
 
 QVariant SqlValue(const Field &field, const QVariant &value)
@@ -50,6 +97,34 @@ QVariant SqlValue(const Field &field, const QVariant &value)
     if (field.DataType() == FieldType::Boolean)
         return value.toBool() ? 1 : 0;
     return value;
+}
+
+qint64 Whole(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return value.value<int>();
+    case QMetaType::LongLong:
+        return value.value<qlonglong>();
+    case QMetaType::Bool:
+        return value.value<bool>() ? 1 : 0;
+    default:
+        return value.toLongLong();
+    }
+}
+
+double Real(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return value.value<double>();
+    case QMetaType::Int:
+        return value.value<int>();
+    case QMetaType::LongLong:
+        return double(value.value<qlonglong>());
+    default:
+        return value.toDouble();
+    }
 }
 
 QString ErrorText(const QSqlError &error)
@@ -90,7 +165,7 @@ void BindNamed(QSqlQuery &query, const QStringList &names, const QVariantMap &pa
                 break;
             }
         }
-        query.bindValue(i, value);
+        Bind(query, i, value);
     }
 }
 
@@ -119,8 +194,8 @@ PositionalSql ToPositional(const QString &sql)
             int end = i + 1;
             while (end < sql.size() && (sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
                 ++end;
+            result.text += Parameter(int(result.names.size()));
             result.names << sql.mid(i + 1, end - i - 1);
-            result.text += QLatin1Char('?');
             i = end - 1;
             continue;
         }

@@ -21,11 +21,26 @@ QString ErrorText(const QSqlError &error);
 // The error to throw for it, with the database's own code.
 Error DatabaseError(const QSqlError &error);
 
-// "insert into table (names) values (?, ...)" for the quoted table and column names; with no
+// Our statements take their values by position: the place of value i is named Parameter(i)
+// (":p0", ":p1", ...) and Bind fills it. Qt's SQLite driver hands SQLite named places anyway (it
+// renames each "?" so), and Qt's binding by number makes that name anew for every value bound,
+// which costs as much as SQLite's own insert of the row; a name made once costs a look-up.
+QString Parameter(int position);
+// "place0,place1,..." for count values.
+QString ParameterList(int count);
+void Bind(QSqlQuery &query, int position, const QVariant &value);
+void BindAll(QSqlQuery &query, const QVariantList &values);
+
+// "insert into table (names) values (places)" for the quoted table and column names; with no
 // names, a row of the table's defaults.
 QString InsertStatement(const QString &quotedTable, const QStringList &quotedNames);
 // A field's value as the file stores it: Null stays Null, a boolean is 1 or 0.
 QVariant SqlValue(const Field &field, const QVariant &value);
+
+// Numbers as held in rows (whole numbers as int, reals as double, Booleans as bool), read without
+// QVariant's general conversion, which costs more than the rest of reading a value.
+qint64 Whole(const QVariant &value);
+double Real(const QVariant &value);
 
 // Prepares the statement or throws with the database's message.
 void Prepare(QSqlQuery &query, const QString &sql);
@@ -39,8 +54,8 @@ void BindNamed(QSqlQuery &query, const QStringList &names, const QVariantMap &pa
 
 namespace db::detail {
 
-// Statement text with ":name" parameters turned into "?" and the names in their order
-// (a name used twice appears twice). Quoted text and names are left alone.
+// Statement text with ":name" parameters turned into our places by position (Parameter(i)) and
+// the names in their order (a name used twice appears twice). Quoted text and names are left alone.
 struct PositionalSql {
     QString text;
     QStringList names;

@@ -101,10 +101,11 @@ QVariant Table::MasterKey() const
 
 std::vector<DataSet::ColumnInfo> Table::Columns() const
 {
-    insertStatements_.clear(); // the columns are read again: so are the fields
+    insertColumns_.clear(); // the columns are read again: so are the fields
     QSqlQuery query(GetConnection().Database());
-    detail::Prepare(query, QStringLiteral("select name, type, dflt_value, pk from pragma_table_info(?) order by cid"));
-    query.addBindValue(tableName_);
+    detail::Prepare(query, QStringLiteral("select name, type, dflt_value, pk from pragma_table_info(%1) order by cid")
+                               .arg(detail::Parameter(0)));
+    detail::Bind(query, 0, tableName_);
     detail::Exec(query);
     std::vector<ColumnInfo> columns;
     while (query.next()) {
@@ -127,7 +128,7 @@ bool Table::SelectStatement(QString &sql, QVariantList &params) const
         loadedKey_ = MasterKey();
         if (loadedKey_.isNull())
             return false;
-        sql += QStringLiteral(" where %1 = ?").arg(detail::QuoteName(detailField_));
+        sql += QStringLiteral(" where %1 = %2").arg(detail::QuoteName(detailField_), detail::Parameter(0));
         params << loadedKey_;
     }
     sql += QStringLiteral(" order by rowid");
@@ -160,54 +161,68 @@ void Table::InitNewRecord()
         SetNewRecordValue(FieldByName(detailField_), key);
 }
 
-void Table::WriteInsert(Row &row)
+const Table::InsertColumns &Table::InsertColumnsFor(const Row &row)
 {
-    CheckCanModify();
     const std::vector<ColumnInfo> &columns = ColumnFacts();
-    // Null values of columns with a default are left to the file; the statement for each such
-    // choice of columns is made once.
     const std::vector<Field *> &fields = Fields();
-    QByteArray written(qsizetype(fields.size()), '0');
+    written_.assign(fields.size(), 0);
     for (const Field *field : fields) {
         if (field->Kind() != FieldKind::Data || field->DataType() == FieldType::AutoInc)
             continue;
-        if (!row.values[field->Index()].isNull() || columns[ColumnOf(*field) - 1].defaultValue.isEmpty())
-            written[field->Index()] = '1';
+        if (columns[ColumnOf(*field) - 1].defaultValue.isEmpty() || !row.values[field->Index()].isNull())
+            written_[field->Index()] = 1;
     }
-    const QString table = detail::QuoteName(tableName_);
-    auto sql = insertStatements_.constFind(written);
-    if (sql == insertStatements_.cend()) {
-        QStringList names;
-        for (const Field *field : fields)
-            if (written[field->Index()] == '1')
-                names << detail::QuoteName(field->FieldName());
-        sql = insertStatements_.insert(written, detail::InsertStatement(table, names));
+    for (const InsertColumns &insert : insertColumns_)
+        if (insert.written == written_)
+            return insert;
+
+    InsertColumns insert;
+    insert.written = written_;
+    QStringList names;
+    for (const Field *field : fields) {
+        if (field->Kind() != FieldKind::Data || field->DataType() == FieldType::AutoInc)
+            continue;
+        if (written_[field->Index()]) {
+            insert.fields.push_back(field->Index());
+            names << detail::QuoteName(field->FieldName());
+            continue;
+        }
+        QVariant value;
+        if (LiteralDefault(columns[ColumnOf(*field) - 1].defaultValue, value))
+            insert.defaults.emplace_back(field->Index(), field->Convert(value));
+        else
+            insert.reread = true;
     }
-    QSqlQuery &query = Statement(*sql);
-    int position = 0;
-    for (const Field *field : fields)
-        if (written[field->Index()] == '1')
-            query.bindValue(position++, detail::SqlValue(*field, row.values[field->Index()]));
+    insert.sql = detail::InsertStatement(detail::QuoteName(tableName_), names);
+    insertColumns_.push_back(std::move(insert));
+    return insertColumns_.back();
+}
+
+void Table::WriteInsert(Row &row)
+{
+    CheckCanModify();
+    const InsertColumns &insert = InsertColumnsFor(row);
+    const std::vector<Field *> &fields = Fields();
+    QSqlQuery &query = Statement(insert.sql);
+    for (std::size_t position = 0; position < insert.fields.size(); ++position) {
+        const std::size_t index = std::size_t(insert.fields[position]);
+        if (fields[index]->DataType() == FieldType::Boolean)
+            detail::Bind(query, int(position), detail::SqlValue(*fields[index], row.values[index]));
+        else
+            detail::Bind(query, int(position), row.values[index]); // held as the file stores it
+    }
     detail::Exec(query);
     row.id = query.lastInsertId().toLongLong();
 
     // Show what the file holds for the columns it filled itself.
-    bool reread = false;
-    for (Field *field : fields) {
-        if (field->Kind() != FieldKind::Data)
-            continue;
-        if (field->DataType() == FieldType::AutoInc) {
+    for (Field *field : fields)
+        if (field->Kind() == FieldKind::Data && field->DataType() == FieldType::AutoInc)
             row.values[field->Index()] = field->Convert(row.id);
-        } else if (written[field->Index()] == '0') {
-            QVariant value;
-            if (LiteralDefault(columns[ColumnOf(*field) - 1].defaultValue, value))
-                row.values[field->Index()] = field->Convert(value);
-            else
-                reread = true;
-        }
-    }
-    if (reread)
-        ReadRow(row, QStringLiteral("select rowid as \"__rowid__\", * from %1 where rowid = ?").arg(table));
+    for (const auto &[index, value] : insert.defaults)
+        row.values[std::size_t(index)] = value;
+    if (insert.reread)
+        ReadRow(row, QStringLiteral("select rowid as \"__rowid__\", * from %1 where rowid = %2")
+                         .arg(detail::QuoteName(tableName_), detail::Parameter(0)));
 }
 
 void Table::WriteUpdate(Row &row, const std::vector<char> &changed)
@@ -218,16 +233,16 @@ void Table::WriteUpdate(Row &row, const std::vector<char> &changed)
     for (Field *field : Fields()) {
         if (field->Kind() != FieldKind::Data || field->DataType() == FieldType::AutoInc || !changed[field->Index()])
             continue;
-        sets << detail::QuoteName(field->FieldName()) + QStringLiteral(" = ?");
+        sets << detail::QuoteName(field->FieldName()) + QStringLiteral(" = ") + detail::Parameter(int(values.size()));
         values << detail::SqlValue(*field, row.values[field->Index()]);
     }
     if (sets.isEmpty())
         return;
-    QSqlQuery &query = Statement(QStringLiteral("update %1 set %2 where rowid = ?")
-                                     .arg(detail::QuoteName(tableName_), sets.join(QLatin1Char(','))));
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    query.bindValue(int(values.size()), row.id);
+    QSqlQuery &query = Statement(QStringLiteral("update %1 set %2 where rowid = %3")
+                                     .arg(detail::QuoteName(tableName_), sets.join(QLatin1Char(',')),
+                                          detail::Parameter(int(values.size()))));
+    values << row.id;
+    detail::BindAll(query, values);
     detail::Exec(query);
     if (query.numRowsAffected() == 0)
         throw Error(QStringLiteral("The row to update is no longer in table %1").arg(tableName_));
@@ -236,8 +251,9 @@ void Table::WriteUpdate(Row &row, const std::vector<char> &changed)
 void Table::WriteDelete(const Row &row)
 {
     CheckCanModify();
-    QSqlQuery &query = Statement(QStringLiteral("delete from %1 where rowid = ?").arg(detail::QuoteName(tableName_)));
-    query.bindValue(0, row.id);
+    QSqlQuery &query = Statement(
+        QStringLiteral("delete from %1 where rowid = %2").arg(detail::QuoteName(tableName_), detail::Parameter(0)));
+    detail::Bind(query, 0, row.id);
     detail::Exec(query);
 }
 

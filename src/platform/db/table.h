@@ -37,6 +37,16 @@ protected:
     void InitNewRecord() override;
 
 private:
+    // The columns an insert writes and its statement, made once for each choice: Null values of
+    // columns with a default are left to the file, which fills them.
+    struct InsertColumns {
+        std::vector<char> written; // by field index: 1 for a column the statement writes
+        QString sql;
+        std::vector<int> fields; // the fields written, in the statement's order
+        std::vector<std::pair<int, QVariant>> defaults; // fields the file fills with a plain value
+        bool reread = false; // a default that is no plain value: the row is read back
+    };
+    const InsertColumns &InsertColumnsFor(const Row &row);
     QVariant MasterKey() const;
 
     QString tableName_;
@@ -45,7 +55,8 @@ private:
     QString detailField_;
     QString masterField_;
     mutable QVariant loadedKey_;
-    mutable QHash<QByteArray, QString> insertStatements_; // by the fields written ('1') or left ('0')
+    mutable std::vector<InsertColumns> insertColumns_; // made anew when the columns are read
+    std::vector<char> written_;
 };
 
 } // namespace db

@@ -453,6 +453,85 @@ TEST_F(DataSetTest, FieldValuesKeepTheLimitsOfTheirColumns)
     EXPECT_THROW(details.FieldByName(QStringLiteral("FKey")).SetAsInteger(5), db::Error);
 }
 
+// What one row of the file holds, column by column: its storage class and its exact value
+// (text as its UTF-8 bytes, reals to the last bit).
+QStringList FileCells(db::Connection &connection, const QString &table, const QStringList &columns, qint64 rowid)
+{
+    QStringList cells;
+    for (const QString &column : columns) {
+        QSqlQuery query(connection.Database());
+        EXPECT_TRUE(query.exec(QStringLiteral("select typeof(%1), %1, hex(%1) from %2 where rowid = %3")
+                                   .arg(column, table)
+                                   .arg(rowid)));
+        EXPECT_TRUE(query.next());
+        const QString type = query.value(0).toString();
+        if (type == QLatin1String("real"))
+            cells << type + QLatin1Char(':') + QString::number(query.value(1).toDouble(), 'g', 17);
+        else if (type == QLatin1String("text"))
+            cells << type + QLatin1Char(':') + query.value(2).toString();
+        else
+            cells << type + QLatin1Char(':') + query.value(1).toString();
+    }
+    return cells;
+}
+
+QString Real(double value) { return QStringLiteral("real:") + QString::number(value, 'g', 17); }
+QString Text(const QString &value) { return QStringLiteral("text:") + QString::fromLatin1(value.toUtf8().toHex().toUpper()); }
+
+TEST_F(DataSetTest, RowsStoredInOneTransactionHoldExactlyTheirValues)
+{
+    db::Table bands(faces, QStringLiteral("TFaces"));
+    bands.Open();
+    const QStringList columns = {QStringLiteral("FName"),  QStringLiteral("FLineType"), QStringLiteral("FCadColor"),
+                                 QStringLiteral("FHight"), QStringLiteral("FPrice"),    QStringLiteral("FIsVisible")};
+    struct Row {
+        QVariantList assigned; // invalid: left alone
+        QStringList file;
+    };
+    const QString cyrillic = QStringLiteral("Кромка 'дуб' \"2\" ё");
+    // A Null with a column default takes the default; rows with and without one alternate.
+    const std::vector<Row> rows = {
+        {{cyrillic, -2147483647 - 1, 2147483647, 0.1, 1.0 / 3, true},
+         {Text(cyrillic), "integer:-2147483648", "integer:2147483647", Real(0.1), Real(1.0 / 3), "integer:1"}},
+        {{QString(60, QLatin1Char('x')), 0, -1, 1e-300, -2.5e10, {}},
+         {Text(QString(50, QLatin1Char('x'))), "integer:0", "integer:-1", Real(1e-300), Real(-2.5e10), "integer:0"}},
+        {{QString(), {}, 7, {}, 600.5, false}, {"null:", "null:", "integer:7", "null:", Real(600.5), "integer:0"}},
+        {{QStringLiteral("Oak"), 5, 5, 12.0, -0.0, {}},
+         {Text(QStringLiteral("Oak")), "integer:5", "integer:5", Real(12.0), Real(-0.0), "integer:0"}},
+    };
+    std::vector<qint64> keys;
+    {
+        db::Transaction transaction(faces);
+        for (const Row &row : rows) {
+            bands.Append();
+            for (int column = 0; column < columns.size(); ++column)
+                if (row.assigned[column].isValid())
+                    bands.FieldByName(columns[column]).SetValue(row.assigned[column]);
+            bands.Post();
+            keys.push_back(bands.FieldByName(QStringLiteral("FKey")).AsInteger());
+        }
+        transaction.Commit();
+    }
+    db::Table again(faces, QStringLiteral("TFaces"));
+    again.Open();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(FileCells(faces, QStringLiteral("TFaces"), columns, keys[i]), rows[i].file);
+        // Read back, each value has its field's type and is what was stored.
+        ASSERT_TRUE(again.Locate(QStringLiteral("FKey"), keys[i]));
+        for (int column = 0; column < columns.size(); ++column) {
+            const QVariant value = again.FieldByName(columns[column]).Value();
+            ASSERT_TRUE(bands.Locate(QStringLiteral("FKey"), keys[i]));
+            EXPECT_EQ(value, bands.FieldByName(columns[column]).Value()) << columns[column].toStdString();
+        }
+        EXPECT_EQ(again.FieldByName(QStringLiteral("FName")).Value().typeId(),
+                  rows[i].file[0] == QLatin1String("null:") ? QMetaType::UnknownType : QMetaType::QString);
+        EXPECT_EQ(again.FieldByName(QStringLiteral("FCadColor")).Value().typeId(), QMetaType::Int);
+        EXPECT_EQ(again.FieldByName(QStringLiteral("FPrice")).Value().typeId(), QMetaType::Double);
+        EXPECT_EQ(again.FieldByName(QStringLiteral("FIsVisible")).Value().typeId(), QMetaType::Bool);
+    }
+}
+
 TEST_F(DataSetTest, ColumnDefaultsShowAfterInsertAndBooleansFilter)
 {
     db::Table bands(faces, QStringLiteral("TFaces"));
