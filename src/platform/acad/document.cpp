@@ -5,6 +5,7 @@
 #include "platform/acad/errors.h"
 #include "platform/acad/vector3.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace acad {
@@ -146,8 +147,16 @@ void Document::RegisterEntity(const std::shared_ptr<Entity> &entity)
 void Document::UnregisterEntity(const QString &handle)
 {
     // Erased entities may still be referenced; they are told when the drawing goes away.
-    if (auto e = entities_.take(handle))
-        erased_.append(e);
+    auto e = entities_.take(handle);
+    if (!e)
+        return;
+    // An entry outlives its entity and keeps the entity's memory taken: those no one holds any
+    // more go whenever the list has doubled, so a long run of temporary entities leaves no trail.
+    if (erased_.size() >= erasedSweepAt_) {
+        erased_.removeIf([](const std::weak_ptr<Entity> &w) { return w.expired(); });
+        erasedSweepAt_ = std::max<qsizetype>(kErasedSweepMin, 2 * erased_.size());
+    }
+    erased_.append(e);
 }
 
 QVariant Document::GetVariable(const QString &name) const

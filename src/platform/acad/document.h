@@ -56,6 +56,8 @@ public:
     void SetHandleSeed(quint64 seed) { nextHandle_ = seed; }
     void RegisterEntity(const std::shared_ptr<Entity> &entity);
     void UnregisterEntity(const QString &handle);
+    // Entries kept for erased entities (those no one holds any more are swept now and then).
+    int ErasedKept() const { return int(erased_.size()); }
 
     // System variables the stand-in knows ("TRUSTEDPATHS"); names without regard to case.
     QVariant GetVariable(const QString &name) const;
@@ -108,6 +110,8 @@ private:
     std::shared_ptr<AcadObject> utility_;
     QHash<QString, std::shared_ptr<Entity>> entities_;
     QList<std::weak_ptr<Entity>> erased_;
+    static constexpr qsizetype kErasedSweepMin = 64;
+    qsizetype erasedSweepAt_ = kErasedSweepMin;
     quint64 nextHandle_ = 0x200;
     QMap<QString, QVariant> variables_;
     ax::Matrix view_ = ax::Matrix::Identity();

@@ -310,6 +310,22 @@ TEST_F(Drawing, HandlesAreUniqueAndNeverReused)
     EXPECT_TRUE(model.CallObject("Item", {1}) == document.EntityByHandle(hc.toLower())->Ref());
 }
 
+TEST_F(Drawing, ErasedEntitiesNoOneHoldsAreForgotten)
+{
+    // A long import makes and deletes thousands of temporary entities; only those still
+    // referenced may stay listed for the end of the drawing.
+    ax::Object held = AddPanel().CallObject("Copy");
+    held.Call("Delete");
+    for (int i = 0; i < 1000; ++i)
+        model.CallObject("AddLine", {ax::FromPoint(0, 0, 0), ax::FromPoint(i + 1, 0, 0)}).Call("Delete");
+    EXPECT_GE(document.ErasedKept(), 1);
+    EXPECT_LE(document.ErasedKept(), 130);
+    EXPECT_EQ(ErrorOf([&] { held.Get("Handle"); }), acad::err::kWasErased);
+    // The one still held was kept through the sweeps: it learns that its drawing went.
+    running->CloseDocument(running->ActiveDocument());
+    EXPECT_EQ(ErrorOf([&] { held.Get("Handle"); }), acad::err::kDisconnected);
+}
+
 TEST_F(Drawing, PickfirstSelectionHoldsTheEntitiesStillThere)
 {
     ax::Object solid = AddPanel();
