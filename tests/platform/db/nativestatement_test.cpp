@@ -220,4 +220,17 @@ TEST_F(NativeStatementTest, FailuresCarrySQLitesMessageAndCodeAsThroughQt)
         EXPECT_EQ(error.ResultCode(), 1);
     }
     EXPECT_FALSE(query.Active());
+
+    // A row that fails after the first is a failure of the whole read, not the end of the rows
+    // (Qt's next() took it for the end and showed the rows before it).
+    base.Execute(QStringLiteral("insert into TKinds (FInt, FUnique) values (-9223372036854775807 - 1, 2)"));
+    db::Query partly(base, QStringLiteral("QPartly"),
+                     QStringLiteral("select abs(FInt) from TKinds order by FInt is not null, rowid desc"));
+    try {
+        partly.Open();
+        FAIL() << "opened with " << partly.RecordCount() << " rows";
+    } catch (const db::Error &error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("integer overflow"));
+    }
+    EXPECT_FALSE(partly.Active());
 }
