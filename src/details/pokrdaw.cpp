@@ -75,19 +75,13 @@ void tPokrDaw::LoadNumberMapper()
     db::Table &details = DataBase->TDetails;
     FMapper = TCad2NumMapper(details.RecordCount());
     const int current = details.RecNo();
-    details.DisableControls();
-    try {
-        for (details.First(); !details.Eof(); details.Next())
-            FMapper.Add(details.FieldByName(QStringLiteral("FCadNum")).AsInteger(),
-                        details.FieldByName(QStringLiteral("FNum")).AsInteger());
-        // The user's current row stays the current row.
-        if (current > 0)
-            details.SetRecNo(current);
-    } catch (...) {
-        details.EnableControls();
-        throw;
-    }
-    details.EnableControls();
+    const db::ControlsDisabled quiet(details);
+    for (details.First(); !details.Eof(); details.Next())
+        FMapper.Add(details.FieldByName(QStringLiteral("FCadNum")).AsInteger(),
+                    details.FieldByName(QStringLiteral("FNum")).AsInteger());
+    // The user's current row stays the current row.
+    if (current > 0)
+        details.SetRecNo(current);
 }
 
 void tPokrDaw::Execute()
