@@ -6,6 +6,7 @@
 #include "platform/db/table.h"
 #include <QSqlField>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace db {
@@ -53,6 +54,20 @@ int Compare(FieldType type, const Comparable &a, const Comparable &b)
 int CompareValues(FieldType type, const QVariant &a, const QVariant &b)
 {
     return Compare(type, ComparableOf(type, a), ComparableOf(type, b));
+}
+
+// A whole number a field of the type holds as it is (Convert refuses the others).
+bool FitsField(FieldType type, qint64 value)
+{
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
+    case FieldType::SmallInt:
+        return value >= -32768 && value <= 32767;
+    default:
+        return false;
+    }
 }
 
 // The field type that a declared column type stands for.
@@ -409,7 +424,12 @@ void DataSet::LoadRows(bool readColumns)
             row.values.resize(count);
             for (int i = 0; i < count; ++i) {
                 const int column = columnOfField_[i];
-                if (column >= 0)
+                if (column < 0)
+                    continue;
+                qint64 whole = 0;
+                if (query.WholeValue(column, whole) && FitsField(fieldList_[i]->DataType(), whole))
+                    row.values[i] = int(whole); // what Convert makes of it, without the QVariant on the way
+                else
                     row.values[i] = fieldList_[i]->Convert(query.Value(column));
             }
             rows.push_back(std::move(row));

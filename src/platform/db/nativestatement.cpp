@@ -189,6 +189,14 @@ QVariant NativeStatement::Value(int column) const
     }
 }
 
+bool NativeStatement::WholeValue(int column, qint64 &value) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+        return false;
+    value = sqlite3_column_int64(statement_, column);
+    return true;
+}
+
 QSqlRecord NativeStatement::Record(bool hasRow) const
 {
     QSqlRecord record;

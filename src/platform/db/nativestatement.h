@@ -35,6 +35,8 @@ public:
     void Reset();
 
     QVariant Value(int column) const;
+    // The column's whole number, when the file holds one there (what Value gives as qlonglong).
+    bool WholeValue(int column, qint64 &value) const;
     // Names and types of the result columns as Qt's driver gives them; `hasRow` tells whether
     // the first Step found a row (a column without declared type takes the type of its value).
     QSqlRecord Record(bool hasRow) const;

@@ -4,6 +4,7 @@
 #include "platform/db/nativestatement.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlhelpers.h"
+#include "platform/db/table.h"
 #include "support/databases.h"
 #include <QSqlField>
 #include <QSqlQuery>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+using db::FieldType;
 using db::detail::NativeStatement;
 
 namespace {
@@ -120,6 +122,53 @@ TEST_F(NativeStatementTest, EveryStorageClassReadsAsQtsDriverGivesIt)
         }
         EXPECT_FALSE(qt.next());
         EXPECT_EQ(rows, sql.endsWith(QLatin1String("where 0")) ? 0 : int(values.size()));
+    }
+}
+
+TEST_F(NativeStatementTest, FieldsHoldWhatTheyMadeOfQtsValues)
+{
+    // Each field holds what its conversion makes of the value Qt's driver reads (or refuses it).
+    struct Case {
+        const char *column;
+        FieldType type;
+        const char *stored;
+    };
+    const std::vector<Case> cases = {
+        {"integer", FieldType::Integer, "42"},          {"integer", FieldType::Integer, "-2147483648"},
+        {"integer", FieldType::Integer, "2147483648"},  {"integer", FieldType::AutoInc, "-2147483649"},
+        {"smallint", FieldType::SmallInt, "-32768"},    {"smallint", FieldType::SmallInt, "32768"},
+        {"integer", FieldType::Integer, "2.5"},         {"integer", FieldType::Integer, "'7'"},
+        {"integer", FieldType::Integer, "null"},        {"double", FieldType::Float, "3"},
+        {"varchar(5)", FieldType::String, "123456"},    {"", FieldType::String, "5"},
+        {"", FieldType::Boolean, "1"},                  {"", FieldType::Float, "x'41'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.stored);
+        base.Execute(QStringLiteral("drop table if exists TOne"));
+        base.Execute(QStringLiteral("create table TOne (F %1)").arg(QLatin1String(c.column)));
+        base.Execute(QStringLiteral("insert into TOne values (%1)").arg(QLatin1String(c.stored)));
+        db::Table one(base, QStringLiteral("TOne"));
+        db::Field &field = one.AddField(QStringLiteral("F"), c.type, 5);
+        QSqlQuery qt(base.Database());
+        ASSERT_TRUE(qt.exec(QStringLiteral("select F from TOne")) && qt.next());
+        std::optional<QVariant> expected;
+        QString refusal;
+        try {
+            expected = field.Convert(qt.value(0));
+        } catch (const db::Error &error) {
+            refusal = error.Message();
+        }
+        qt.finish();
+        try {
+            one.Open();
+            ASSERT_TRUE(expected.has_value()) << "opened where Qt's value is refused";
+            EXPECT_EQ(field.Value().metaType(), expected->metaType());
+            EXPECT_EQ(field.Value().isNull(), expected->isNull());
+            EXPECT_EQ(field.Value(), *expected);
+        } catch (const db::Error &error) {
+            EXPECT_EQ(error.Message(), refusal);
+            EXPECT_FALSE(expected.has_value());
+        }
     }
 }
 
