@@ -10,7 +10,7 @@ packages=(
   libocct-data-exchange-dev libtbb-dev
   libxlsxwriter-dev libminizip-dev libxml2-dev libshp-dev libjpeg-dev libx11-dev
   sqlite3 xvfb xauth
-  libsqlite3-dev  # the data layer benchmark measures against SQLite's C API
+  libsqlite3-dev  # the data layer's bulk paths and its benchmark use SQLite's C API
 )
 
 missing=()

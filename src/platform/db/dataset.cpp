@@ -1,10 +1,12 @@
 #include "platform/db/dataset.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
+#include "platform/db/nativestatement.h"
 #include "platform/db/sqlhelpers.h"
 #include "platform/db/table.h"
 #include <QSqlField>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace db {
@@ -52,6 +54,20 @@ int Compare(FieldType type, const Comparable &a, const Comparable &b)
 int CompareValues(FieldType type, const QVariant &a, const QVariant &b)
 {
     return Compare(type, ComparableOf(type, a), ComparableOf(type, b));
+}
+
+// A whole number a field of the type holds as it is (Convert refuses the others).
+bool FitsField(FieldType type, qint64 value)
+{
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
+    case FieldType::SmallInt:
+        return value >= -32768 && value <= 32767;
+    default:
+        return false;
+    }
 }
 
 // The field type that a declared column type stands for.
@@ -352,11 +368,20 @@ QSqlQuery &DataSet::Statement(const QString &sql)
     return it.value();
 }
 
+detail::NativeStatement &DataSet::NativeStatementFor(const QString &sql)
+{
+    std::unique_ptr<detail::NativeStatement> &kept = nativeStatements_[sql];
+    if (!kept)
+        kept = std::make_unique<detail::NativeStatement>(GetConnection().Database(), sql);
+    return *kept;
+}
+
 void DataSet::ReleaseStatements()
 {
     for (QSqlQuery &query : statements_)
         query.finish();
     statements_.clear();
+    nativeStatements_.clear(); // before the connection closes: SQLite closes no connection with statements
 }
 
 void DataSet::LoadRows(bool readColumns)
@@ -377,14 +402,13 @@ void DataSet::LoadRows(bool readColumns)
     QVariantList params;
     std::vector<Row> rows;
     if (SelectStatement(sql, params)) {
-        QSqlQuery query(GetConnection().Database());
-        query.setForwardOnly(true);
-        detail::Prepare(query, sql);
-        detail::BindAll(query, params);
-        detail::Exec(query);
+        // SQLite's own interface: Qt's fetching costs more than SQLite's reading of the rows.
+        detail::NativeStatement query(GetConnection().Database(), sql);
+        query.BindAll(params);
+        bool hasRow = query.Step();
         const int offset = SelectsRowIds() ? 1 : 0;
         if (columns_.empty() && (readColumns || columnOfField_.size() != fieldList_.size())) {
-            const QSqlRecord record = query.record();
+            const QSqlRecord record = query.Record(hasRow);
             if (!declaredFields_ && fields_.empty())
                 CreateFieldsFromRecord(record, offset);
             QStringList names;
@@ -393,19 +417,23 @@ void DataSet::LoadRows(bool readColumns)
             MapFields(names, offset);
         }
         const int count = int(fieldList_.size());
-        while (query.next()) {
+        for (; hasRow; hasRow = query.Step()) {
             Row row;
             if (offset)
-                row.id = query.value(0).toLongLong();
+                row.id = query.Value(0).toLongLong();
             row.values.resize(count);
             for (int i = 0; i < count; ++i) {
                 const int column = columnOfField_[i];
-                if (column >= 0)
-                    row.values[i] = fieldList_[i]->Convert(query.value(column));
+                if (column < 0)
+                    continue;
+                qint64 whole = 0;
+                if (query.WholeValue(column, whole) && FitsField(fieldList_[i]->DataType(), whole))
+                    row.values[i] = int(whole); // what Convert makes of it, without the QVariant on the way
+                else
+                    row.values[i] = fieldList_[i]->Convert(query.Value(column));
             }
             rows.push_back(std::move(row));
         }
-        query.finish();
     } else if (columnOfField_.size() != fieldList_.size()) {
         columnOfField_.assign(fieldList_.size(), -1);
     }

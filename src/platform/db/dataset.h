@@ -19,8 +19,13 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
+
+namespace db::detail {
+class NativeStatement;
+}
 
 namespace db {
 
@@ -160,6 +165,8 @@ protected:
 
     // A prepared statement kept for the data set's lifetime on its connection.
     QSqlQuery &Statement(const QString &sql);
+    // The same on SQLite's own interface, for the bulk paths.
+    detail::NativeStatement &NativeStatementFor(const QString &sql);
     void CheckInactive(const char *what) const;
     void CheckActive() const;
     void CheckCanModify() const;
@@ -249,6 +256,7 @@ private:
     std::vector<DataSource *> sources_;
     std::vector<DataSet *> details_;
     QHash<QString, QSqlQuery> statements_;
+    std::map<QString, std::unique_ptr<detail::NativeStatement>> nativeStatements_;
 };
 
 // Posts the pending insert or edit of an open data set (an untouched one is cancelled); a closed

@@ -1,5 +1,6 @@
 #include "platform/db/table.h"
 #include "platform/db/connection.h"
+#include "platform/db/nativestatement.h"
 #include "platform/db/sqlhelpers.h"
 #include <QSqlQuery>
 
@@ -203,16 +204,17 @@ void Table::WriteInsert(Row &row)
     CheckCanModify();
     const InsertColumns &insert = InsertColumnsFor(row);
     const std::vector<Field *> &fields = Fields();
-    QSqlQuery &query = Statement(insert.sql);
+    // SQLite's own interface: Qt's work per statement and value costs a third of SQLite's insert.
+    detail::NativeStatement &statement = NativeStatementFor(insert.sql);
     for (std::size_t position = 0; position < insert.fields.size(); ++position) {
         const std::size_t index = std::size_t(insert.fields[position]);
         if (fields[index]->DataType() == FieldType::Boolean)
-            detail::Bind(query, int(position), detail::SqlValue(*fields[index], row.values[index]));
+            statement.Bind(int(position), detail::SqlValue(*fields[index], row.values[index])); // a whole number
         else
-            detail::Bind(query, int(position), row.values[index]); // held as the file stores it
+            statement.Bind(int(position), row.values[index]); // held as the file stores it
     }
-    detail::Exec(query);
-    row.id = query.lastInsertId().toLongLong();
+    statement.Execute();
+    row.id = statement.LastInsertRowId();
 
     // Show what the file holds for the columns it filled itself.
     for (Field *field : fields)

@@ -1,0 +1,219 @@
+#include "platform/db/nativestatement.h"
+#include "platform/db/error.h"
+#include <QSqlDriver>
+#include <QSqlField>
+#include <sqlite3.h>
+
+namespace db::detail {
+
+namespace {
+
+sqlite3 *HandleOf(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw Error(QStringLiteral("The connection is not an SQLite connection"));
+    sqlite3 *native = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!native)
+        throw Error(QStringLiteral("The connection is not open"));
+    return native;
+}
+
+QString Utf16(const void *text, int bytes)
+{
+    return QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
+}
+
+// The column type Qt's driver gives a declared type.
+int TypeOfDeclared(const QString &declared)
+{
+    const QString type = declared.toLower();
+    if (type == QLatin1String("integer") || type == QLatin1String("int"))
+        return QMetaType::Int;
+    if (type == QLatin1String("double") || type == QLatin1String("float") || type == QLatin1String("real")
+        || type.startsWith(QLatin1String("numeric")))
+        return QMetaType::Double;
+    if (type == QLatin1String("blob"))
+        return QMetaType::QByteArray;
+    if (type == QLatin1String("boolean") || type == QLatin1String("bool"))
+        return QMetaType::Bool;
+    return QMetaType::QString;
+}
+
+// The column type Qt's driver gives a column without declared type: that of its first value.
+int TypeOfStored(int storageClass)
+{
+    switch (storageClass) {
+    case SQLITE_INTEGER:
+        return QMetaType::Int;
+    case SQLITE_FLOAT:
+        return QMetaType::Double;
+    case SQLITE_BLOB:
+        return QMetaType::QByteArray;
+    case SQLITE_TEXT:
+        return QMetaType::QString;
+    default:
+        return QMetaType::UnknownType;
+    }
+}
+
+} // namespace
+
+NativeStatement::NativeStatement(const QSqlDatabase &database, const QString &sql) : database_(HandleOf(database))
+{
+    const void *tail = nullptr;
+    const int size = int((sql.size() + 1) * qsizetype(sizeof(QChar)));
+    const int result = sqlite3_prepare16_v2(database_, sql.utf16(), size, &statement_, &tail);
+    if (result != SQLITE_OK)
+        Fail(result);
+    if (tail && !QString(static_cast<const QChar *>(tail)).trimmed().isEmpty()) {
+        // One statement at a time, as Qt's driver has it.
+        const Error error(QString(static_cast<const QChar *>(sqlite3_errmsg16(database_))), SQLITE_MISUSE);
+        sqlite3_finalize(statement_);
+        throw error;
+    }
+}
+
+NativeStatement::~NativeStatement()
+{
+    sqlite3_finalize(statement_);
+}
+
+void NativeStatement::Fail(int resultCode) const
+{
+    throw Error(QString(static_cast<const QChar *>(sqlite3_errmsg16(database_))), resultCode);
+}
+
+void NativeStatement::Bind(int position, const QVariant &value)
+{
+    const int place = position + 1;
+    int result = SQLITE_OK;
+    const int type = value.typeId();
+    if (value.isNull() || (type == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull())
+        || (type == QMetaType::QByteArray && static_cast<const QByteArray *>(value.constData())->isNull())) {
+        result = sqlite3_bind_null(statement_, place);
+    } else {
+        switch (type) {
+        case QMetaType::QByteArray: {
+            const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+            result = sqlite3_bind_blob(statement_, place, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            result = sqlite3_bind_int(statement_, place, value.toInt());
+            break;
+        case QMetaType::Double:
+            result = sqlite3_bind_double(statement_, place, value.toDouble());
+            break;
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            result = sqlite3_bind_int64(statement_, place, value.toLongLong());
+            break;
+        case QMetaType::QString: {
+            const QString &text = *static_cast<const QString *>(value.constData());
+            result = sqlite3_bind_text16(statement_, place, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))),
+                                         SQLITE_STATIC);
+            break;
+        }
+        case QMetaType::QDate:
+        case QMetaType::QTime:
+        case QMetaType::QDateTime:
+            // Never held by the layer's fields; Qt's driver has rules of its own for them.
+            throw Error(QStringLiteral("Cannot store a value of type %1").arg(QLatin1String(value.typeName())));
+        default: {
+            const QString text = value.toString();
+            result = sqlite3_bind_text16(statement_, place, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))),
+                                         SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (result != SQLITE_OK)
+        Fail(result);
+}
+
+void NativeStatement::BindAll(const QVariantList &values)
+{
+    if (sqlite3_bind_parameter_count(statement_) != values.size())
+        throw Error(QStringLiteral("Parameter count mismatch"));
+    for (int i = 0; i < values.size(); ++i)
+        Bind(i, values.at(i));
+}
+
+bool NativeStatement::Step()
+{
+    const int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE) {
+        sqlite3_reset(statement_);
+        return false;
+    }
+    // Qt's driver takes the code of a generic failure from the reset, and of others from the step.
+    if (result == SQLITE_ERROR || result == SQLITE_CONSTRAINT)
+        Fail(sqlite3_reset(statement_));
+    const Error error(QString(static_cast<const QChar *>(sqlite3_errmsg16(database_))), result);
+    sqlite3_reset(statement_);
+    throw error;
+}
+
+void NativeStatement::Execute()
+{
+    while (Step()) {
+    }
+}
+
+void NativeStatement::Reset()
+{
+    sqlite3_reset(statement_);
+}
+
+QVariant NativeStatement::Value(int column) const
+{
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement_, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const void *bytes = sqlite3_column_blob(statement_, column);
+        return QVariant(QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(statement_, column)));
+    }
+    default: {
+        const void *text = sqlite3_column_text16(statement_, column);
+        return QVariant(Utf16(text, sqlite3_column_bytes16(statement_, column)));
+    }
+    }
+}
+
+bool NativeStatement::WholeValue(int column, qint64 &value) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+        return false;
+    value = sqlite3_column_int64(statement_, column);
+    return true;
+}
+
+QSqlRecord NativeStatement::Record(bool hasRow) const
+{
+    QSqlRecord record;
+    const int count = sqlite3_column_count(statement_);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString(static_cast<const QChar *>(sqlite3_column_name16(statement_, i))).remove(QLatin1Char('"'));
+        const QString declared = QString(static_cast<const QChar *>(sqlite3_column_decltype16(statement_, i)));
+        const int type = !declared.isEmpty() ? TypeOfDeclared(declared)
+                                             : TypeOfStored(hasRow ? sqlite3_column_type(statement_, i) : -1);
+        record.append(QSqlField(name, QMetaType(type)));
+    }
+    return record;
+}
+
+qint64 NativeStatement::LastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(database_);
+}
+
+} // namespace db::detail
