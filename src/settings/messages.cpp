@@ -240,6 +240,12 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrMissingTypesDbf, "Failure to find file: %sSheets\\Types.DBF \nPossible wrong path to the 2D-Place 3.9 program"),
         E(ErrMissingBordersDbf, "Failure to find file: %sSheets\\Borders.dbf \nPossible wrong path to the 2D-Place 3.9 program"),
         E(ErrPartTableIs2DPlaceTable, "The table of the project %s would replace a table of 2D-Place!!!\nChoose another file name."),
+        E(ErrDbfRefused, "The table %s cannot be used: %s.\nNothing was written."),
+        E(DbfHeaderCut, "its header is cut short"),
+        E(DbfNoColumnEnd, "its list of columns has no end"),
+        E(DbfColumnType, "its column %s is of the type \"%s\", which the export does not write"),
+        E(DbfRecordLength, "its records are %d bytes long, but its columns with the deletion mark take %d"),
+        E(DbfTooManyRecords, "its header counts %d records of %d bytes, more than the file of %d bytes holds"),
 
         E(ErrSawyerConnect, "Failure to connect to Sawyer 1.6 database: %s"),
         E(ErrSawyerMissingDb, "Failure to find the Sawyer 1.6 database file %s"),

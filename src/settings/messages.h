@@ -246,6 +246,12 @@ enum Id : int {
     ErrMissingTypesDbf,
     ErrMissingBordersDbf,
     ErrPartTableIs2DPlaceTable,
+    ErrDbfRefused,
+    DbfHeaderCut,
+    DbfNoColumnEnd,
+    DbfColumnType,
+    DbfRecordLength,
+    DbfTooManyRecords,
 
     // Sawyer export.
     ErrSawyerConnect,

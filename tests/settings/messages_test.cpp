@@ -242,6 +242,8 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::ErrTemplateOldFormat,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
                                       msg::ErrPartTableIs2DPlaceTable, msg::ErrNotProgramDatabase,
+                                      msg::ErrDbfRefused, msg::DbfHeaderCut, msg::DbfNoColumnEnd,
+                                      msg::DbfColumnType, msg::DbfRecordLength, msg::DbfTooManyRecords,
                                       msg::ErrDataFolderInUse, msg::ErrDbFileMissing,
                                       msg::ErrSawyerMissingDb, msg::ErrNoSolidForBands,
                                       msg::MsgCharactersReplaced};
