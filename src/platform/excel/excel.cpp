@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <exception>
@@ -88,19 +88,22 @@ QString FileNamePart(const QString &name)
 // "<stem>.xlsx", "<stem> (2).xlsx", ...; on failure nothing is left under either name.
 QString WriteNew(const Workbook &book, const QString &folder, const QString &stem)
 {
+    // Made as any new file of the user's (a temporary file would be readable by its owner only).
     QString temporary;
-    {
-        QTemporaryFile reserved(folder + QLatin1Char('.') + stem + QStringLiteral(".XXXXXX.part"));
-        reserved.setAutoRemove(false);
-        if (!reserved.open())
-            throw ExcelError(QStringLiteral("Cannot create a file in %1: %2").arg(folder, reserved.errorString()));
-        temporary = reserved.fileName();
+    for (int attempt = 1; temporary.isEmpty(); ++attempt) {
+        QFile file(folder + QLatin1Char('.') + stem + QLatin1Char('.') +
+                   QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            temporary = file.fileName();
+        else if (!file.exists() || attempt == 100)
+            throw ExcelError(QStringLiteral("Cannot create a file in %1: %2").arg(folder, file.errorString()));
     }
     try {
         book.SaveAs(temporary);
         for (int n = 1; n < 1000; ++n) {
-            const QString fileName = folder + (n == 1 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(n)) +
-                                     QStringLiteral(".xlsx");
+            // (the name is joined, not formatted: it may hold "%1")
+            const QString fileName =
+                folder + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".xlsx");
             QFile file(temporary);
             if (file.rename(fileName)) // never over an existing file
                 return fileName;
