@@ -2,6 +2,8 @@
 #include "platform/vcl/guard.h"
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,6 +39,17 @@ bool SpinEdit::TryValue(int &value) const
 void SpinEdit::SetValue(int value)
 {
     lineEdit()->setText(QString::number(value));
+}
+
+QSize SpinEdit::sizeHint() const
+{
+    ensurePolished();
+    const QString low = QString::number(min_), high = QString::number(max_);
+    // A blank beyond the text, as the spin boxes of the toolkit leave for the cursor.
+    const int width = fontMetrics().horizontalAdvance((low.size() > high.size() ? low : high) + QLatin1Char(' ')) + 2;
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(width, lineEdit()->sizeHint().height()), this);
 }
 
 void SpinEdit::stepBy(int steps)

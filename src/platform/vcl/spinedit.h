@@ -23,6 +23,10 @@ public:
     // Runs after every change of the text, typed or set.
     std::function<void()> OnChange;
 
+    // Wide enough for every number of the range.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
     void stepBy(int steps) override;
     QValidator::State validate(QString &input, int &pos) const override;
 

@@ -36,4 +36,14 @@ TEST(SpinEdit, TakesTheDigitsItsRangeNeeds)
     }
 }
 
+// The edit asks for room for the widest number of its range.
+TEST(SpinEdit, IsWideEnoughForItsRange)
+{
+    vcl::SpinEdit narrow, wide;
+    narrow.SetRange(0, 9);
+    wide.SetRange(0, 1000000000);
+    EXPECT_GE(wide.sizeHint().width() - narrow.sizeHint().width(), wide.fontMetrics().horizontalAdvance("000000000"));
+    EXPECT_EQ(wide.minimumSizeHint(), wide.sizeHint());
+}
+
 } // namespace
