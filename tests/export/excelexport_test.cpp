@@ -8,8 +8,8 @@
 #include "support/xlsxreader.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QLocale>
+#include <algorithm>
 #include <optional>
 
 namespace {
