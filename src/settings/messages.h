@@ -204,6 +204,10 @@ enum Id : int {
     XlsOrderFile,
     XlsArticleFile,
     ErrTemplateOldFormat,
+    ErrTemplateTooLarge,
+    ErrTemplateTooDeep,
+    ErrTemplateUnusable,
+    InfoWorkbooksNotOpened,
 
     // Settings dialog.
     WarnExportDllMissing,

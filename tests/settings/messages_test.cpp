@@ -240,6 +240,8 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
                                       msg::XlsOrderFile,         msg::XlsArticleFile,
                                       msg::ErrTemplateOldFormat,
+                                      msg::ErrTemplateTooLarge, msg::ErrTemplateTooDeep,
+                                      msg::ErrTemplateUnusable, msg::InfoWorkbooksNotOpened,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
                                       msg::ErrPartTableIs2DPlaceTable, msg::ErrNotProgramDatabase,
                                       msg::ErrDbfRefused, msg::DbfHeaderCut, msg::DbfNoColumnEnd,
