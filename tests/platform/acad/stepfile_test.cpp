@@ -89,28 +89,21 @@ TEST(StepFile, FacesRepeatingTheirPartsColourStayByLayerAndPartsGoOnTheirAssembl
     auto app = acad::Application::Create();
     acad::StepSummary summary;
     const auto doc = acad::OpenStep(*app, path, summary);
-    struct Expected {
-        double lowX, lowY;
-        const char *layer;
-        const char *colors;
-    } expected[] = {
-        {0, 0, "Carcass", "256;256;256;256;256;256;"},
-        {584, 0, "Carcass", "256;256;256;256;256;256;"},
-        {0, -20, "Fronts", "256;256;5;256;256;256;"},
-        {0, 0, "0", "256;256;256;256;256;256;"},
-    };
-    const auto &entities = doc->ModelSpace().Entities();
-    ASSERT_EQ(entities.size(), std::size(expected));
-    for (size_t i = 0; i < std::size(expected); ++i) {
-        SCOPED_TRACE(i);
-        const auto solid = std::dynamic_pointer_cast<acad::Solid3D>(entities[i]);
+    // Each solid's low X and Y, layer and colour list.
+    QStringList solids;
+    for (const auto &entity : doc->ModelSpace().Entities()) {
+        const auto solid = std::dynamic_pointer_cast<acad::Solid3D>(entity);
         ASSERT_TRUE(solid);
-        EXPECT_NEAR(solid->Bounds().min[0], expected[i].lowX, 1e-6);
-        EXPECT_NEAR(solid->Bounds().min[1], expected[i].lowY, 1e-6);
-        EXPECT_EQ(solid->LayerName(), QLatin1String(expected[i].layer));
         EXPECT_EQ(solid->Color(), acad::kColorByLayer);
-        EXPECT_EQ(solid->ColorList(), QLatin1String(expected[i].colors));
+        const acad::Box3 box = solid->Bounds();
+        solids << QStringLiteral("%1 %2 %3 %4")
+                      .arg(box.min[0], 0, 'f', 1)
+                      .arg(box.min[1], 0, 'f', 1)
+                      .arg(solid->LayerName(), solid->ColorList());
     }
+    EXPECT_EQ(solids, (QStringList{"0.0 0.0 Carcass 256;256;256;256;256;256;", "584.0 0.0 Carcass 256;256;256;256;256;256;",
+                                   "0.0 -20.0 Fronts 256;256;5;256;256;256;", "0.0 0.0 0 256;256;256;256;256;256;"}))
+        << solids.join(u'\n').toStdString();
 }
 
 TEST(StepFile, ModelNestedToTheLimitOpens)

@@ -177,7 +177,7 @@ QString WriteFurnitureModel(const QString &folder, const QString &name)
         }
         return part;
     };
-    const double mm = 1 / kInch;
+    const double mm = 1 / kInch; // Box and Moved take inches
     const TDF_Label furniture = NewAssembly(shapes, "Furniture");
     const TDF_Label carcass = NewAssembly(shapes, "Carcass");
     const TDF_Label fronts = NewAssembly(shapes, "Fronts");

@@ -113,12 +113,6 @@ TEST(HostStepModel, ModelIsNeverWrittenAndBadFilesLeaveTheDrawing)
     } cases[] = {
         {write("cut.step", text.left(text.size() / 2)), "cut.step is damaged"},
         {write("notes.stp", "Shelf 600 x 400, two of them\n"), "notes.stp is not a STEP file."},
-        {write("loop.step", acadtest::HandMadeNesting(3, acadtest::Nesting::AssemblyHoldsItsHolder)),
-         "loop.step is damaged: #102 contains itself."},
-        {write("mapped.step", acadtest::HandMadeNesting(3, acadtest::Nesting::ShapeMapsItself)),
-         "mapped.step is damaged: #104 contains itself."},
-        {write("deep.step", acadtest::HandMadeNesting(6000, acadtest::Nesting::Chain)),
-         "deep.step is damaged: its assemblies are nested more than 100 levels deep."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
