@@ -623,6 +623,16 @@ bool MLeader::InvokeOwn(CallKind kind, const QString &member, QVariantList &args
             self.dogleg_ = d;
             return QVariant();
         })
+        // (leader index): the leader's vertices, three coordinates each
+        .Method("GetLeaderLineVertices", [](MLeader &self, QVariantList &a) {
+            ax::RequireArgs(a, 1, 1);
+            if (ax::ToInt(a[0]) != 0)
+                throw ax::AutomationError(err::kInvalidIndex);
+            ax::DoubleArray coordinates;
+            for (const ax::Point3 &p : self.vertices_)
+                coordinates << p[0] << p[1] << p[2];
+            return QVariant::fromValue(coordinates);
+        })
         .Get("TextHeight", [](MLeader &self) { return QVariant(self.TextHeight()); })
         .Put("TextHeight", [](MLeader &self, const QVariant &v) {
             self.CheckWritable();
