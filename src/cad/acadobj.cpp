@@ -219,7 +219,8 @@ void TAbstrAcadObj::SendCommandAndWait(const QString &text)
     const qint64 start = clock.NowMs();
     const qint64 limit = qint64(CommandWaitLimitMinutes) * 60 * 1000;
     for (;;) {
-        clock.Sleep(CommandPollMs);
+        // The program's windows stay painted while the user works in AutoCAD.
+        clock.Wait(CommandPollMs);
         if (ax::ToBool(FAcad.CallObject(QStringLiteral("GetAcadState")).Get(QStringLiteral("IsQuiescent"))))
             return;
         if (clock.NowMs() - start >= limit)

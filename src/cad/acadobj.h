@@ -41,7 +41,8 @@ public:
     // Plain send: AutoCAD runs the texts in order.
     void SendCommand(const QString &text);
     // Sends and waits, polling every 200 ms, until AutoCAD is idle; raises an AutoCAD error after
-    // CommandWaitLimitMinutes.
+    // CommandWaitLimitMinutes. The program's windows stay painted meanwhile; the user's input to
+    // them waits until AutoCAD is idle.
     void SendCommandAndWait(const QString &text);
     void SetWorldUcs();
     void EnsureLineTypeLoaded(int number);

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QScreen>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -210,13 +211,116 @@ TEST_F(E2eHostImport, WizardStepsOnTheImportedCabinet)
     EXPECT_NE(lowCorners(), before);
     EXPECT_EQ(found.count(32), 7);
     EXPECT_GT(found.count(28), 7 * 4);
-    // The door's edges carry its band, PVC Alder (colour 30).
-    int alder = 0;
-    for (int i = 8; i < found.size(); ++i)
-        if (found[i] == 28 && ax::ToInt(space.CallObject("Item", {i}).Get("Color")) == 30)
-            ++alder;
-    EXPECT_GE(alder, 4);
+    // The door, 16 thick along Y, the eighth panel of the run (index 7): its front and back go,
+    // its four flat edge faces and the lines of its rounded corner stay, all in its band PVC
+    // Alder, colour 30 and line type 4 (DASHDOT).
+    QStringList regions;
+    int cornerLines = 0, alongY = 0;
+    for (int i = 8; i < found.size(); ++i) {
+        const ax::Object piece = space.CallObject("Item", {i});
+        QVariant codes, values;
+        piece.Call("GetXData", {QStringLiteral("Qarix"), ax::Out(codes), ax::Out(values)});
+        if (!codes.isValid() || ax::IsNull(codes))
+            continue; // the labels
+        const qsizetype tag = ax::ToInt16Array(codes).lastIndexOf(qint16(1070));
+        if (tag < 0 || ax::ToVariantList(values).value(int(tag)).toInt() != 7)
+            continue;
+        const QString look = QStringLiteral("%1 %2").arg(ax::ToInt(piece.Get("Color"))).arg(ax::ToString(piece.Get("Linetype")));
+        if (found[i] == 28) {
+            const ax::Point3 n = ax::ToPoint(piece.Get("Normal"));
+            regions << QStringLiteral("(%1,%2,%3) %4").arg(n[0]).arg(n[1]).arg(n[2]).arg(look);
+        } else {
+            ASSERT_EQ(found[i], 19);
+            EXPECT_EQ(look, QStringLiteral("30 DASHDOT"));
+            ++cornerLines;
+            const ax::Point3 a = ax::ToPoint(piece.Get("StartPoint")), b = ax::ToPoint(piece.Get("EndPoint"));
+            alongY += a[0] == b[0] && a[2] == b[2];
+        }
+    }
+    regions.sort();
+    EXPECT_EQ(Text(regions), Text({"(-1,0,0) 30 DASHDOT", "(0,0,-1) 30 DASHDOT", "(0,0,1) 30 DASHDOT", "(1,0,0) 30 DASHDOT"}));
+    EXPECT_GT(cornerLines, 2);
+    EXPECT_EQ(alongY, 2); // where the rounded corner meets the flat edges
     Stop();
+}
+
+// The view the user chose in the host is the one the wizard labels in: in the isometric view
+// the labels face the viewer, and the panels lying one above the other (bottom, shelves, top),
+// whose edges meet in plan, get leaders that end apart. Both forms of label; the multileaders
+// take the sample's style height, readable at its scale.
+TEST_F(E2eHostImport, WizardLabelsFaceTheViewChosenInTheHost)
+{
+    const double r3 = std::sqrt(3.0);
+    const ax::Point3 towardsViewer{1 / r3, -1 / r3, 1 / r3};
+    const auto near = [](const ax::Point3 &a, const ax::Point3 &b) {
+        return std::abs(a[0] - b[0]) < 1e-9 && std::abs(a[1] - b[1]) < 1e-9 && std::abs(a[2] - b[2]) < 1e-9;
+    };
+    struct Case {
+        int posstyle;
+        const char *picture;
+    };
+    for (const Case &c : {Case{0, "e2e-acadhost-wizard-iso-labels.png"}, Case{1, "e2e-acadhost-wizard-iso-multileaders.png"}}) {
+        SCOPED_TRACE(c.posstyle);
+        hosttest::HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(dir.path())},
+                                   QGuiApplication::platformName());
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+        host.Type("-view _seiso\n");
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("-VIEW seiso"))) << host.Lines().join(u'\n').toStdString();
+
+        StartForImport(false, "Base 600");
+        RunCommand(&TForm1::N3Click, TPlace::DataMenu);
+        ASSERT_EQ(Text(GridRows()), Text(sampleRows));
+        Settings.Cad.Posstyle = c.posstyle;
+        Settings.Font.Underline = false; // every line a label adds is its leader
+        testsupport::WindowScript script;
+        script.Then<TWToDrawing>("WToDrawing", [](TWToDrawing &form) {
+            for (QCheckBox *step : {form.CheckBox1, form.CheckBox2, form.CheckBox3})
+                step->setChecked(true);
+            form.Edit1->setText(QStringLiteral("100"));
+            QTest::mouseClick(form.Button2, Qt::LeftButton);
+        });
+        RunCommand(&TForm1::N38Click, TPlace::DataMenu);
+        EXPECT_EQ(script.Pending(), 0);
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+
+        const ax::Object space = ax::GetActiveObject(QStringLiteral("AutoCAD.Application"))
+                                     .GetObject("ActiveDocument")
+                                     .GetObject("ModelSpace");
+        QList<ax::Point3> leaderEnds;
+        int labels = 0;
+        for (int i = 8; i < ax::ToInt(space.Get("Count")); ++i) {
+            const ax::Object entity = space.CallObject("Item", {i});
+            const int type = ax::ToInt(entity.Get("EntityType"));
+            QVariant codes, values;
+            entity.Call("GetXData", {QStringLiteral("Qarix"), ax::Out(codes), ax::Out(values)});
+            if (codes.isValid() && !ax::IsNull(codes))
+                continue; // a band mark
+            if (type == 32) {
+                ++labels;
+                EXPECT_TRUE(near(ax::ToPoint(entity.Get("Normal")), towardsViewer));
+            } else if (type == 19) {
+                leaderEnds << ax::ToPoint(entity.Get("StartPoint"));
+            } else if (type == 47) {
+                ++labels;
+                EXPECT_EQ(ax::ToDouble(entity.Get("TextHeight")), 50);
+                const ax::DoubleArray vertices = ax::ToDoubleArray(entity.Call("GetLeaderLineVertices", {0}));
+                ASSERT_EQ(vertices.size(), 6);
+                leaderEnds << ax::Point3{vertices[0], vertices[1], vertices[2]};
+                // The leader lies in the view's plane.
+                const ax::Point3 dogleg = ax::ToPoint(entity.Call("GetDoglegDirection", {0}));
+                const ax::Point3 along{vertices[3] - vertices[0], vertices[4] - vertices[1], vertices[5] - vertices[2]};
+                for (const ax::Point3 &d : {dogleg, along})
+                    EXPECT_LT(std::abs(d[0] * towardsViewer[0] + d[1] * towardsViewer[1] + d[2] * towardsViewer[2]), 1e-9);
+            }
+        }
+        EXPECT_EQ(labels, 7);
+        ASSERT_EQ(leaderEnds.size(), 7);
+        for (int i = 0; i < leaderEnds.size(); ++i)
+            for (int j = i + 1; j < leaderEnds.size(); ++j)
+                EXPECT_FALSE(near(leaderEnds[i], leaderEnds[j])) << i << " and " << j << " end at one point";
+        SaveHostWindowPicture(c.picture);
+        Stop();
+    }
 }
 
 // The README's first walk through, as a new user does it: "+" under Units and the code typed,

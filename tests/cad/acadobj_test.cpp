@@ -8,6 +8,7 @@
 #include "platform/win/sysutils.h"
 #include "platform/win/x11windows.h"
 
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -265,6 +266,38 @@ TEST_F(StandInDrawing, SendCommandAndWaitPollsEvery200ms)
         EXPECT_EQ("_ucs _w ", commands->fed.value(1));
         EXPECT_EQ(c.sleeps, clock.sleeps);
     }
+}
+
+// While the program waits for the drawing program (the user selecting there), its own windows
+// are painted: a window asked to repaint before the wait is painted during it, and events such
+// as timers are handled, on the real clock.
+TEST_F(StandInDrawing, WaitingForACommandKeepsTheProgramsWindowsPainted)
+{
+    auto commands = std::make_shared<BusyCommands>(2);
+    running->SetCommandProcessor(commands);
+    TAbstrAcadObj acad;
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    window.installEventFilter(&counter);
+    window.update();
+    bool timerRan = false;
+    QTimer::singleShot(0, &window, [&] { timerRan = true; });
+
+    win::SetClock(nullptr);
+    acad.SendCommandAndWait("_select ");
+    win::SetClock(&clock);
+    EXPECT_TRUE(timerRan);
+    EXPECT_GT(counter.paints, 0);
 }
 
 TEST_F(StandInDrawing, ACommandThatNeverEndsIsGivenUp)

@@ -27,15 +27,26 @@ void DrawingView::SetDocument(std::shared_ptr<acad::Document> document)
 {
     document_ = std::move(document);
     selection_.clear();
+    FollowDocumentView();
     fitted_ = false;
     Refresh();
 }
 
 void DrawingView::SetKind(ViewKind kind)
 {
+    if (document_)
+        document_->SetView(ViewMatrix(kind));
     projection_.SetKind(kind);
     fitted_ = false;
     Refresh();
+}
+
+bool DrawingView::FollowDocumentView()
+{
+    if (!document_ || document_->View() == projection_.ViewShown())
+        return false;
+    projection_.SetView(document_->View());
+    return true;
 }
 
 void DrawingView::SetShaded(bool shaded)
@@ -114,7 +125,7 @@ const QImage &DrawingView::Shown()
         picture_ = QImage(size(), QImage::Format_RGB32);
         picture_.fill(Renderer::Background());
     } else {
-        if (!fitted_)
+        if (FollowDocumentView() || !fitted_)
             Fit();
         Renderer::Options options;
         options.shaded = shaded_;

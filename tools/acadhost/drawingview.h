@@ -25,6 +25,8 @@ public:
     explicit DrawingView(QWidget *parent = nullptr);
 
     void SetDocument(std::shared_ptr<acad::Document> document);
+    // The view choice is the drawing's current view (kept in its file): the picture follows
+    // the drawing's view whoever changes it.
     void SetKind(ViewKind kind);
     ViewKind Kind() const { return projection_.Kind(); }
     void SetShaded(bool shaded);
@@ -78,6 +80,8 @@ private:
     const QImage &Shown();
     // The whole drawing in sight.
     void Fit();
+    // Takes the drawing's view when it is not the one shown; true when it changed.
+    bool FollowDocumentView();
     void Click(QPoint pixel);
     void Box(const QRect &rectangle, bool crossing);
     void Toggle(const QString &handle);

@@ -19,6 +19,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -110,18 +111,46 @@ void HostWindow::BuildMenus()
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
     auto *kinds = new QActionGroup(this);
-    QAction *plan = view->addAction(tr("&Plan"), this, [this] { view_->SetKind(ViewKind::Plan); });
-    QAction *iso = view->addAction(tr("&Isometric"), this, [this] { view_->SetKind(ViewKind::Isometric); });
-    for (QAction *a : {plan, iso}) {
+    // The choice is the drawing's current view, which the program's commands work in too.
+    planView_ = view->addAction(tr("&Plan"), this, [this] { view_->SetKind(ViewKind::Plan); });
+    isoView_ = view->addAction(tr("&Isometric"), this, [this] { view_->SetKind(ViewKind::Isometric); });
+    for (QAction *a : {planView_, isoView_}) {
         a->setCheckable(true);
         kinds->addAction(a);
     }
-    plan->setChecked(true);
+    // A view from the file that neither choice is leaves both unchecked.
+    kinds->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     view->addSeparator();
     QAction *shaded = view->addAction(tr("&Shaded"), this, [this](bool on) { view_->SetShaded(on); });
     shaded->setCheckable(true);
     shaded->setChecked(true);
     view->addAction(tr("Zoom &extents"), this, [this] { view_->ZoomExtents(); });
+
+    QMenu *format = menuBar()->addMenu(tr("F&ormat"));
+    format->addAction(tr("&Multileader style..."), this, &HostWindow::AskMLeaderTextHeight);
+}
+
+void HostWindow::AskMLeaderTextHeight()
+{
+    const auto document = app_->ActiveDocument();
+    if (!document)
+        return;
+    bool ok = false;
+    const double height = QInputDialog::getDouble(this, tr("Multileader style"), tr("Text height of multileaders:"),
+                                                  document->MLeaderTextHeight(), 0.01, 1e6, 2, &ok);
+    if (!ok)
+        return;
+    SetMLeaderTextHeight(height);
+}
+
+void HostWindow::SetMLeaderTextHeight(double height)
+{
+    const auto document = app_->ActiveDocument();
+    if (!document || !acad::IsTextHeight(height))
+        return;
+    document->SetMLeaderTextHeight(height);
+    pane_->Append(tr("Multileader text height %1").arg(height));
+    RefreshAll();
 }
 
 bool HostWindow::OpenDrawing(const QString &path, bool quiet)
@@ -261,6 +290,9 @@ void HostWindow::RefreshAll()
         view_->DrawingChanged();
         layers_->Refresh();
     }
+    const ViewKind kind = active ? KindOf(active->View()) : ViewKind::Plan;
+    planView_->setChecked(kind == ViewKind::Plan);
+    isoView_->setChecked(kind == ViewKind::Isometric);
     setWindowTitle(app_->Caption());
     ShowLineOutput();
     ShowStatus();

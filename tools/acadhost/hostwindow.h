@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <memory>
 
+class QAction;
+
 namespace acad {
 class Application;
 class CommandLine;
@@ -36,6 +38,9 @@ public:
     bool SaveDrawing(const QString &path);
     // The file Save writes the active drawing to; empty for a new drawing or a model.
     QString DrawingFile() const;
+
+    // Format > Multileader style: the text height of the drawing's multileader style.
+    void SetMLeaderTextHeight(double height);
 
     // A line typed into the command line and Enter: the answer to the prompt that waits, or a
     // command. Escape: cancels the prompt that waits, or the running command.
@@ -69,6 +74,7 @@ private:
     void BuildMenus();
     bool OpenFailed(const QString &text, bool quiet);
     void OpenFromMenu();
+    void AskMLeaderTextHeight();
     void Save();
     void SaveAs();
     void ShowLineOutput();
@@ -82,6 +88,7 @@ private:
     CommandPane *pane_;
     LayerPanel *layers_;
     std::shared_ptr<acad::Document> shown_;
+    QAction *planView_ = nullptr, *isoView_ = nullptr;
     QHash<const acad::Document *, QString> files_;
     int historyShown_ = 0, errorsShown_ = 0;
     QTimer refreshTimer_;

@@ -1,5 +1,7 @@
 #include "acadhost/projection.h"
 
+#include "platform/acad/document.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,24 +9,38 @@ namespace acadhost {
 
 using acad::Dot;
 
+ax::Matrix ViewMatrix(ViewKind kind)
+{
+    return kind == ViewKind::Isometric ? acad::SouthEastIsometricView() : acad::PlanView();
+}
+
+ViewKind KindOf(const ax::Matrix &worldToDisplay)
+{
+    for (ViewKind kind : {ViewKind::Plan, ViewKind::Isometric}) {
+        const ax::Matrix preset = ViewMatrix(kind);
+        bool same = true;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(preset.m[r][c] - worldToDisplay.m[r][c]) < 1e-9;
+        if (same)
+            return kind;
+    }
+    return ViewKind::Other;
+}
+
 Projection::Projection()
 {
     SetKind(ViewKind::Plan);
 }
 
-void Projection::SetKind(ViewKind kind)
+void Projection::SetView(const ax::Matrix &worldToDisplay)
 {
-    kind_ = kind;
-    if (kind == ViewKind::Plan) {
-        right_ = {1, 0, 0};
-        up_ = {0, 1, 0};
-        toViewer_ = {0, 0, 1};
-        return;
-    }
-    const double r2 = std::sqrt(2.0), r3 = std::sqrt(3.0), r6 = std::sqrt(6.0);
-    right_ = {1 / r2, 1 / r2, 0};
-    up_ = {-1 / r6, 1 / r6, 2 / r6};
-    toViewer_ = {1 / r3, -1 / r3, 1 / r3};
+    view_ = worldToDisplay;
+    const auto &m = worldToDisplay.m;
+    right_ = acad::Normalized({m[0][0], m[0][1], m[0][2]});
+    up_ = acad::Normalized({m[1][0], m[1][1], m[1][2]});
+    toViewer_ = acad::Normalized({m[2][0], m[2][1], m[2][2]});
+    kind_ = KindOf(worldToDisplay);
 }
 
 void Projection::Fit(const acad::Box3 &box, QSize size)
@@ -76,6 +92,8 @@ ax::Point3 Projection::FromScreen(QPointF screen, double depth) const
 ax::Point3 Projection::OnGround(QPointF screen) const
 {
     const ax::Point3 p = FromScreen(screen, 0);
+    if (std::abs(toViewer_[2]) < 1e-9)
+        return p; // looking along the ground: the point under the screen point itself
     const double t = -p[2] / toViewer_[2];
     return {p[0] + t * toViewer_[0], p[1] + t * toViewer_[1], 0};
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The parallel projection of the host's view: plan (from above) or south-east isometric,
-// with a scale and an offset in pixels.
+// The parallel projection of the host's view: the drawing's own view (plan from above, south-east
+// isometric, or any other direction a drawing file holds), with a scale and an offset in pixels.
 #include "platform/acad/shape.h"
 
 #include <QPointF>
@@ -8,13 +8,23 @@
 
 namespace acadhost {
 
-enum class ViewKind { Plan, Isometric };
+// Other: a view direction the drawing brought that neither menu choice gives.
+enum class ViewKind { Plan, Isometric, Other };
+
+// The world to display map of a view choice, as the drawing keeps it (rows: the screen's right,
+// its up and the direction towards the viewer).
+ax::Matrix ViewMatrix(ViewKind kind);
+// Which choice a world to display map is (its translation aside).
+ViewKind KindOf(const ax::Matrix &worldToDisplay);
 
 class Projection {
 public:
     Projection();
-    void SetKind(ViewKind kind);
+    void SetKind(ViewKind kind) { SetView(ViewMatrix(kind)); }
+    // Looks along the drawing's view: world to display, rows 0..2 the display's axes.
+    void SetView(const ax::Matrix &worldToDisplay);
     ViewKind Kind() const { return kind_; }
+    const ax::Matrix &ViewShown() const { return view_; }
 
     // Fits the world box into a view of `size` pixels with a margin around it.
     void Fit(const acad::Box3 &box, QSize size);
@@ -34,6 +44,7 @@ public:
 
 private:
     ViewKind kind_ = ViewKind::Plan;
+    ax::Matrix view_;
     ax::Point3 right_{}, up_{}, toViewer_{};
     double scale_ = 1;
     QPointF origin_; // where the world origin lies on the screen

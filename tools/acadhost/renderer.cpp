@@ -278,8 +278,9 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::TextAntialiasing);
     // Text in its own plane: local x along the baseline, y up, `height` world units high.
+    // `endsAt`: the lines end at the point instead of starting there.
     auto drawText = [&](const QStringList &lines, const ax::Point3 &at, const ax::Point3 &xdir, const ax::Point3 &ydir,
-                        double height, bool fromTop, const QColor &color) {
+                        double height, bool fromTop, const QColor &color, bool endsAt = false) {
         if (height * projection.Scale() < 2)
             return; // too small to read
         const QPointF o = screen(at), ex = screen(Plus(at, xdir)) - o, ey = screen(Plus(at, ydir)) - o;
@@ -291,8 +292,10 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
         painter.setFont(font);
         painter.setPen(color);
         const double step = 1.667 / 0.7 * kFontPixels;
-        for (int i = 0; i < lines.size(); ++i)
-            painter.drawText(QPointF(0, fromTop ? kFontPixels * 0.7 + i * step : i * step), lines[i]);
+        for (int i = 0; i < lines.size(); ++i) {
+            const double x = endsAt ? -painter.fontMetrics().horizontalAdvance(lines[i]) : 0;
+            painter.drawText(QPointF(x, fromTop ? kFontPixels * 0.7 + i * step : i * step), lines[i]);
+        }
         painter.resetTransform();
     };
     for (const auto &entity : std::as_const(drawn_)) {
@@ -307,8 +310,16 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
             drawText(multiline ? acad::MTextLines(text->TextString()) : QStringList{text->TextString()}, text->InsertionPoint(),
                      xdir, ydir, text->Height(), multiline, color);
         } else if (const auto *leader = dynamic_cast<const acad::MLeader *>(entity.get())) {
-            if (!leader->Vertices().isEmpty())
-                drawText(acad::MTextLines(leader->TextString()), leader->Vertices().last(), xdir, ydir, 2.5, false, color);
+            if (!leader->Vertices().isEmpty()) {
+                // In the leader's plane, at the style's height, beside the landing on the side the
+                // dogleg points to, the first line's middle level with it.
+                acad::TextAxes(leader->Normal(), 0, xdir, ydir);
+                const double h = leader->TextHeight();
+                const bool leftward = acad::Dot(leader->DoglegDirection(), xdir) < 0;
+                const ax::Point3 gap = acad::Times(xdir, leftward ? -h / 4 : h / 4);
+                const ax::Point3 at = Plus(Plus(leader->Vertices().last(), gap), acad::Times(ydir, -h / 2));
+                drawText(acad::MTextLines(leader->TextString()), at, xdir, ydir, h, false, color, leftward);
+            }
         } else if (const auto *table = dynamic_cast<const acad::Table *>(entity.get())) {
             auto place = [table](double u, double v) { return acad::TransformPoint(table->Placement(), {u, v, 0}); };
             xdir = Normalized(acad::TransformVector(table->Placement(), {1, 0, 0}));

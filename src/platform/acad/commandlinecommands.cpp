@@ -33,6 +33,47 @@ public:
     }
 };
 
+// -VIEW: the preset views the host offers, Top (plan) and SEiso (south-east isometric), as the
+// drawing's current view.
+class ViewCommand : public LineCommand {
+public:
+    using LineCommand::LineCommand;
+    QString Name() const override { return QStringLiteral("-VIEW"); }
+    bool Start() override { return false; }
+    bool Input(const QString &input) override
+    {
+        if (IsOption(input, {"top"}))
+            line_.CurrentDocument().SetView(PlanView());
+        else if (IsOption(input, {"seiso"}))
+            line_.CurrentDocument().SetView(SouthEastIsometricView());
+        else
+            throw CommandFailed(QStringLiteral("-VIEW: only Top and SEiso are known here, not \"%1\"").arg(input));
+        line_.Report(QStringLiteral("-VIEW %1").arg(CommandWord(input)));
+        return true;
+    }
+};
+
+// MLEADERSTYLE: the text height of the drawing's multileader style; Enter keeps it.
+class MLeaderStyleCommand : public LineCommand {
+public:
+    using LineCommand::LineCommand;
+    QString Name() const override { return QStringLiteral("MLEADERSTYLE"); }
+    bool Start() override { return false; }
+    bool Input(const QString &input) override
+    {
+        Document &document = line_.CurrentDocument();
+        if (!input.isEmpty()) {
+            bool ok = false;
+            const double height = input.trimmed().toDouble(&ok);
+            if (!ok || !IsTextHeight(height))
+                throw CommandFailed(QStringLiteral("MLEADERSTYLE: \"%1\" is no text height").arg(input));
+            document.SetMLeaderTextHeight(height);
+        }
+        line_.Report(QStringLiteral("MLEADERSTYLE text height %1").arg(document.MLeaderTextHeight()));
+        return true;
+    }
+};
+
 // SELECT: the user selects in the window; the selection becomes the pick-first set.
 class SelectCommand : public LineCommand {
 public:
@@ -180,6 +221,10 @@ std::unique_ptr<LineCommand> MakeLineCommand(const QString &name, CommandLine &l
 {
     if (name == QLatin1String("ucs"))
         return std::make_unique<UcsCommand>(line);
+    if (name == QLatin1String("-view"))
+        return std::make_unique<ViewCommand>(line);
+    if (name == QLatin1String("mleaderstyle"))
+        return std::make_unique<MLeaderStyleCommand>(line);
     if (name == QLatin1String("select"))
         return std::make_unique<SelectCommand>(line);
     if (name == QLatin1String("resume"))

@@ -178,6 +178,28 @@ void Document::SetVariable(const QString &name, const QVariant &value)
         *it = QVariant::fromValue(qint16(ax::ToInt(value)));
 }
 
+ax::Matrix PlanView()
+{
+    return ax::Matrix::Identity();
+}
+
+ax::Matrix SouthEastIsometricView()
+{
+    const double r2 = std::sqrt(2.0), r3 = std::sqrt(3.0), r6 = std::sqrt(6.0);
+    ax::Matrix m = ax::Matrix::Identity();
+    m.m[0] = {1 / r2, 1 / r2, 0, 0};
+    m.m[1] = {-1 / r6, 1 / r6, 2 / r6, 0};
+    m.m[2] = {1 / r3, -1 / r3, 1 / r3, 0};
+    return m;
+}
+
+void Document::SetMLeaderTextHeight(double height)
+{
+    if (!IsTextHeight(height))
+        throw ax::AutomationError(err::kInvalidInput);
+    mleaderTextHeight_ = height;
+}
+
 void Document::SetView(const ax::Matrix &worldToDisplay)
 {
     const auto &m = worldToDisplay.m;

@@ -7,12 +7,21 @@
 #include <QHash>
 #include <QMap>
 #include <QStringList>
+#include <cmath>
 #include <memory>
 
 namespace acad {
 
 class Block;
 class Entity;
+
+// World to display maps of the preset views: plan (the identity) and south-east isometric (rows:
+// the screen's right, its up and the direction towards the viewer).
+ax::Matrix PlanView();
+ax::Matrix SouthEastIsometricView();
+
+// A text height the drawing accepts: finite and above 0.
+inline bool IsTextHeight(double height) { return std::isfinite(height) && height > 0; }
 
 // One text received by SendCommand; `waited` is set when the sender polled the idle state
 // after it (the sender waited for it).
@@ -71,6 +80,11 @@ public:
     // display (2) and paper-space display (3) coordinates.
     ax::Point3 TranslateCoordinates(const ax::Point3 &point, int from, int to, bool displacement) const;
 
+    // The multileader style: the height of multileader text that has none of its own.
+    static constexpr double kDefaultMLeaderTextHeight = 2.5;
+    double MLeaderTextHeight() const { return mleaderTextHeight_; }
+    void SetMLeaderTextHeight(double height);
+
     // The current coordinate system is the world one unless a command says otherwise.
     bool IsWorldUcs() const { return worldUcs_; }
     void SetWorldUcs(bool world) { worldUcs_ = world; }
@@ -115,6 +129,7 @@ private:
     quint64 nextHandle_ = 0x200;
     QMap<QString, QVariant> variables_;
     ax::Matrix view_ = ax::Matrix::Identity();
+    double mleaderTextHeight_ = kDefaultMLeaderTextHeight;
     bool worldUcs_ = true;
     QStringList pickfirst_;
     QList<SentCommand> sent_;

@@ -144,6 +144,8 @@ QJsonObject DrawingToJson(const Document &doc)
     json.insert(QStringLiteral("textStyle"),
                 QJsonObject{{"name", style.Name()}, {"height", style.Height()}, {"fontFile", style.FontFile()}});
     json.insert(QStringLiteral("activeSpace"), doc.ActiveSpace());
+    json.insert(QStringLiteral("mleaderStyle"),
+                QJsonObject{{"name", QStringLiteral("Standard")}, {"textHeight", doc.MLeaderTextHeight()}});
 
     QJsonArray dictionaries;
     for (const auto &d : doc.DictionaryTable().Items()) {
@@ -199,6 +201,13 @@ void DrawingFromJson(Document &doc, const QJsonObject &json)
         doc.ActiveTextStyle().SetHeight(style.value(QStringLiteral("height")).toDouble());
         doc.ActiveTextStyle().SetFontFile(style.value(QStringLiteral("fontFile")).toString(QStringLiteral("txt.shx")));
         doc.SetActiveSpace(json.value(QStringLiteral("activeSpace")).toInt(1));
+        const QJsonValue mleaderHeight =
+            json.value(QStringLiteral("mleaderStyle")).toObject().value(QStringLiteral("textHeight"));
+        if (!mleaderHeight.isUndefined()) {
+            if (!IsTextHeight(mleaderHeight.toDouble(-1)))
+                throw DrawingFileError(QStringLiteral("Bad drawing data: mleaderStyle: textHeight is no text height"));
+            doc.SetMLeaderTextHeight(mleaderHeight.toDouble());
+        }
 
         for (const QJsonValue &v : json.value(QStringLiteral("dictionaries")).toArray()) {
             const QJsonObject d = v.toObject();

@@ -542,11 +542,21 @@ Box3 MLeader::Bounds() const
     return BoxOf(vertices_);
 }
 
+double MLeader::TextHeight() const
+{
+    if (textHeight_)
+        return *textHeight_;
+    return Doc() ? Doc()->MLeaderTextHeight() : Document::kDefaultMLeaderTextHeight;
+}
+
 void MLeader::ApplyTransform(const ax::Matrix &matrix)
 {
     for (ax::Point3 &p : vertices_)
         p = TransformPoint(matrix, p);
     dogleg_ = Normalized(TransformVector(matrix, dogleg_));
+    normal_ = Normalized(TransformVector(matrix, normal_));
+    if (textHeight_)
+        *textHeight_ *= UniformScale(matrix);
 }
 
 std::shared_ptr<Entity> MLeader::CloneGeometry() const
@@ -554,6 +564,8 @@ std::shared_ptr<Entity> MLeader::CloneGeometry() const
     auto copy = std::make_shared<MLeader>(Doc(), vertices_);
     copy->text_ = text_;
     copy->dogleg_ = dogleg_;
+    copy->normal_ = normal_;
+    copy->textHeight_ = textHeight_;
     return copy;
 }
 
@@ -565,6 +577,9 @@ void MLeader::SaveGeometry(QJsonObject &json) const
     json.insert(QStringLiteral("vertices"), vertices);
     json.insert(QStringLiteral("text"), text_);
     json.insert(QStringLiteral("dogleg"), PointToJson(dogleg_));
+    json.insert(QStringLiteral("normal"), PointToJson(normal_));
+    if (textHeight_)
+        json.insert(QStringLiteral("textHeight"), *textHeight_);
 }
 
 void MLeader::LoadGeometry(const QJsonObject &json)
@@ -574,6 +589,18 @@ void MLeader::LoadGeometry(const QJsonObject &json)
         vertices_.append(PointFromJson(v));
     text_ = json.value(QStringLiteral("text")).toString();
     dogleg_ = PointFromJson(json.value(QStringLiteral("dogleg")));
+    // Files from before leaders kept their plane lie in the world's XY plane.
+    const QJsonValue normal = json.value(QStringLiteral("normal"));
+    normal_ = normal.isUndefined() ? ax::Point3{0, 0, 1} : Normalized(PointFromJson(normal));
+    if (normal_ == ax::Point3{0, 0, 0})
+        throw ax::AutomationError(err::kInvalidInput);
+    const QJsonValue height = json.value(QStringLiteral("textHeight"));
+    textHeight_.reset();
+    if (!height.isUndefined()) {
+        if (!IsTextHeight(height.toDouble(-1)))
+            throw ax::AutomationError(err::kInvalidInput);
+        textHeight_ = height.toDouble();
+    }
 }
 
 bool MLeader::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
@@ -595,6 +622,24 @@ bool MLeader::InvokeOwn(CallKind kind, const QString &member, QVariantList &args
                 throw ax::AutomationError(err::kInvalidInput);
             self.dogleg_ = d;
             return QVariant();
+        })
+        // (leader index): the leader's vertices, three coordinates each
+        .Method("GetLeaderLineVertices", [](MLeader &self, QVariantList &a) {
+            ax::RequireArgs(a, 1, 1);
+            if (ax::ToInt(a[0]) != 0)
+                throw ax::AutomationError(err::kInvalidIndex);
+            ax::DoubleArray coordinates;
+            for (const ax::Point3 &p : self.vertices_)
+                coordinates << p[0] << p[1] << p[2];
+            return QVariant::fromValue(coordinates);
+        })
+        .Get("TextHeight", [](MLeader &self) { return QVariant(self.TextHeight()); })
+        .Put("TextHeight", [](MLeader &self, const QVariant &v) {
+            self.CheckWritable();
+            const double height = ax::ToDouble(v);
+            if (!IsTextHeight(height))
+                throw ax::AutomationError(err::kInvalidInput);
+            self.textHeight_ = height;
         })
         .Method("GetDoglegDirection", [](MLeader &self, QVariantList &a) {
             ax::RequireArgs(a, 1, 1);

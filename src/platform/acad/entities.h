@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 namespace acad {
 
@@ -219,6 +220,10 @@ public:
     const QList<ax::Point3> &Vertices() const { return vertices_; }
     QString TextString() const { return text_; }
     ax::Point3 DoglegDirection() const { return dogleg_; }
+    // The plane the leader and its text lie in, as its normal.
+    ax::Point3 Normal() const { return normal_; }
+    // Its own text height, else the height of the drawing's multileader style.
+    double TextHeight() const;
 
     Box3 Bounds() const override;
     void SaveGeometry(QJsonObject &json) const override;
@@ -233,6 +238,8 @@ private:
     QList<ax::Point3> vertices_;
     QString text_;
     ax::Point3 dogleg_{1, 0, 0};
+    ax::Point3 normal_{0, 0, 1};
+    std::optional<double> textHeight_;
 };
 
 class Face3D : public Entity {

@@ -27,6 +27,12 @@ inline constexpr int kConnectTimeoutMs = 3000;
 // Texts of the failures of the transport itself, raised as ConnectionLost.
 extern const char *const kServerUnavailable; // "The RPC server is unavailable."
 extern const char *const kCallFailed;        // "The remote procedure call failed."
+// A call made while an earlier call to the same server still waits for its answer (from the
+// events the caller's thread handles meanwhile) is refused with this text.
+extern const char *const kCallWhileWaiting;
+// An answer that takes longer than this keeps the calling thread's event loop running (its
+// windows painted, the user's input held back until the answer came).
+inline constexpr int kAnswerAtOnceMs = 50;
 
 // The folder of the sockets: $KORTELO_AUTOMATION_DIR when set (tests), else
 // $XDG_RUNTIME_DIR/kortelo, else /tmp/kortelo-<uid>.

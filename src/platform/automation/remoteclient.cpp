@@ -4,14 +4,20 @@
 #include "platform/automation/remotepeer.h"
 #include "platform/automation/remotewire.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QLocalSocket>
+#include <QScopedValueRollback>
+#include <QThread>
+#include <QTimer>
 
 namespace ax {
 
 const char *const kServerUnavailable = "The RPC server is unavailable.";
 const char *const kCallFailed = "The remote procedure call failed.";
+const char *const kCallWhileWaiting = "The call was refused: an earlier call to the same server still waits for its answer.";
 
 namespace {
 
@@ -50,6 +56,9 @@ public:
     {
         if (broken_)
             throw ConnectionLost(kServerUnavailable);
+        if (calling_)
+            throw AutomationError(kCallWhileWaiting);
+        const QScopedValueRollback<bool> calling(calling_, true);
         const quint32 callId = nextCall_++;
         QByteArray payload;
         {
@@ -140,13 +149,39 @@ private:
             if (left <= 0)
                 return false;
             if (socket_->bytesAvailable() == 0)
-                socket_->waitForReadyRead(int(left));
+                WaitForBytes(int(left));
             const QByteArray data = socket_->readAll();
             if (!data.isEmpty()) {
                 buffer_.append(data);
                 quiet.restart();
             }
         }
+    }
+
+    // Waits for the server's bytes. An answer that does not come at once (the server's user is
+    // asked something) leaves the windows of the calling thread painted, as the platform's own
+    // calls do: its events are handled meanwhile, all but the user's input, which waits for the
+    // answer, so nothing the user does starts another command in between.
+    void WaitForBytes(int ms)
+    {
+        const int atOnce = std::min(ms, kAnswerAtOnceMs);
+        if (socket_->waitForReadyRead(atOnce) || atOnce == ms)
+            return;
+        const QCoreApplication *application = QCoreApplication::instance();
+        if (!application || application->thread() != QThread::currentThread()) {
+            socket_->waitForReadyRead(ms - atOnce);
+            return;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        QEventLoop loop;
+        QObject::connect(socket_.get(), &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(socket_.get(), &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+        QTimer::singleShot(ms - atOnce, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // An application that is quitting runs no event loop: wait as before.
+        if (waited.elapsed() < 1 && socket_->bytesAvailable() == 0)
+            socket_->waitForReadyRead(ms - atOnce);
     }
 
     quint32 IdOf(const Object &object);
@@ -157,6 +192,7 @@ private:
     QList<quint32> released_;
     quint32 nextCall_ = 1;
     bool broken_ = false;
+    bool calling_ = false;
 };
 
 class RemoteDispatch : public Dispatch {

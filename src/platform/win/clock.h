@@ -9,6 +9,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual void Sleep(int milliseconds) = 0;
+    // A pause of the thread that owns windows: they stay painted meanwhile (its events are
+    // handled, all but the user's input, which waits until the pause is over). Elsewhere a Sleep.
+    virtual void Wait(int milliseconds) { Sleep(milliseconds); }
     virtual qint64 NowMs() = 0;
 };
 
@@ -16,10 +19,11 @@ public:
 class SystemClock : public Clock {
 public:
     void Sleep(int milliseconds) override;
+    void Wait(int milliseconds) override;
     qint64 NowMs() override;
 };
 
-// A clock for tests: Sleep only advances the time and calls the optional hook.
+// A clock for tests: Sleep (and Wait) only advance the time and call the optional hook.
 class ManualClock : public Clock {
 public:
     void Sleep(int milliseconds) override;

@@ -97,6 +97,9 @@ TEST(CommandLine, ErrorsAreLoggedNeverRaised)
         {") ", "; error: extra right paren on input"},
         {"_foo ", "Unknown command \"FOO\".  Press F1 for help."},
         {"_ucs _v ", "UCS: only the World option is known here, not \"_v\""},
+        {"-view _front ", "-VIEW: only Top and SEiso are known here, not \"_front\""},
+        {"_mleaderstyle 0 ", "MLEADERSTYLE: \"0\" is no text height"},
+        {"_mleaderstyle x ", "MLEADERSTYLE: \"x\" is no text height"},
     };
     for (const Case &c : cases) {
         Session s;
@@ -106,6 +109,24 @@ TEST(CommandLine, ErrorsAreLoggedNeverRaised)
         EXPECT_TRUE(s.app->IsQuiescent()) << c.text;
         EXPECT_TRUE(s.doc.CommandErrors().isEmpty()) << c.text;
     }
+}
+
+// The drawing's view and its multileader style, as typed: what point translation and
+// multileaders then use.
+TEST(CommandLine, ViewAndMultileaderStyleCommandsSetTheDrawing)
+{
+    Session s;
+    s.Send("-view _seiso ");
+    EXPECT_EQ(s.doc.View(), acad::SouthEastIsometricView());
+    s.Send("_.mleaderstyle 40 ");
+    EXPECT_EQ(s.doc.MLeaderTextHeight(), 40);
+    s.Send("_mleaderstyle  "); // Enter keeps it
+    EXPECT_EQ(s.doc.MLeaderTextHeight(), 40);
+    s.Send("-VIEW Top ");
+    EXPECT_EQ(s.doc.View(), acad::PlanView());
+    EXPECT_EQ(s.Errors(), QString());
+    EXPECT_EQ(s.line->History(), (QStringList{"-VIEW seiso", "MLEADERSTYLE text height 40", "MLEADERSTYLE text height 40",
+                                              "-VIEW top"}));
 }
 
 TEST(CommandLine, LoadTakesTheFirstSupportFolderThatHoldsTheFileAndHonoursTrustedPaths)

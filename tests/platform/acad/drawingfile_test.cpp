@@ -48,6 +48,17 @@ void FillDrawing(acad::Document &doc)
     section->Explode(); // four lines and an arc
     model.AddText("A1.7", {1, 2, 3}, 50);
     model.AddMText({0, -100, 0}, 300, "{\\ftxt|c204;1 Side\\P2 Top}");
+    // A multileader turned into the isometric view's plane, one with a text height of its own.
+    doc.SetMLeaderTextHeight(40);
+    for (const QVariant &height : {QVariant(), QVariant(12.5)}) {
+        const ax::Object leader = model.Ref().CallObject(
+            "AddMLeader", {QVariant::fromValue(ax::DoubleArray{0, 0, 0, -300, 100, 0})});
+        leader.Put("TextString", "A1.7");
+        if (height.isValid())
+            leader.Put("TextHeight", height);
+        ax::Matrix turn = acad::SouthEastIsometricView();
+        leader.Call("TransformBy", {ax::FromMatrix(turn)});
+    }
     doc.PaperSpace().Add(std::make_shared<acad::Table>(&doc, ax::Point3{0, 0, 0}, 3, 2, 80, 300));
     panel->SetLayer("Locked");
     locked->SetLock(true);
@@ -204,6 +215,12 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
                                     .arg(oneColourTooMany.size())
                                     .arg(oneColourTooMany.size() - 1);
     const QJsonValue panelGeometry = panel.value("brep");
+    const auto firstOfKind = [&](const char *kind) {
+        for (const QJsonValue &e : good.value("modelSpace").toArray())
+            if (e.toObject().value("kind").toString() == QLatin1String(kind))
+                return e.toObject().value("handle").toString();
+        return QString();
+    };
     struct Case {
         const char *name;
         QByteArray content;
@@ -237,6 +254,15 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
         {"a layer's unknown line type", withLayer("linetype", "WAVY"), "Bad drawing data: layer \"Off\": linetype: Key not found"},
         {"an arc whose geometry is a solid", withEntity("brep", panelGeometry, "Arc")},
         {"repeated handle", withEntity("handle", good.value("modelSpace").toArray().last().toObject().value("handle"))},
+        {"a multileader text height that is none", withEntity("textHeight", 0, "MLeader"),
+         "Bad drawing data: entity " + firstOfKind("MLeader") + ": Invalid input"},
+        {"a multileader style text height that is none",
+         [&] {
+             QJsonObject json = good;
+             json.insert("mleaderStyle", QJsonObject{{"name", "Standard"}, {"textHeight", "x"}});
+             return QJsonDocument(json).toJson();
+         }(),
+         "Bad drawing data: mleaderStyle: textHeight is no text height"},
         {"bad extended data", withEntity("xdata", QJsonArray{QJsonArray{1001, "Qarix"}, QJsonArray{1010, "x"}}),
          "Bad drawing data: entity " + handle + ": xdata: Invalid input"},
     };

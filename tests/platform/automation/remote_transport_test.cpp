@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -181,6 +182,29 @@ TEST(RemoteTransport, SilentServerGivesAnErrorNotAHang)
     ax::SetReplyTimeoutForTests(0);
     // A fresh attach works again.
     EXPECT_EQ(Attach().Get("Name").toString(), QStringLiteral("root"));
+}
+
+// A call that waits for the server's user leaves the caller's thread handling its events (its
+// windows are painted), and a call made from those events is refused instead of being mixed
+// into the waiting one; the connection goes on.
+TEST(RemoteTransport, ACallWaitingForTheServersUserKeepsTheCallersEventsHandled)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    served.root->lingerMs = 600;
+    const ax::Object root = Attach();
+    bool inside = false, ran = false;
+    QString nested;
+    QTimer::singleShot(0, [&] {
+        ran = inside;
+        nested = ErrorOf([&] { root.Get("Name"); });
+    });
+    inside = true;
+    EXPECT_EQ(root.Call("Linger").toInt(), 600);
+    inside = false;
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(nested, QString::fromLatin1(ax::kCallWhileWaiting));
+    EXPECT_EQ(root.Get("Name").toString(), QStringLiteral("root"));
 }
 
 namespace {

@@ -31,6 +31,8 @@ public:
     void Kill();
     QStringList Lines();
     QString Folder() const { return temp_.path(); }
+    // The host's process id (0 before it started); any thread may read it.
+    qint64 Pid() const { return pid_; }
 
 private:
     void Read(int fd);

@@ -39,6 +39,7 @@ TEST(HostSampleDrawing, CommittedFileMatchesItsBuilder)
     const auto stored = acad::OpenDrawing(*app, SamplePath());
     ASSERT_EQ(stored->ModelSpace().Count(), built->ModelSpace().Count());
     ASSERT_EQ(stored->LayerTable().Items().size(), built->LayerTable().Items().size());
+    EXPECT_EQ(stored->MLeaderTextHeight(), built->MLeaderTextHeight());
     for (int i = 0; i < built->LayerTable().Items().size(); ++i) {
         EXPECT_EQ(stored->LayerTable().Items()[i]->Name(), built->LayerTable().Items()[i]->Name());
         EXPECT_EQ(stored->LayerTable().Items()[i]->Color(), built->LayerTable().Items()[i]->Color());
@@ -103,4 +104,18 @@ TEST(HostSampleDrawing, IsTheKitchenCabinet)
     const auto door = SolidAt(*cabinet, 7);
     EXPECT_EQ(door->LayerName(), QStringLiteral("Fronts"));
     EXPECT_EQ(door->ColorList(), QStringLiteral("30;256;30;256;30;30;30;"));
+
+    // The first axis of each panel that has one runs across its thickness: X for the sides, Y
+    // for the door.
+    const auto firstAxis = [&](int index) {
+        for (const acad::XDatum &d : SolidAt(*cabinet, index)->XData(QStringLiteral("Qarix")))
+            if (d.code == 1010)
+                return ax::ToPoint(d.value);
+        return ax::Point3{};
+    };
+    EXPECT_EQ(firstAxis(0), (ax::Point3{1, 0, 0}));
+    EXPECT_EQ(firstAxis(1), (ax::Point3{1, 0, 0}));
+    EXPECT_EQ(firstAxis(7), (ax::Point3{0, 1, 0}));
+    // Multileader labels readable at the cabinet's size.
+    EXPECT_EQ(cabinet->MLeaderTextHeight(), 50);
 }

@@ -10,11 +10,17 @@
 #include "acadhost/layerpanel.h"
 
 #include "platform/acad/application.h"
+#include "platform/acad/commandline.h"
 #include "platform/acad/document.h"
+#include "platform/acad/drawingfile.h"
 #include "platform/acad/entities.h"
 #include "platform/acad/errors.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QInputDialog>
+#include <QMainWindow>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -243,4 +249,115 @@ TEST_F(HostWindowTest, Screenshots)
     document->LayerTable().Find(QStringLiteral("Fronts"))->SetLayerOn(false);
     window->RefreshAll();
     EXPECT_TRUE(window->grab().toImage().save(folder + QStringLiteral("/acadhost-iso-open.png")));
+}
+
+namespace {
+
+QAction *MenuAction(QMainWindow &window, const QString &text)
+{
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text().remove(u'&') == text)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+// The view the person chooses is the drawing's current view: the one point translation gives,
+// kept in the drawing file and shown again when it is opened; a view typed on the command line
+// turns the picture and the menu too.
+TEST_F(HostWindowTest, ViewChoiceIsTheDrawingsViewAndIsSaved)
+{
+    QAction *plan = MenuAction(*window, QStringLiteral("Plan"));
+    QAction *iso = MenuAction(*window, QStringLiteral("Isometric"));
+    ASSERT_TRUE(plan && iso);
+    EXPECT_TRUE(plan->isChecked());
+    iso->trigger();
+    EXPECT_EQ(document->View(), acad::SouthEastIsometricView());
+    const ax::Point3 up = document->TranslateCoordinates({0, 0, 1}, 0, 3, true);
+    EXPECT_NEAR(up[0], 0, 1e-12);
+    EXPECT_NEAR(up[1], 2 / std::sqrt(6.0), 1e-12);
+    EXPECT_TRUE(iso->isChecked());
+
+    const QString path = temp.filePath(QStringLiteral("iso.json"));
+    ASSERT_TRUE(window->SaveDrawing(path));
+    {
+        const auto otherApp = acad::Application::Create();
+        acadhost::HostWindow other(otherApp);
+        ASSERT_TRUE(other.OpenDrawing(path, true));
+        EXPECT_EQ(otherApp->ActiveDocument()->View(), acad::SouthEastIsometricView());
+        other.View()->Picture();
+        EXPECT_EQ(other.View()->Kind(), ViewKind::Isometric);
+        EXPECT_TRUE(MenuAction(other, QStringLiteral("Isometric"))->isChecked());
+    }
+
+    window->Typed(QStringLiteral("-view _top"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->View() == acad::PlanView(); }));
+    window->RefreshAll();
+    View().Picture();
+    EXPECT_EQ(View().Kind(), ViewKind::Plan);
+    EXPECT_TRUE(plan->isChecked());
+    EXPECT_FALSE(iso->isChecked());
+}
+
+// The multileader style's text height: set by the command or the menu, kept in the drawing
+// file, and the height multileader text is drawn at (unless a leader has its own).
+TEST_F(HostWindowTest, MultileaderTextTakesTheStyleHeight)
+{
+    EXPECT_EQ(document->MLeaderTextHeight(), 50); // the sample's, readable at its size
+    const auto leader = std::make_shared<acad::MLeader>(document.get(), QList<ax::Point3>{{700, 100, 0}, {800, 200, 0}});
+    document->ModelSpace().Add(leader);
+    leader->Ref().Put(QStringLiteral("TextString"), QStringLiteral("Base 600.1"));
+    View().SetKind(ViewKind::Plan);
+    // Pixels of the picture that differ from the one without text.
+    const QImage bare = [&] {
+        leader->Ref().Put(QStringLiteral("TextString"), QString());
+        window->RefreshAll();
+        const QImage picture = View().Picture();
+        leader->Ref().Put(QStringLiteral("TextString"), QStringLiteral("Base 600.1"));
+        return picture;
+    }();
+    const auto textPixels = [&] {
+        window->RefreshAll();
+        const QImage &picture = View().Picture();
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                n += picture.pixel(x, y) != bare.pixel(x, y);
+        return n;
+    };
+
+    const int atSample = textPixels();
+    EXPECT_GT(atSample, 0);
+    window->Typed(QStringLiteral("mleaderstyle 2.5"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->MLeaderTextHeight() == 2.5; }));
+    EXPECT_LT(textPixels() * 20, atSample); // hardly a dot at this scale
+    EXPECT_EQ(leader->TextHeight(), 2.5);
+
+    QTimer::singleShot(0, window.get(), [] {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->doubleValue(), 2.5);
+        dialog->setDoubleValue(100);
+        dialog->accept();
+    });
+    MenuAction(*window, QStringLiteral("Multileader style..."))->trigger();
+    EXPECT_EQ(document->MLeaderTextHeight(), 100);
+    EXPECT_GT(textPixels(), atSample);
+    leader->Ref().Put(QStringLiteral("TextHeight"), 50.0); // its own height wins
+    EXPECT_EQ(textPixels(), atSample);
+
+    // A height that is none is refused and changes nothing.
+    window->Typed(QStringLiteral("mleaderstyle -1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Line().Errors().join(u'\n').contains(QStringLiteral("MLEADERSTYLE")); }));
+    EXPECT_EQ(document->MLeaderTextHeight(), 100);
+
+    const QString path = temp.filePath(QStringLiteral("styled.json"));
+    ASSERT_TRUE(window->SaveDrawing(path));
+    const auto otherApp = acad::Application::Create();
+    const auto reopened = acad::OpenDrawing(*otherApp, path);
+    EXPECT_EQ(reopened->MLeaderTextHeight(), 100);
+    const auto copy = std::dynamic_pointer_cast<acad::MLeader>(reopened->ModelSpace().Entities().last());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->TextHeight(), 50);
 }

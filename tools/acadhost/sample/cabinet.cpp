@@ -17,6 +17,7 @@ constexpr int kThickBand = 1;
 constexpr int kAlderBand = 30;
 // An article code fits the program's ten characters; the types are from its list of detail types.
 const char *const kArticle = "Base 600";
+constexpr double kLabelHeight = 50;
 
 struct Panel {
     const char *layer;
@@ -31,15 +32,17 @@ std::shared_ptr<acad::Solid3D> Add(acad::Document &document, const QString &laye
 }
 
 // The data an import leaves on a panel: band keys of edges 0..4, type and article; drawing
-// number; the panel's axes; the sheet material.
-void Imported(acad::Solid3D &solid, const QString &bands, int number)
+// number; the panel's axes (the first across its thickness, the second the in-plane axis whose
+// low and high ends hold its edges 0 and 1); the sheet material.
+void Imported(acad::Solid3D &solid, const QString &bands, int number, const ax::Point3 &across,
+              const ax::Point3 &along)
 {
     solid.SetXData({
         {1001, QStringLiteral("Qarix")},
         {1000, bands},
         {1071, number},
-        {1010, ax::FromPoint(1, 0, 0)},
-        {1013, ax::FromPoint(0, 1, 0)},
+        {1010, ax::FromPoint(across[0], across[1], across[2])},
+        {1013, ax::FromPoint(along[0], along[1], along[2])},
         {1040, 1.0},
     });
 }
@@ -59,6 +62,8 @@ std::shared_ptr<acad::Document> BuildCabinet(acad::Application &app)
     layers.Add(QStringLiteral("Carcass"))->SetColor(41);
     layers.Add(QStringLiteral("Back"))->SetColor(253);
     layers.Add(QStringLiteral("Fronts"))->SetColor(33);
+    // Multileader labels as high as the program's labels (50), readable beside a 600 cabinet.
+    document->SetMLeaderTextHeight(kLabelHeight);
 
     const QString carcass = QStringLiteral("Carcass");
     const acad::Shape side = fx::Upright(fx::Box(720, 560, 16), fx::Axis::X);
@@ -81,9 +86,10 @@ std::shared_ptr<acad::Document> BuildCabinet(acad::Application &app)
         fx::PaintSide(*door, edge, kAlderBand);
 
     const QString article = QString::fromLatin1(kArticle);
-    Imported(*left, QStringLiteral("3;1;1;1;1;Side of drawer unit;%1;").arg(article), 1);
-    Imported(*right, QStringLiteral("3;1;1;1;1;Side of drawer unit;%1;").arg(article), 1);
-    Imported(*door, QStringLiteral("5;5;5;5;5;Foreside;%1;").arg(article), 2);
+    // The sides are 16 thick along X, the door along Y.
+    Imported(*left, QStringLiteral("3;1;1;1;1;Side of drawer unit;%1;").arg(article), 1, {1, 0, 0}, {0, 1, 0});
+    Imported(*right, QStringLiteral("3;1;1;1;1;Side of drawer unit;%1;").arg(article), 1, {1, 0, 0}, {0, 1, 0});
+    Imported(*door, QStringLiteral("5;5;5;5;5;Foreside;%1;").arg(article), 2, {0, 1, 0}, {1, 0, 0});
     Grouped(*lower, QStringLiteral("Shelves"));
     Grouped(*upper, QStringLiteral("Shelves"));
     return document;
