@@ -52,6 +52,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     void SetShape(const Shape &shape);
@@ -84,6 +85,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     Shape shape_;
@@ -110,6 +112,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     ax::Point3 start_, end_;
@@ -135,6 +138,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     Shape edge_;
@@ -184,6 +188,7 @@ public:
 
 protected:
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 };
 
 class MText : public TextEntity {
@@ -204,6 +209,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     double width_;
@@ -228,6 +234,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     QList<ax::Point3> vertices_;
@@ -252,6 +259,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     std::array<ax::Point3, 4> corners_;
@@ -284,6 +292,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     struct Cell {
