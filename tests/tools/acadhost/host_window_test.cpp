@@ -398,6 +398,13 @@ TEST_F(HostWindowTest, Screenshots)
         const QImage shot = window->grab().toImage();
         EXPECT_TRUE(shot.save(QStringLiteral("%1/acadhost-%2.png").arg(folder, QLatin1String(name))));
     }
+    // What is selected while no prompt waits (the pick-first set) shows highlighted.
+    View().SetKind(ViewKind::Plan);
+    document->SetPickfirst({HandleAt(3), HandleAt(7)});
+    window->RefreshAll();
+    EXPECT_TRUE(window->grab().toImage().save(folder + QStringLiteral("/acadhost-plan-selected.png")));
+    document->SetPickfirst({});
+    View().SetKind(ViewKind::Isometric);
     // With the door's layer off, the shelves and their banded edges show.
     document->LayerTable().Find(QStringLiteral("Fronts"))->SetLayerOn(false);
     window->RefreshAll();
