@@ -345,9 +345,22 @@ TEST_F(HostWindowTest, AChangedDrawingIsNotGivenUpWithoutAsking)
     const auto other = acad::Application::Create();
     EXPECT_EQ(acad::OpenDrawing(*other, temp.filePath(QStringLiteral("cabinet.json")))->ModelSpace().Entities().at(0)->Color(), 3);
 
+    // File > Open: the file first, then the question; No gives the new drawing up.
+    const auto drawn = app->ActiveDocument();
+    drawn->ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
+    const QString modelFile = acadtest::WriteStepModel(temp.path());
+    AnswerNext<QFileDialog>([&](QFileDialog &files) {
+        files.selectFile(modelFile);
+        QMetaObject::invokeMethod(&files, "accept");
+    });
+    Answer(QMessageBox::No, text);
+    window->OpenFromMenu();
+    EXPECT_EQ(*text, QStringLiteral("Save changes to %1? [Cancel]").arg(drawn->Name()));
+    EXPECT_FALSE(app->Documents().contains(drawn));
+
     // A STEP model changed: Yes asks for a drawing file's name and saves it there.
-    ASSERT_TRUE(window->OpenDrawing(acadtest::WriteStepModel(temp.path()), true));
     const auto model = app->ActiveDocument();
+    ASSERT_EQ(model->Name(), QStringLiteral("cabinet.step"));
     model->ModelSpace().Entities().at(0)->SetColor(5);
     Answer(QMessageBox::Yes, text);
     const QString saved = temp.filePath(QStringLiteral("model.json"));
