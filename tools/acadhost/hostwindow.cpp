@@ -207,9 +207,18 @@ bool HostWindow::MayDiscard()
     }
 }
 
+// The drawing a command still runs in is not given up.
+bool HostWindow::MayReplace()
+{
+    if (app_->IsQuiescent())
+        return true;
+    pane_->Append(tr("A command is running in this drawing: finish it or press Escape first."));
+    return false;
+}
+
 void HostWindow::NewDrawing()
 {
-    if (!MayDiscard())
+    if (!MayReplace() || !MayDiscard())
         return;
     const auto previous = app_->ActiveDocument();
     app_->AddDocument();
@@ -218,6 +227,8 @@ void HostWindow::NewDrawing()
 
 void HostWindow::OpenFromMenu()
 {
+    if (!MayReplace())
+        return;
     const QString path = QFileDialog::getOpenFileName(this, tr("Open drawing"), QString(), QString::fromLatin1(kOpenFilter));
     if (path.isEmpty() || !MayDiscard())
         return;

@@ -80,6 +80,7 @@ protected:
 private:
     void BuildMenus();
     bool OpenFailed(const QString &text, bool quiet);
+    bool MayReplace();
     void Replaced(const std::shared_ptr<acad::Document> &previous);
     void ShowLineOutput();
     void ShowStatus();

@@ -102,7 +102,7 @@ void CommandLine::Process()
         // Each command, and each expression, is one step for undo.
         const bool starts = !active_ && !leftOpen_;
         if (starts)
-            document_->Changes().CommandStarts(pending_.section(QLatin1Char(' '), 0, 0).toUpper());
+            document_->Changes().CommandStarts(CommandWord(pending_.section(QLatin1Char(' '), 0, 0)).toUpper());
         const bool lisp = pending_.startsWith(QLatin1Char('(')) || pending_.startsWith(QLatin1Char(')'));
         const bool taken = lisp ? TakeExpression() : TakeWord();
         if (!active_ && !leftOpen_)

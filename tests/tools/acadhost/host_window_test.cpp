@@ -246,6 +246,9 @@ TEST_F(HostWindowTest, SelectionShownIsThePickfirstSet)
 
     // A SELECT prompt's choice, typed as a point, becomes the pick-first set and stays shown.
     WhenAsked([this] {
+        // The drawing a command runs in is not given up meanwhile.
+        window->NewDrawing();
+        EXPECT_EQ(app->ActiveDocument(), document);
         window->Typed(QStringLiteral("5000,5000,0"));
         EXPECT_TRUE(window->Pane()->Lines().contains(QStringLiteral("No object there.")));
         window->Typed(QStringLiteral("300,280,720"));
