@@ -28,6 +28,13 @@ ax::Object PickfirstSet(const TAbstrAcadObj &acad)
     return acad.FDoc.GetObject(QStringLiteral("PickfirstSelectionSet"));
 }
 
+// A command that used the selection lets go of it, so the next command asks again.
+void ClearPickfirst(const TAbstrAcadObj &acad)
+{
+    win::IgnoreFailure("a selection left over only makes the next command use it",
+                       [&] { PickfirstSet(acad).Call(QStringLiteral("Clear")); });
+}
+
 int SetCount(const ax::Object &set)
 {
     return ax::ToInt(set.Get(QStringLiteral("Count")));
@@ -254,6 +261,7 @@ void TGroupPokr::WriteChosenBands()
 
 void TGroupPokr::EndRun(bool layersAsked)
 {
+    ClearPickfirst(*FAcadObj);
     for (const auto &det : FDets)
         det->DeleteFaces();
     BandList.reset();
@@ -300,6 +308,7 @@ void SetGroupForSelectedSolids()
                     SetXDataValue(item, XDataGroupApp, XdString, name);
             });
         }
+        ClearPickfirst(acad);
         if (prompted)
             acad.SendCommand(ResumeCommand);
     } catch (const std::exception &) {

@@ -38,9 +38,7 @@ TEST_F(E2eHostPaint, UserPaintsFacesUntilEscapeAndTheImportFollows)
     hosttest::HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(dir.path())},
                                QGuiApplication::platformName());
     ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
-    Install();
-    Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
-    Start();
+    StartOnArticle("Base 600");
     Settings.Napr.Dlg = false;
 
     // "PVC Alder", colour 30.

@@ -38,5 +38,14 @@ protected:
         Start();
     }
 
+    // Installs and starts the program with an article (key 1) of that name in the sample order.
+    void StartOnArticle(const char *article)
+    {
+        Install();
+        Prepare({QStringLiteral("insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, '%1', 1, 0)")
+                     .arg(QLatin1String(article))});
+        Start();
+    }
+
     win::ManualClock clock;
 };

@@ -92,18 +92,35 @@ void DrawingView::Refresh()
 
 void DrawingView::SetMode(Mode mode)
 {
+    // A prompt's selection starts empty and ends with the prompt.
+    selection_.clear();
     mode_ = mode;
-    if (mode != Mode::Select)
-        ClearSelection();
+    Refresh();
     setCursor(mode == Mode::Look ? Qt::ArrowCursor : Qt::CrossCursor);
+}
+
+QStringList DrawingView::Selection() const
+{
+    if (mode_ == Mode::Select || !document_)
+        return selection_;
+    return document_->PickfirstHandles();
 }
 
 void DrawingView::ClearSelection()
 {
-    if (selection_.isEmpty())
+    if (Selection().isEmpty())
         return;
-    selection_.clear();
+    Select({});
+}
+
+void DrawingView::Select(const QStringList &handles)
+{
+    if (mode_ == Mode::Select || !document_)
+        selection_ = handles;
+    else
+        document_->SetPickfirst(handles);
     Refresh();
+    emit SelectionChanged();
 }
 
 const QImage &DrawingView::Picture()
@@ -129,7 +146,8 @@ const QImage &DrawingView::Shown()
             Fit();
         Renderer::Options options;
         options.shaded = shaded_;
-        options.highlighted = QSet<QString>(selection_.begin(), selection_.end());
+        const QStringList selected = Selection();
+        options.highlighted = QSet<QString>(selected.begin(), selected.end());
         picture_ = renderer_.Render(*document_, projection_, size(), options);
     }
     dirty_ = false;
@@ -176,12 +194,11 @@ void DrawingView::mousePressEvent(QMouseEvent *event)
 void DrawingView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    const bool panning = pressed_ == Qt::MiddleButton || (pressed_ == Qt::LeftButton && mode_ == Mode::Look);
-    if (panning) {
+    if (pressed_ == Qt::MiddleButton) {
         projection_.Pan(at - lastAt_);
         userMoved_ = true;
         Refresh();
-    } else if (pressed_ == Qt::LeftButton && mode_ == Mode::Select && (at - pressAt_).manhattanLength() > kClickSlop) {
+    } else if (pressed_ == Qt::LeftButton && Selecting() && (at - pressAt_).manhattanLength() > kClickSlop) {
         rubber_ = QRect(pressAt_, at).normalized();
         update();
     }
@@ -197,7 +214,7 @@ void DrawingView::mouseReleaseEvent(QMouseEvent *event)
         return;
     if ((at - pressAt_).manhattanLength() <= kClickSlop) {
         Click(at);
-    } else if (mode_ == Mode::Select) {
+    } else if (Selecting()) {
         Box(QRect(pressAt_, at).normalized(), at.x() < pressAt_.x());
     }
     rubber_ = QRect();
@@ -236,12 +253,11 @@ void DrawingView::ClickAt(const ax::Point3 &point)
 void DrawingView::Click(QPoint pixel)
 {
     switch (mode_) {
-    case Mode::Look:
-        return;
     case Mode::Point: {
         emit PointPicked(WorldPointAt(pixel));
         return;
     }
+    case Mode::Look:
     case Mode::Select: {
         const Hit hit = HitAt(pixel);
         if (!hit.IsNone())
@@ -263,25 +279,21 @@ void DrawingView::Click(QPoint pixel)
 void DrawingView::Box(const QRect &rectangle, bool crossing)
 {
     Shown(); // the boxes on screen are enough
-    bool changed = false;
-    for (const QString &handle : renderer_.InRectangle(QRectF(rectangle), crossing)) {
-        if (!selection_.contains(handle)) {
-            selection_.append(handle);
-            changed = true;
-        }
-    }
-    if (changed) {
-        Refresh();
-        emit SelectionChanged();
-    }
+    QStringList selected = Selection();
+    const qsizetype before = selected.size();
+    for (const QString &handle : renderer_.InRectangle(QRectF(rectangle), crossing))
+        if (!selected.contains(handle))
+            selected.append(handle);
+    if (selected.size() != before)
+        Select(selected);
 }
 
 void DrawingView::Toggle(const QString &handle)
 {
-    if (!selection_.removeOne(handle))
-        selection_.append(handle);
-    Refresh();
-    emit SelectionChanged();
+    QStringList selected = Selection();
+    if (!selected.removeOne(handle))
+        selected.append(handle);
+    Select(selected);
 }
 
 } // namespace acadhost

@@ -1,7 +1,9 @@
 #pragma once
-// The host's picture of model space. Besides looking (wheel zooms, middle or left drag pans), it
-// takes the answers to the drawing program's prompts: a point, a selection of entities by click
-// or box (left to right: what lies inside; right to left: what it touches), or a face of a solid.
+// The host's picture of model space. Besides looking (wheel zooms, middle drag pans), it takes
+// the answers to the drawing program's prompts: a point, a selection of entities by click or box
+// (left to right: what lies inside; right to left: what it touches), or a face of a solid. While
+// no prompt waits, a click or box selects into the drawing's pick-first set, which shows
+// highlighted.
 #include "acadhost/projection.h"
 #include "acadhost/renderer.h"
 
@@ -43,7 +45,8 @@ public:
 
     void SetMode(Mode mode);
     Mode CurrentMode() const { return mode_; }
-    const QStringList &Selection() const { return selection_; }
+    // What shows selected: the prompt's selection, or while idle the drawing's pick-first set.
+    QStringList Selection() const;
     void ClearSelection();
 
     // A point typed for the prompt: it picks what a click at its place in the picture would.
@@ -85,6 +88,9 @@ private:
     void Click(QPoint pixel);
     void Box(const QRect &rectangle, bool crossing);
     void Toggle(const QString &handle);
+    void Select(const QStringList &handles);
+    // Clicks and boxes select: at a selection prompt, and while no prompt waits.
+    bool Selecting() const { return mode_ == Mode::Select || mode_ == Mode::Look; }
 
     std::shared_ptr<acad::Document> document_;
     Projection projection_;

@@ -103,11 +103,15 @@ HostWindow::~HostWindow()
 void HostWindow::BuildMenus()
 {
     QMenu *file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&New"), QKeySequence::New, this, &HostWindow::NewDrawing);
     file->addAction(tr("&Open..."), QKeySequence::Open, this, &HostWindow::OpenFromMenu);
     file->addAction(tr("&Save"), QKeySequence::Save, this, &HostWindow::Save);
     file->addAction(tr("Save &as..."), QKeySequence::SaveAs, this, &HostWindow::SaveAs);
     file->addSeparator();
     file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(tr("&Undo"), QKeySequence::Undo, this, &HostWindow::Undo);
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
     auto *kinds = new QActionGroup(this);
@@ -210,15 +214,74 @@ bool HostWindow::SaveDrawing(const QString &path)
         return false;
     }
     files_.insert(document.get(), QFileInfo(path).absoluteFilePath());
+    document->Changes().SetSaved();
     pane_->Append(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
+bool HostWindow::MayDiscard()
+{
+    const auto document = app_->ActiveDocument();
+    if (!document || !document->Changes().Modified())
+        return true;
+    QMessageBox box(QMessageBox::Question, windowTitle(), tr("Save changes to %1?").arg(document->Name()),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("SaveChangesBox"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Save();
+    case QMessageBox::No: return true;
+    default: return false;
+    }
+}
+
+// The drawing a command still runs in is not given up.
+bool HostWindow::MayReplace()
+{
+    if (app_->IsQuiescent())
+        return true;
+    pane_->Append(tr("A command is running in this drawing: finish it or press Escape first."));
+    return false;
+}
+
+void HostWindow::NewDrawing()
+{
+    if (!MayReplace() || !MayDiscard())
+        return;
+    const auto previous = app_->ActiveDocument();
+    app_->AddDocument();
+    Replaced(previous);
+}
+
 void HostWindow::OpenFromMenu()
 {
+    if (!MayReplace())
+        return;
     const QString path = QFileDialog::getOpenFileName(this, tr("Open drawing"), QString(), QString::fromLatin1(kOpenFilter));
-    if (!path.isEmpty())
-        OpenDrawing(path);
+    if (path.isEmpty() || !MayDiscard())
+        return;
+    const auto previous = app_->ActiveDocument();
+    if (OpenDrawing(path))
+        Replaced(previous);
+}
+
+// The window shows one drawing: the one it showed before is closed.
+void HostWindow::Replaced(const std::shared_ptr<acad::Document> &previous)
+{
+    if (previous && previous != app_->ActiveDocument() && app_->Documents().contains(previous)) {
+        files_.remove(previous.get());
+        app_->CloseDocument(previous);
+    }
+    RefreshAll();
+    view_->ZoomExtents();
+}
+
+void HostWindow::Undo()
+{
+    const auto document = app_->ActiveDocument();
+    if (document && !user_->Waiting())
+        document->SendCommand(QStringLiteral("_u "));
 }
 
 QString HostWindow::DrawingFile() const
@@ -227,23 +290,21 @@ QString HostWindow::DrawingFile() const
     return document ? files_.value(document.get()) : QString();
 }
 
-void HostWindow::Save()
+bool HostWindow::Save()
+{
+    const QString path = DrawingFile();
+    return path.isEmpty() ? SaveAs() : SaveDrawing(path);
+}
+
+bool HostWindow::SaveAs()
 {
     const auto document = app_->ActiveDocument();
     if (!document)
-        return;
-    const QString path = DrawingFile();
-    if (path.isEmpty())
-        SaveAs();
-    else
-        SaveDrawing(path);
-}
-
-void HostWindow::SaveAs()
-{
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save drawing"), QString(), QString::fromLatin1(kFilter));
-    if (!path.isEmpty())
-        SaveDrawing(path);
+        return false;
+    // A model is offered under its own name as a drawing file.
+    const QString suggested = QFileInfo(document->Name()).completeBaseName() + QStringLiteral(".json");
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save drawing"), suggested, QString::fromLatin1(kFilter));
+    return !path.isEmpty() && SaveDrawing(path);
 }
 
 void HostWindow::CallServed()
@@ -328,12 +389,20 @@ void HostWindow::Escape()
         return;
     }
     line_->Escape();
+    // The command's changes are one step; Escape also lets go of what is selected.
+    if (const auto document = app_->ActiveDocument())
+        document->Changes().CommandEnds();
+    view_->ClearSelection();
     pane_->Append(QStringLiteral("*Cancel*"));
     RefreshAll();
 }
 
 void HostWindow::closeEvent(QCloseEvent *event)
 {
+    if (!MayDiscard()) {
+        event->ignore();
+        return;
+    }
     // A prompt waiting for an answer must not keep the host alive.
     user_->Cancel();
     event->accept();

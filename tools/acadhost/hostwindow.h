@@ -1,7 +1,8 @@
 #pragma once
 // The host's main window: the picture of model space, the layer list and the command line of
-// the stand-in drawing program, with File open and save of its drawing files. Its title is the
-// application's caption, so programs that look for the drawing program's window find it.
+// the stand-in drawing program, with File new, open and save of its drawing files (a changed
+// drawing is not given up without asking) and Edit undo. Its title is the application's caption,
+// so programs that look for the drawing program's window find it.
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
@@ -36,6 +37,17 @@ public:
     bool OpenDrawing(const QString &path, bool quiet = false);
     // Refuses a STEP file name: models are only read.
     bool SaveDrawing(const QString &path);
+    // Save writes the drawing's file; a new drawing or a model asks for a name (Save as).
+    bool Save();
+    bool SaveAs();
+    // Before the drawing is given up: when it changed, asks "Save changes to <name>?" (Yes,
+    // No, Cancel; Cancel the default). False when the user keeps it (Cancel, or no file chosen).
+    bool MayDiscard();
+    // File > New and File > Open: the drawing shown is replaced once MayDiscard agrees.
+    void NewDrawing();
+    void OpenFromMenu();
+    // Edit > Undo: U on the command line, unless a prompt waits for an answer.
+    void Undo();
     // The file Save writes the active drawing to; empty for a new drawing or a model.
     QString DrawingFile() const;
 
@@ -77,6 +89,8 @@ private:
     void AskMLeaderTextHeight();
     void Save();
     void SaveAs();
+    bool MayReplace();
+    void Replaced(const std::shared_ptr<acad::Document> &previous);
     void ShowLineOutput();
     void ShowStatus();
 

@@ -126,25 +126,35 @@ void InteractiveUser::AnswerText(const QString &text)
         pane_->Append(text);
         Answered();
         return;
-    case Asking::Face: {
-        // A typed point picks the face a click at its place would pick.
-        ax::Point3 p;
-        if (text.isEmpty()) {
-            Enter();
-        } else if (!ParsePoint(text, p)) {
-            pane_->Append(QStringLiteral("Invalid point."));
-        } else {
-            view_->ClickAt(p);
-            if (face_.handle.isEmpty())
-                pane_->Append(QStringLiteral("No face of a solid there."));
-        }
+    case Asking::Selection:
+    case Asking::Face:
+        TypedPick(text);
         return;
-    }
     default:
         if (text.isEmpty())
             Enter();
         return;
     }
+}
+
+// A typed point picks what a click at its place would: an object to select, or a face.
+void InteractiveUser::TypedPick(const QString &text)
+{
+    ax::Point3 p;
+    if (text.isEmpty()) {
+        Enter();
+        return;
+    }
+    if (!ParsePoint(text, p)) {
+        pane_->Append(QStringLiteral("Invalid point."));
+        return;
+    }
+    const QStringList before = view_->Selection();
+    view_->ClickAt(p);
+    if (asking_ == Asking::Face && face_.handle.isEmpty())
+        pane_->Append(QStringLiteral("No face of a solid there."));
+    else if (asking_ == Asking::Selection && view_->Selection() == before)
+        pane_->Append(QStringLiteral("No object there."));
 }
 
 void InteractiveUser::Enter()

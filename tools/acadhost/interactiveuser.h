@@ -41,6 +41,7 @@ signals:
 private:
     void Ask(Asking what, const QString &prompt);
     void Answered();
+    void TypedPick(const QString &text);
 
     DrawingView *view_;
     CommandPane *pane_;

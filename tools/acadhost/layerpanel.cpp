@@ -66,6 +66,8 @@ void LayerPanel::Toggled(QTableWidgetItem *item)
         return;
     acad::Layer &layer = *layers[item->row()];
     const bool on = item->checkState() == Qt::Checked;
+    // A switch is a step of its own for undo, as a command would be.
+    document_->Changes().CloseStep(QStringLiteral("LAYER"));
     try {
         switch (item->column()) {
         case kOn: layer.SetLayerOn(on); break;
@@ -76,6 +78,7 @@ void LayerPanel::Toggled(QTableWidgetItem *item)
     } catch (const ax::AutomationError &e) {
         emit Refused(e.Text());
     }
+    document_->Changes().CloseStep();
     Refresh();
     emit Changed();
 }

@@ -99,8 +99,14 @@ void CommandLine::Process()
         }
         if (pending_.isEmpty())
             return;
+        // Each command, and each expression, is one step for undo.
+        const bool starts = !active_ && !leftOpen_;
+        if (starts)
+            document_->Changes().CommandStarts(CommandWord(pending_.section(QLatin1Char(' '), 0, 0)).toUpper());
         const bool lisp = pending_.startsWith(QLatin1Char('(')) || pending_.startsWith(QLatin1Char(')'));
         const bool taken = lisp ? TakeExpression() : TakeWord();
+        if (!active_ && !leftOpen_)
+            document_->Changes().CommandEnds();
         if (!taken)
             return;
     }

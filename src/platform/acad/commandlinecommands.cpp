@@ -202,6 +202,47 @@ private:
     QList<FacePick> picks_;
 };
 
+// U takes back the last step of the drawing; UNDO asks how many (Enter: one).
+class UndoCommand : public LineCommand {
+public:
+    UndoCommand(CommandLine &line, bool ask) : LineCommand(line), ask_(ask) {}
+    QString Name() const override { return ask_ ? QStringLiteral("UNDO") : QStringLiteral("U"); }
+    bool Start() override
+    {
+        if (!ask_) {
+            TakeBack(1);
+            return true;
+        }
+        line_.Report(QStringLiteral("Enter the number of operations to undo <1>:"));
+        return false;
+    }
+    bool Input(const QString &input) override
+    {
+        bool ok = true;
+        const int count = input.isEmpty() ? 1 : input.trimmed().toInt(&ok);
+        if (!ok || count < 1)
+            throw CommandFailed(QStringLiteral("UNDO: \"%1\" is no positive whole number").arg(input));
+        TakeBack(count);
+        return true;
+    }
+
+private:
+    void TakeBack(int count)
+    {
+        UndoLog &changes = line_.CurrentDocument().Changes();
+        // The program that opened the group is still at work; its changes are not whole yet.
+        if (changes.GroupDepth() > 0)
+            throw CommandFailed(QStringLiteral("%1: a program's undo group is still open").arg(Name()));
+        const QStringList undone = changes.Undo(count);
+        for (const QString &step : undone)
+            line_.Report(QStringLiteral("Undone: %1").arg(step));
+        if (undone.size() < count)
+            line_.Report(QStringLiteral("Everything has been undone"));
+    }
+
+    bool ask_;
+};
+
 } // namespace
 
 bool LineCommand::Pause()
@@ -231,6 +272,8 @@ std::unique_ptr<LineCommand> MakeLineCommand(const QString &name, CommandLine &l
         return std::make_unique<ResumeCommand>(line);
     if (name == QLatin1String("solidedit"))
         return std::make_unique<SolidEditCommand>(line);
+    if (name == QLatin1String("u") || name == QLatin1String("undo"))
+        return std::make_unique<UndoCommand>(line, name == QLatin1String("undo"));
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/acad/dictionaries.h"
 
+#include "platform/acad/document.h"
 #include "platform/acad/errors.h"
 
 namespace acad {
@@ -11,6 +12,7 @@ void XRecord::SetData(const QList<XDatum> &data)
     QList<XDatum> checked;
     for (const XDatum &d : data)
         checked.append(XDatum{d.code, CoerceDatum(RecordDataKind(d.code), d.value)});
+    RequireDoc().Changes().Record(this, [this] { return KeepStateOf(*this); });
     data_ = checked;
 }
 
@@ -25,7 +27,7 @@ bool XRecord::InvokeMember(CallKind kind, const QString &member, QVariantList &a
         })
         .Method("SetXRecordData", [](XRecord &self, QVariantList &a) {
             ax::RequireArgs(a, 2, 2);
-            self.data_ = FromArrays(a[0], a[1], RecordDataKind);
+            self.SetData(FromArrays(a[0], a[1], RecordDataKind));
             return QVariant();
         });
     return table.Invoke(*this, kind, member, args, result);
@@ -47,6 +49,7 @@ std::shared_ptr<XRecord> Dictionary::AddXRecord(const QString &name)
         return existing;
     auto record = std::make_shared<XRecord>(document_, name);
     items_.append(record);
+    RequireDoc().Changes().RecordAdded(shared_from_this(), items_, record);
     return record;
 }
 
@@ -91,6 +94,7 @@ std::shared_ptr<Dictionary> Dictionaries::Add(const QString &name)
         return existing;
     auto dictionary = std::make_shared<Dictionary>(document_, name);
     items_.append(dictionary);
+    RequireDoc().Changes().RecordAdded(shared_from_this(), items_, dictionary);
     return dictionary;
 }
 

@@ -70,6 +70,7 @@ void Document::Init()
     utility_ = std::make_shared<Utility>(this);
     variables_.insert(QStringLiteral("TRUSTEDPATHS"), QString());
     variables_.insert(QStringLiteral("SECURELOAD"), QVariant::fromValue(qint16(1)));
+    changes_.Reset();
 }
 
 void Document::Detach()
@@ -113,6 +114,7 @@ void Document::SetActiveSpace(int space)
 {
     if (space != 0 && space != 1)
         throw ax::AutomationError(err::kInvalidInput);
+    changes_.Record(&activeSpace_, [this] { return [this, old = activeSpace_] { activeSpace_ = old; }; });
     activeSpace_ = space;
 }
 
@@ -122,6 +124,7 @@ void Document::SetActiveLayer(const std::shared_ptr<Layer> &layer)
         throw ax::AutomationError(err::kInvalidInput);
     if (layer->Freeze())
         throw ax::AutomationError(err::kFrozenLayerCurrent);
+    changes_.Record(&activeLayer_, [this] { return [this, old = activeLayer_] { activeLayer_ = old; }; });
     activeLayer_ = layer;
 }
 
@@ -150,6 +153,7 @@ void Document::UnregisterEntity(const QString &handle)
     auto e = entities_.take(handle);
     if (!e)
         return;
+    pickfirst_.removeAll(handle);
     // An entry outlives its entity and keeps the entity's memory taken: those no one holds any
     // more go whenever the list has doubled, so a long run of temporary entities leaves no trail.
     if (erased_.size() >= erasedSweepAt_) {
@@ -169,9 +173,11 @@ QVariant Document::GetVariable(const QString &name) const
 
 void Document::SetVariable(const QString &name, const QVariant &value)
 {
-    auto it = variables_.find(name.toUpper());
-    if (it == variables_.end())
+    if (!variables_.contains(name.toUpper()))
         throw ax::AutomationError(err::kVariableReadOnly);
+    // Kept before the map is written to: an iterator taken earlier would write into the copy.
+    changes_.Record(&variables_, [this] { return [this, old = variables_] { variables_ = old; }; });
+    auto it = variables_.find(name.toUpper());
     if (it->metaType().id() == QMetaType::QString)
         *it = ax::ToString(value);
     else
@@ -243,11 +249,9 @@ void Document::MarkLastSentWaited()
 
 void Document::EndUndoMark()
 {
-    if (undoDepth_ == 0) {
+    if (!changes_.EndGroup())
         ++unmatchedUndoEnds_;
-        return;
-    }
-    if (--undoDepth_ == 0)
+    else if (changes_.GroupDepth() == 0)
         ++undoGroups_;
 }
 

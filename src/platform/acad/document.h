@@ -3,6 +3,7 @@
 // view, pick-first selection, undo marks and the texts sent to its command line.
 #include "platform/acad/dictionaries.h"
 #include "platform/acad/layers.h"
+#include "platform/acad/undolog.h"
 
 #include <QHash>
 #include <QMap>
@@ -100,12 +101,16 @@ public:
     // Errors a command processor let through; SendCommand never raises them.
     const QStringList &CommandErrors() const { return commandErrors_; }
 
-    void StartUndoMark() { ++undoDepth_; }
+    void StartUndoMark() { changes_.StartGroup(); }
     void EndUndoMark();
-    int UndoDepth() const { return undoDepth_; }
+    int UndoDepth() const { return changes_.GroupDepth(); }
     int UndoGroups() const { return undoGroups_; }
     // EndUndoMark calls without an open group (the drawing program ignores them).
     int UnmatchedUndoEnds() const { return unmatchedUndoEnds_; }
+    // The changes U and UNDO take back, and whether the drawing changed since it was opened or
+    // saved.
+    UndoLog &Changes() { return changes_; }
+    const UndoLog &Changes() const { return changes_; }
 
 protected:
     bool InvokeMember(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
@@ -134,7 +139,8 @@ private:
     QStringList pickfirst_;
     QList<SentCommand> sent_;
     QStringList commandErrors_;
-    int undoDepth_ = 0, undoGroups_ = 0, unmatchedUndoEnds_ = 0;
+    int undoGroups_ = 0, unmatchedUndoEnds_ = 0;
+    UndoLog changes_;
 };
 
 } // namespace acad

@@ -283,6 +283,7 @@ std::shared_ptr<Document> AddDocumentFromFile(Application &app, const QString &p
         throw;
     }
     doc->SetName(QFileInfo(path).fileName());
+    doc->Changes().Reset();
     return doc;
 }
 

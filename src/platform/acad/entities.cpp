@@ -69,6 +69,7 @@ void Solid3D::SetFaceColor(int index, int color)
         throw ax::AutomationError(err::kInvalidIndex);
     if (!IsColorIndex(color))
         throw ax::AutomationError(err::kInvalidInput);
+    Changing();
     faceColors_[index] = color;
 }
 
@@ -277,12 +278,12 @@ bool Line::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, Q
     static const auto table = ax::Members<Line>()
         .Get("StartPoint", [](Line &self) { return PointResult(self.start_); })
         .Put("StartPoint", [](Line &self, const QVariant &v) {
-            self.CheckWritable();
+            self.Changing();
             self.start_ = ax::ToPoint(v);
         })
         .Get("EndPoint", [](Line &self) { return PointResult(self.end_); })
         .Put("EndPoint", [](Line &self, const QVariant &v) {
-            self.CheckWritable();
+            self.Changing();
             self.end_ = ax::ToPoint(v);
         })
         .Get("Length", [](Line &self) { return QVariant(self.Length()); });
@@ -442,17 +443,17 @@ bool TextEntity::InvokeOwn(CallKind kind, const QString &member, QVariantList &a
     static const auto table = ax::Members<TextEntity>()
         .Get("TextString", [](TextEntity &self) { return QVariant(self.text_); })
         .Put("TextString", [](TextEntity &self, const QVariant &v) {
-            self.CheckWritable();
+            self.Changing();
             self.text_ = ax::ToString(v);
         })
         .Get("InsertionPoint", [](TextEntity &self) { return PointResult(self.insertion_); })
         .Put("InsertionPoint", [](TextEntity &self, const QVariant &v) {
-            self.CheckWritable();
+            self.Changing();
             self.insertion_ = ax::ToPoint(v);
         })
         .Get("Normal", [](TextEntity &self) { return PointResult(self.normal_); })
         .Put("Normal", [](TextEntity &self, const QVariant &v) {
-            self.CheckWritable();
+            self.Changing();
             const ax::Point3 n = Normalized(ax::ToPoint(v));
             if (n == ax::Point3{0, 0, 0})
                 throw ax::AutomationError(err::kInvalidInput);
@@ -460,12 +461,12 @@ bool TextEntity::InvokeOwn(CallKind kind, const QString &member, QVariantList &a
         })
         .Get("Rotation", [](TextEntity &self) { return QVariant(self.rotation_); })
         .Put("Rotation", [](TextEntity &self, const QVariant &v) {
-            self.CheckWritable();
+            self.Changing();
             self.rotation_ = ax::ToDouble(v);
         })
         .Get("Height", [](TextEntity &self) { return QVariant(self.height_); })
         .Put("Height", [](TextEntity &self, const QVariant &v) {
-            self.CheckWritable();
+            self.Changing();
             const double h = ax::ToDouble(v);
             if (h <= 0)
                 throw ax::AutomationError(err::kInvalidInput);
@@ -529,7 +530,7 @@ bool MText::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, 
     static const auto table = ax::Members<MText>()
         .Get("Width", [](MText &self) { return QVariant(self.width_); })
         .Put("Width", [](MText &self, const QVariant &v) {
-            self.CheckWritable();
+            self.Changing();
             self.width_ = ax::ToDouble(v);
         });
     return table.Invoke(*this, kind, member, args, result) || TextEntity::InvokeOwn(kind, member, args, result);
@@ -608,13 +609,13 @@ bool MLeader::InvokeOwn(CallKind kind, const QString &member, QVariantList &args
     static const auto table = ax::Members<MLeader>()
         .Get("TextString", [](MLeader &self) { return QVariant(self.text_); })
         .Put("TextString", [](MLeader &self, const QVariant &v) {
-            self.CheckWritable();
+            self.Changing();
             self.text_ = ax::ToString(v);
         })
         // (leader index, direction)
         .Method("SetDoglegDirection", [](MLeader &self, QVariantList &a) {
             ax::RequireArgs(a, 2, 2);
-            self.CheckWritable();
+            self.Changing();
             if (ax::ToInt(a[0]) != 0)
                 throw ax::AutomationError(err::kInvalidIndex);
             const ax::Point3 d = Normalized(ax::ToPoint(a[1]));
@@ -811,18 +812,18 @@ bool Table::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, 
         .Get("Columns", [](Table &self) { return QVariant(self.Columns()); })
         .Get("TitleSuppressed", [](Table &self) { return QVariant(self.titleSuppressed_); })
         .Put("TitleSuppressed", [](Table &self, const QVariant &v) {
-            self.CheckWritable();
+            self.Changing();
             self.titleSuppressed_ = ax::ToBool(v);
         })
         .Get("HeaderSuppressed", [](Table &self) { return QVariant(self.headerSuppressed_); })
         .Put("HeaderSuppressed", [](Table &self, const QVariant &v) {
-            self.CheckWritable();
+            self.Changing();
             self.headerSuppressed_ = ax::ToBool(v);
         })
         // (first row, number of rows); a table keeps at least one row.
         .Method("DeleteRows", [](Table &self, QVariantList &a) {
             ax::RequireArgs(a, 2, 2);
-            self.CheckWritable();
+            self.Changing();
             const int row = ax::ToInt(a[0]), count = ax::ToInt(a[1]);
             if (row < 0 || count < 1 || row + count > self.Rows())
                 throw ax::AutomationError(err::kInvalidIndex);
@@ -834,7 +835,7 @@ bool Table::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, 
         })
         .Method("SetText", [](Table &self, QVariantList &a) {
             ax::RequireArgs(a, 3, 3);
-            self.CheckWritable();
+            self.Changing();
             const int row = ax::ToInt(a[0]), column = ax::ToInt(a[1]);
             self.CheckCell(row, column);
             self.cells_[row][column].text = ax::ToString(a[2]);
@@ -846,7 +847,7 @@ bool Table::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, 
         })
         .Method("SetColumnWidth", [](Table &self, QVariantList &a) {
             ax::RequireArgs(a, 2, 2);
-            self.CheckWritable();
+            self.Changing();
             const int column = ax::ToInt(a[0]);
             const double width = ax::ToDouble(a[1]);
             self.CheckCell(0, column);
@@ -857,7 +858,7 @@ bool Table::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, 
         })
         .Method("SetRowHeight", [](Table &self, QVariantList &a) {
             ax::RequireArgs(a, 2, 2);
-            self.CheckWritable();
+            self.Changing();
             const int row = ax::ToInt(a[0]);
             const double height = ax::ToDouble(a[1]);
             self.CheckCell(row, 0);
@@ -869,7 +870,7 @@ bool Table::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, 
         // Alignment 1 (top left) .. 9 (bottom right).
         .Method("SetCellAlignment", [](Table &self, QVariantList &a) {
             ax::RequireArgs(a, 3, 3);
-            self.CheckWritable();
+            self.Changing();
             const int row = ax::ToInt(a[0]), column = ax::ToInt(a[1]), alignment = ax::ToInt(a[2]);
             self.CheckCell(row, column);
             if (alignment < 1 || alignment > 9)

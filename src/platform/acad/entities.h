@@ -53,6 +53,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     void SetShape(const Shape &shape);
@@ -85,6 +86,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     Shape shape_;
@@ -111,6 +113,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     ax::Point3 start_, end_;
@@ -136,6 +139,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     Shape edge_;
@@ -185,6 +189,7 @@ public:
 
 protected:
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 };
 
 class MText : public TextEntity {
@@ -205,6 +210,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     double width_;
@@ -233,6 +239,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     QList<ax::Point3> vertices_;
@@ -259,6 +266,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     std::array<ax::Point3, 4> corners_;
@@ -291,6 +299,7 @@ protected:
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
+    std::function<void()> KeepState() override { return KeepStateOf(*this); }
 
 private:
     struct Cell {

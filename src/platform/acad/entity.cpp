@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <cmath>
 #include <stdexcept>
+#include <algorithm>
 
 namespace acad {
 
@@ -55,12 +56,19 @@ void Entity::CheckWritable() const
         throw ax::AutomationError(err::kOnLockedLayer);
 }
 
+void Entity::Changing()
+{
+    CheckWritable();
+    RequireDoc().Changes().Record(this, [this] { return KeepState(); });
+}
+
 void Entity::SetLayer(const QString &name)
 {
     CheckWritable();
     auto layer = RequireDoc().LayerTable().Find(name);
     if (!layer)
         throw ax::AutomationError(err::kKeyNotFound);
+    Changing();
     layer_ = layer->Name();
 }
 
@@ -69,6 +77,7 @@ void Entity::SetColor(int color)
     CheckWritable();
     if (!IsColorIndex(color))
         throw ax::AutomationError(err::kInvalidInput);
+    Changing();
     color_ = color;
 }
 
@@ -78,6 +87,7 @@ void Entity::SetLinetype(const QString &name)
     auto linetype = RequireDoc().LinetypeTable().Find(name);
     if (!linetype)
         throw ax::AutomationError(err::kKeyNotFound);
+    Changing();
     linetype_ = linetype->Name();
 }
 
@@ -116,6 +126,7 @@ void Entity::SetXData(const XDataList &data)
             sections.last().append(checked);
         }
     }
+    Changing();
     for (const XDataList &section : sections) {
         const QString app = section.first().value.toString();
         qsizetype at = -1;
@@ -144,7 +155,7 @@ void Entity::Move(const ax::Point3 &from, const ax::Point3 &to)
 
 void Entity::TransformBy(const ax::Matrix &matrix)
 {
-    CheckWritable();
+    Changing();
     ApplyTransform(matrix);
 }
 
@@ -171,9 +182,25 @@ void Entity::AddPiece(const std::shared_ptr<Entity> &piece) const
 void Entity::Delete()
 {
     CheckWritable();
-    owner_->Remove(this);
+    Erase();
+}
+
+void Entity::Erase()
+{
+    const qsizetype index = owner_->Remove(this);
     erased_ = true;
-    RequireDoc().UnregisterEntity(handle_);
+    Document &doc = RequireDoc();
+    doc.UnregisterEntity(handle_);
+    if (!doc.Changes().ForgetNew(this))
+        doc.Changes().Record(nullptr, [this, index] {
+            return [self = SharedAs<Entity>(this), index] { self->PutBack(index); };
+        });
+}
+
+void Entity::PutBack(qsizetype index)
+{
+    owner_->Insert(index, SharedAs<Entity>(this));
+    erased_ = false;
 }
 
 void Entity::SaveCommon(QJsonObject &json) const
@@ -277,17 +304,27 @@ void Block::Append(const std::shared_ptr<Entity> &entity, const QString &handle)
 {
     entity->Attach(this, handle.toUpper());
     entities_.append(entity);
-    RequireDoc().RegisterEntity(entity);
+    Document &doc = RequireDoc();
+    doc.RegisterEntity(entity);
+    // A new entity needs no state kept: taking it back erases it.
+    doc.Changes().RecordNew(entity.get(), [&entity] { return [entity] { entity->Erase(); }; });
 }
 
-void Block::Remove(Entity *entity)
+qsizetype Block::Remove(Entity *entity)
 {
     // From the end: what is removed is mostly what was just added (a command's temporary entities).
     for (qsizetype i = entities_.size() - 1; i >= 0; --i)
         if (entities_[i].get() == entity) {
             entities_.removeAt(i);
-            return;
+            return i;
         }
+    return -1;
+}
+
+void Block::Insert(qsizetype index, const std::shared_ptr<Entity> &entity)
+{
+    entities_.insert(std::clamp<qsizetype>(index, 0, entities_.size()), entity);
+    RequireDoc().RegisterEntity(entity);
 }
 
 std::shared_ptr<Solid3D> Block::AddSolid(const Shape &solid)
@@ -410,6 +447,13 @@ bool SelectionSet::InvokeMember(CallKind kind, const QString &member, QVariantLi
 {
     static const auto table = ax::Members<SelectionSet>()
         .Get("Count", [](SelectionSet &self) { return QVariant(int(self.items_.size())); })
+        .Method("Clear", [](SelectionSet &self, QVariantList &a) {
+            ax::RequireArgs(a, 0, 0);
+            self.items_.clear();
+            if (auto document = self.document_.lock())
+                document->SetPickfirst({});
+            return QVariant();
+        })
         .Method("Item", [](SelectionSet &self, QVariantList &a) {
             ax::RequireArgs(a, 1, 1);
             const int i = ax::ToInt(a[0]);

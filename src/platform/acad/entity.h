@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <functional>
 #include <memory>
 
 namespace acad {
@@ -72,6 +73,8 @@ public:
 
     // Raises "On locked layer" when the layer is locked, "Object was erased" when erased.
     void CheckWritable() const;
+    // Before a change: CheckWritable, then the entity's state is kept for undo.
+    void Changing();
     // Adds an entity made from this one (a piece of an explode) to this entity's space, with
     // this entity's layer, colour and line type and a new handle.
     void AddPiece(const std::shared_ptr<Entity> &piece) const;
@@ -95,8 +98,15 @@ protected:
     virtual void ApplyTransform(const ax::Matrix &matrix) = 0;
     // A new entity of the same kind with the same geometry, not yet in a block.
     virtual std::shared_ptr<Entity> CloneGeometry() const = 0;
+    // Undo: puts the whole entity back as it is now (KeepStateOf).
+    virtual std::function<void()> KeepState() = 0;
 
 private:
+    friend class Block; // takes back an entity it added
+    // Out of its space and no longer found by its handle; undo puts it back at its place.
+    void Erase();
+    void PutBack(qsizetype index);
+
     QString handle_;
     Block *owner_ = nullptr;
     bool erased_ = false;
@@ -126,7 +136,9 @@ public:
     void Add(const std::shared_ptr<Entity> &entity);
     // Appends an entity whose properties are set (copies, entities read from a file).
     void Append(const std::shared_ptr<Entity> &entity, const QString &handle);
-    void Remove(Entity *entity);
+    // The place the entity had, -1 when it was not there.
+    qsizetype Remove(Entity *entity);
+    void Insert(qsizetype index, const std::shared_ptr<Entity> &entity);
 
     std::shared_ptr<Solid3D> AddSolid(const Shape &solid);
     // A region of planar faces lying in one plane with the given normal.
@@ -146,7 +158,7 @@ private:
 };
 
 // A fixed list of entities (the pick-first selection); the caller may keep it longer than the
-// drawing lives.
+// drawing lives. Clear empties it, and the drawing's pick-first set with it.
 class SelectionSet : public AcadObject {
 public:
     SelectionSet(const std::shared_ptr<Document> &document, QList<std::shared_ptr<Entity>> items)

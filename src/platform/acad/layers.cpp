@@ -29,17 +29,37 @@ Document &DocumentObject::RequireDoc() const
 
 // --- Layer ----------------------------------------------------------------------------------
 
+void Layer::Changing()
+{
+    if (document_)
+        document_->Changes().Record(this, [this] { return KeepStateOf(*this); });
+}
+
+void Layer::SetLock(bool on)
+{
+    Changing();
+    lock_ = on;
+}
+
 void Layer::SetFreeze(bool on)
 {
     if (on && document_ && document_->ActiveLayer().get() == this)
         throw ax::AutomationError(err::kCannotFreezeCurrent);
+    Changing();
     freeze_ = on;
+}
+
+void Layer::SetLayerOn(bool on)
+{
+    Changing();
+    on_ = on;
 }
 
 void Layer::SetColor(int color)
 {
     if (color < 1 || color > 255)
         throw ax::AutomationError(err::kInvalidInput);
+    Changing();
     color_ = color;
 }
 
@@ -49,6 +69,7 @@ void Layer::SetLinetype(const QString &name)
     if (!linetype || name.compare(QLatin1String("ByLayer"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("ByBlock"), Qt::CaseInsensitive) == 0)
         throw ax::AutomationError(err::kKeyNotFound);
+    Changing();
     linetype_ = linetype->Name();
 }
 
@@ -87,6 +108,7 @@ std::shared_ptr<Layer> Layers::Add(const QString &name)
         throw ax::AutomationError(err::kInvalidInput);
     auto layer = std::make_shared<Layer>(document_, name);
     items_.append(layer);
+    RequireDoc().Changes().RecordAdded(shared_from_this(), items_, layer);
     return layer;
 }
 
@@ -182,6 +204,7 @@ std::shared_ptr<Linetype> Linetypes::AddLoaded(const QString &name, const QStrin
         return existing;
     auto linetype = std::make_shared<Linetype>(document_, name, description);
     items_.append(linetype);
+    RequireDoc().Changes().RecordAdded(shared_from_this(), items_, linetype);
     return linetype;
 }
 
@@ -226,6 +249,11 @@ bool Linetypes::InvokeMember(CallKind kind, const QString &member, QVariantList 
 
 // --- text style -----------------------------------------------------------------------------
 
+void TextStyle::Changing()
+{
+    RequireDoc().Changes().Record(this, [this] { return KeepStateOf(*this); });
+}
+
 bool TextStyle::InvokeMember(CallKind kind, const QString &member, QVariantList &args, QVariant &result)
 {
     static const auto table = ax::Members<TextStyle>()
@@ -235,10 +263,14 @@ bool TextStyle::InvokeMember(CallKind kind, const QString &member, QVariantList 
             const double h = ax::ToDouble(v);
             if (h < 0)
                 throw ax::AutomationError(err::kInvalidInput);
+            self.Changing();
             self.height_ = h;
         })
         .Get("fontFile", [](TextStyle &self) { return QVariant(self.fontFile_); })
-        .Put("fontFile", [](TextStyle &self, const QVariant &v) { self.fontFile_ = ax::ToString(v); });
+        .Put("fontFile", [](TextStyle &self, const QVariant &v) {
+            self.Changing();
+            self.fontFile_ = ax::ToString(v);
+        });
     return table.Invoke(*this, kind, member, args, result);
 }
 

@@ -34,10 +34,10 @@ public:
     bool LayerOn() const { return on_; }
     int Color() const { return color_; }
     QString Linetype() const { return linetype_; }
-    void SetLock(bool on) { lock_ = on; }
+    void SetLock(bool on);
     // Raises for the current layer, as the drawing program does.
     void SetFreeze(bool on);
-    void SetLayerOn(bool on) { on_ = on; }
+    void SetLayerOn(bool on);
     void SetColor(int color);
     void SetLinetype(const QString &name);
 
@@ -45,6 +45,9 @@ protected:
     bool InvokeMember(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
 
 private:
+    // Before a change: the layer's state is kept for undo.
+    void Changing();
+
     QString name_;
     bool lock_ = false, freeze_ = false, on_ = true;
     int color_ = 7;
@@ -118,6 +121,8 @@ protected:
     bool InvokeMember(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
 
 private:
+    void Changing();
+
     QString name_;
     double height_ = 0;
     QString fontFile_ = QStringLiteral("txt.shx");

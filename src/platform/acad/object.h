@@ -3,6 +3,7 @@
 #include "platform/automation/automation.h"
 #include "platform/automation/members.h"
 
+#include <functional>
 #include <memory>
 
 namespace acad {
@@ -32,6 +33,14 @@ template <class T>
 std::shared_ptr<T> SharedAs(AcadObject *object)
 {
     return std::static_pointer_cast<T>(object->shared_from_this());
+}
+
+// The revert of an object's change for undo: a copy of the whole object, assigned back (shapes
+// and lists are shared, so the copy is cheap).
+template <class Kind>
+std::function<void()> KeepStateOf(Kind &object)
+{
+    return [self = SharedAs<Kind>(&object), saved = Kind(object)] { *self = saved; };
 }
 
 } // namespace acad

@@ -14,7 +14,15 @@
 #include "platform/acad/document.h"
 #include "platform/acad/drawingfile.h"
 #include "platform/acad/entities.h"
+#include "platform/acad/drawingfile.h"
 #include "platform/acad/errors.h"
+#include "platform/acad/stepmodel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <QAction>
 #include <QApplication>
@@ -52,6 +60,21 @@ protected:
     DrawingView &View() { return *window->View(); }
     QString HandleAt(int index) { return document->ModelSpace().Entities().at(index)->Handle(); }
     QPoint Pixel(const ax::Point3 &p) { return View().View().ToScreen(p).toPoint(); }
+
+    // Once a prompt of a command run from the event loop waits, `answer` is given from inside its
+    // wait, as a person would.
+    void WhenAsked(std::function<void()> answer)
+    {
+        auto *timer = new QTimer(window.get());
+        QObject::connect(timer, &QTimer::timeout, [this, timer, answer] {
+            if (window->User()->Waiting()) {
+                timer->stop();
+                timer->deleteLater();
+                answer();
+            }
+        });
+        timer->start(10);
+    }
 
     // Runs `prompt` with `answer` given from inside its wait, as a person would.
     template <class Prompt>
@@ -211,6 +234,158 @@ TEST_F(HostWindowTest, PersonSelectsByClickAndBox)
               QString::fromLatin1(acad::err::kCancelled));
 }
 
+TEST_F(HostWindowTest, SelectionShownIsThePickfirstSet)
+{
+    View().SetKind(ViewKind::Plan);
+    const auto asSet = [](const QStringList &handles) { return QSet<QString>(handles.begin(), handles.end()); };
+    const auto selected = [&] { return asSet(document->PickfirstHandles()); };
+    // Idle: a click selects into the pick-first set, a box adds to it, and it shows.
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, Pixel({300, 562, 720}));
+    EXPECT_EQ(selected(), QSet<QString>{HandleAt(6)});
+    QTest::mousePress(&View(), Qt::LeftButton, {}, Pixel({-10, -25, 0}));
+    QTest::mouseRelease(&View(), Qt::LeftButton, {}, Pixel({610, 5, 0}));
+    EXPECT_EQ(selected(), (QSet<QString>{HandleAt(6), HandleAt(7)}));
+    EXPECT_EQ(asSet(View().Selection()), selected());
+    // Escape lets go of it.
+    QTest::keyClick(&View(), Qt::Key_Escape);
+    EXPECT_TRUE(document->PickfirstHandles().isEmpty());
+
+    // A SELECT prompt's choice, typed as a point, becomes the pick-first set and stays shown.
+    WhenAsked([this] {
+        // The drawing a command runs in is not given up meanwhile.
+        window->NewDrawing();
+        EXPECT_EQ(app->ActiveDocument(), document);
+        window->Typed(QStringLiteral("5000,5000,0"));
+        EXPECT_TRUE(window->Pane()->Lines().contains(QStringLiteral("No object there.")));
+        window->Typed(QStringLiteral("300,280,720"));
+        window->Typed(QString());
+    });
+    window->Typed(QStringLiteral("_select"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->User()->Waiting() && app->IsQuiescent(); }));
+    EXPECT_EQ(document->PickfirstHandles(), QStringList{HandleAt(3)});
+    EXPECT_EQ(View().Selection(), QStringList{HandleAt(3)});
+    // A program lets go of it: the window shows nothing selected.
+    document->Ref().GetObject("PickfirstSelectionSet").Call("Clear");
+    EXPECT_TRUE(View().Selection().isEmpty());
+}
+
+namespace {
+
+// Answers the next modal dialog of that kind from inside its wait, as a person would: it looks
+// for one now and then, so several answers can wait in turn.
+template <class Dialog>
+void AnswerNext(std::function<void(Dialog &)> answer)
+{
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(*dialog);
+        }
+    });
+    timer->start(10);
+}
+
+// The question's text, with " [Cancel]" when Cancel is its default, and the button clicked.
+void Answer(QMessageBox::StandardButton which, std::shared_ptr<QString> text)
+{
+    AnswerNext<QMessageBox>([which, text](QMessageBox &box) {
+        *text = box.text() + (box.defaultButton() == box.button(QMessageBox::Cancel) ? " [Cancel]" : "");
+        box.button(which)->click();
+    });
+}
+
+} // namespace
+
+TEST_F(HostWindowTest, EditUndoTakesBackWhatTheUserDid)
+{
+    View().SetKind(ViewKind::Isometric);
+    const auto door = std::dynamic_pointer_cast<acad::Solid3D>(document->ModelSpace().Entities().at(7));
+    const QString colours = door->ColorList();
+    acadhost::LayerPanel &layers = *window->Layers();
+    layers.item(1, acadhost::LayerPanel::kLock)->setCheckState(Qt::Checked);
+    const auto locked = document->LayerTable().Items().at(1);
+    ASSERT_TRUE(locked->Lock());
+    WhenAsked([this] { window->Typed(QStringLiteral("300,-18,360")); });
+    window->Typed(QStringLiteral("(command \"_solidedit\" \"_face\" \"_color\" pause \"\" \"30\" \"_exit\" \"_exit\")"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->User()->Waiting() && app->IsQuiescent(); }));
+    ASSERT_NE(door->ColorList(), colours);
+
+    // Edit > Undo (Ctrl+Z): the painting goes, then the lock the user set in the layer list.
+    QAction *undo = nullptr;
+    for (QAction *action : window->findChildren<QAction *>())
+        if (action->shortcut() == QKeySequence(QKeySequence::Undo))
+            undo = action;
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsQuiescent(); }));
+    EXPECT_EQ(door->ColorList(), colours);
+    EXPECT_TRUE(locked->Lock());
+    undo->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsQuiescent(); }));
+    EXPECT_FALSE(locked->Lock());
+    window->RefreshAll();
+    EXPECT_EQ(layers.item(1, acadhost::LayerPanel::kLock)->checkState(), Qt::Unchecked);
+}
+
+TEST_F(HostWindowTest, AChangedDrawingIsNotGivenUpWithoutAsking)
+{
+    const auto text = std::make_shared<QString>();
+    // Unchanged: closing asks nothing.
+    EXPECT_FALSE(document->Changes().Modified());
+    document->ModelSpace().Entities().at(0)->SetColor(3);
+    EXPECT_TRUE(document->Changes().Modified());
+
+    // Cancel (the default) keeps the window and the drawing.
+    Answer(QMessageBox::Cancel, text);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(*text, QStringLiteral("Save changes to cabinet.json? [Cancel]"));
+    EXPECT_TRUE(window->isVisible());
+    Answer(QMessageBox::Cancel, text);
+    window->NewDrawing();
+    EXPECT_EQ(app->ActiveDocument(), document);
+
+    // Yes saves it to its file; it is unchanged then and New asks nothing more.
+    Answer(QMessageBox::Yes, text);
+    window->NewDrawing();
+    EXPECT_NE(app->ActiveDocument(), document);
+    EXPECT_FALSE(app->Documents().contains(document));
+    const auto other = acad::Application::Create();
+    EXPECT_EQ(acad::OpenDrawing(*other, temp.filePath(QStringLiteral("cabinet.json")))->ModelSpace().Entities().at(0)->Color(), 3);
+
+    // File > Open: the file first, then the question; No gives the new drawing up.
+    const auto drawn = app->ActiveDocument();
+    drawn->ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
+    const QString modelFile = acadtest::WriteStepModel(temp.path());
+    AnswerNext<QFileDialog>([&](QFileDialog &files) {
+        files.selectFile(modelFile);
+        QMetaObject::invokeMethod(&files, "accept");
+    });
+    Answer(QMessageBox::No, text);
+    window->OpenFromMenu();
+    EXPECT_EQ(*text, QStringLiteral("Save changes to %1? [Cancel]").arg(drawn->Name()));
+    EXPECT_FALSE(app->Documents().contains(drawn));
+
+    // A STEP model changed: Yes asks for a drawing file's name and saves it there.
+    const auto model = app->ActiveDocument();
+    ASSERT_EQ(model->Name(), QStringLiteral("cabinet.step"));
+    model->ModelSpace().Entities().at(0)->SetColor(5);
+    Answer(QMessageBox::Yes, text);
+    const QString saved = temp.filePath(QStringLiteral("model.json"));
+    // After the question, the save dialog offers the model's name as a drawing file.
+    AnswerNext<QFileDialog>([&](QFileDialog &files) {
+        EXPECT_EQ(files.selectedFiles().value(0).section(u'/', -1), QStringLiteral("cabinet.json"));
+        files.selectFile(saved);
+        QMetaObject::invokeMethod(&files, "accept");
+    });
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(*text, QStringLiteral("Save changes to cabinet.step? [Cancel]"));
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(acad::OpenDrawing(*other, saved)->ModelSpace().Entities().at(0)->Color(), 5);
+    EXPECT_FALSE(model->Changes().Modified());
+}
+
 TEST_F(HostWindowTest, PersonPicksFaces)
 {
     acadhost::InteractiveUser &user = *window->User();
@@ -245,6 +420,13 @@ TEST_F(HostWindowTest, Screenshots)
         const QImage shot = window->grab().toImage();
         EXPECT_TRUE(shot.save(QStringLiteral("%1/acadhost-%2.png").arg(folder, QLatin1String(name))));
     }
+    // What is selected while no prompt waits (the pick-first set) shows highlighted.
+    View().SetKind(ViewKind::Plan);
+    document->SetPickfirst({HandleAt(3), HandleAt(7)});
+    window->RefreshAll();
+    EXPECT_TRUE(window->grab().toImage().save(folder + QStringLiteral("/acadhost-plan-selected.png")));
+    document->SetPickfirst({});
+    View().SetKind(ViewKind::Isometric);
     // With the door's layer off, the shelves and their banded edges show.
     document->LayerTable().Find(QStringLiteral("Fronts"))->SetLayerOn(false);
     window->RefreshAll();
