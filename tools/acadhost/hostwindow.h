@@ -85,10 +85,7 @@ protected:
 private:
     void BuildMenus();
     bool OpenFailed(const QString &text, bool quiet);
-    void OpenFromMenu();
     void AskMLeaderTextHeight();
-    void Save();
-    void SaveAs();
     bool MayReplace();
     void Replaced(const std::shared_ptr<acad::Document> &previous);
     void ShowLineOutput();
