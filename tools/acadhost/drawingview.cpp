@@ -34,8 +34,12 @@ void DrawingView::SetDocument(std::shared_ptr<acad::Document> document)
 
 void DrawingView::SetKind(ViewKind kind)
 {
-    if (document_)
+    if (document_) {
+        // A view chosen from the menu is a step of its own for undo, as -VIEW would be.
+        document_->Changes().CloseStep(QStringLiteral("VIEW"));
         document_->SetView(ViewMatrix(kind));
+        document_->Changes().CloseStep();
+    }
     projection_.SetKind(kind);
     fitted_ = false;
     Refresh();

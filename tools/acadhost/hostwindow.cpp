@@ -152,7 +152,9 @@ void HostWindow::SetMLeaderTextHeight(double height)
     const auto document = app_->ActiveDocument();
     if (!document || !acad::IsTextHeight(height))
         return;
+    document->Changes().CloseStep(QStringLiteral("MLEADERSTYLE"));
     document->SetMLeaderTextHeight(height);
+    document->Changes().CloseStep();
     pane_->Append(tr("Multileader text height %1").arg(height));
     RefreshAll();
 }

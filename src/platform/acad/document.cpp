@@ -203,6 +203,7 @@ void Document::SetMLeaderTextHeight(double height)
 {
     if (!IsTextHeight(height))
         throw ax::AutomationError(err::kInvalidInput);
+    changes_.Record(&mleaderTextHeight_, [this] { return [this, old = mleaderTextHeight_] { mleaderTextHeight_ = old; }; });
     mleaderTextHeight_ = height;
 }
 
@@ -211,6 +212,7 @@ void Document::SetView(const ax::Matrix &worldToDisplay)
     const auto &m = worldToDisplay.m;
     if (m[3][0] != 0 || m[3][1] != 0 || m[3][2] != 0 || m[3][3] != 1 || std::abs(LinearDeterminant(worldToDisplay)) < 1e-12)
         throw ax::AutomationError(err::kInvalidInput);
+    changes_.Record(&view_, [this] { return [this, old = view_] { view_ = old; }; });
     view_ = worldToDisplay;
 }
 

@@ -86,6 +86,10 @@ TEST(Undo, EachKindOfChangeIsTakenBackWhole)
              d.doc.DictionaryTable().Add(QStringLiteral("Qx_dict"))->AddXRecord(QStringLiteral("uid"))->SetData({{1070, 7}});
              d.doc.SetVariable(QStringLiteral("TRUSTEDPATHS"), QStringLiteral("/support"));
          }},
+        {"view and multileader style", [](Drawing &d) {
+             d.doc.SetView(SouthEastIsometricView());
+             d.doc.SetMLeaderTextHeight(50);
+         }},
         {"added, changed and erased again", [](Drawing &d) {
              const auto temporary = d.doc.ModelSpace().AddLine({0, 0, 0}, {1, 1, 1});
              temporary->SetColor(1);

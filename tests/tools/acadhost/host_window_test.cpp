@@ -14,13 +14,13 @@
 #include "platform/acad/document.h"
 #include "platform/acad/drawingfile.h"
 #include "platform/acad/entities.h"
-#include "platform/acad/drawingfile.h"
 #include "platform/acad/errors.h"
 #include "platform/acad/stepmodel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -287,6 +287,16 @@ void AnswerNext(std::function<void(Dialog &)> answer)
     timer->start(10);
 }
 
+// Types the whole path into the dialog's name box and accepts: selectFile alone may be overtaken
+// by the dialog's late reading of its folder, which then accepts the name it offered.
+void ChooseFile(QFileDialog &files, const QString &path)
+{
+    auto *name = files.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    QMetaObject::invokeMethod(&files, "accept");
+}
+
 // The question's text, with " [Cancel]" when Cancel is its default, and the button clicked.
 void Answer(QMessageBox::StandardButton which, std::shared_ptr<QString> text)
 {
@@ -359,8 +369,7 @@ TEST_F(HostWindowTest, AChangedDrawingIsNotGivenUpWithoutAsking)
     drawn->ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
     const QString modelFile = acadtest::WriteStepModel(temp.path());
     AnswerNext<QFileDialog>([&](QFileDialog &files) {
-        files.selectFile(modelFile);
-        QMetaObject::invokeMethod(&files, "accept");
+        ChooseFile(files, modelFile);
     });
     Answer(QMessageBox::No, text);
     window->OpenFromMenu();
@@ -376,8 +385,7 @@ TEST_F(HostWindowTest, AChangedDrawingIsNotGivenUpWithoutAsking)
     // After the question, the save dialog offers the model's name as a drawing file.
     AnswerNext<QFileDialog>([&](QFileDialog &files) {
         EXPECT_EQ(files.selectedFiles().value(0).section(u'/', -1), QStringLiteral("cabinet.json"));
-        files.selectFile(saved);
-        QMetaObject::invokeMethod(&files, "accept");
+        ChooseFile(files, saved);
     });
     EXPECT_TRUE(window->close());
     EXPECT_EQ(*text, QStringLiteral("Save changes to cabinet.step? [Cancel]"));
