@@ -244,7 +244,7 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::ErrPartTableIs2DPlaceTable, msg::ErrNotProgramDatabase,
                                       msg::ErrDataFolderInUse, msg::ErrDbFileMissing,
                                       msg::ErrSawyerMissingDb, msg::ErrNoSolidForBands,
-                                      msg::MsgCharactersReplaced};
+                                      msg::MsgCharactersReplaced, msg::MsgAcadBusy};
     return own;
 }
 
