@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 
-class QLocalServer;
 class QThread;
 
 namespace ax {
@@ -77,9 +76,9 @@ private:
     QString progId_;
     Object root_;
     QString path_;
-    // Accepts, checks and greets on a thread of its own, so that a client learns at once that
-    // the server is there even while this server's thread is busy.
-    QLocalServer *listener_ = nullptr;
+    // Accepts, checks and greets on a thread of its own (where the listening socket lives), so
+    // that a client learns at once that the server is there even while this server's thread is
+    // busy.
     std::unique_ptr<QThread> greeting_;
     std::mutex greetedMutex_;
     QList<qintptr> greeted_;

@@ -342,9 +342,10 @@ void RemoteServer::Listen()
         throw AutomationError(QStringLiteral("Cannot listen on %1: %2").arg(path_, listener->errorString()));
     greeting_ = std::make_unique<QThread>();
     greeting_->setObjectName(QStringLiteral("automation greeting"));
-    listener_ = listener.release();
-    listener_->moveToThread(greeting_.get());
-    QObject::connect(greeting_.get(), &QThread::finished, listener_, &QObject::deleteLater);
+    listener->moveToThread(greeting_.get());
+    // The listening socket closes (and its file goes) on its own thread as that thread ends.
+    QObject::connect(greeting_.get(), &QThread::finished, listener.get(), &QObject::deleteLater);
+    listener.release();
     greeting_->start();
 }
 
