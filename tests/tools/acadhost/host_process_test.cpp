@@ -205,8 +205,10 @@ TEST(HostProcess, ProgramIsAnsweredWhileALargeDrawingIsShaded)
     EXPECT_EQ(ax::ToInt(document.GetObject("ModelSpace").Get("Count")), kPanels);
     document.Call("SendCommand", {QStringLiteral("(setq served t) ")});
 
+    // Meshing 600 panels takes two minutes on a busy machine under the sanitizers; the test
+    // runner's own limit bounds the whole test.
     const QString shaded = QStringLiteral("shaded %1 solids").arg(kPanels);
-    ASSERT_TRUE(host.WaitForLine(shaded, 120000)) << host.Lines().join(u'\n').toStdString();
+    ASSERT_TRUE(host.WaitForLine(shaded, 280000)) << host.Lines().join(u'\n').toStdString();
     const QStringList lines = host.Lines();
     const qsizetype served = lines.indexOf(QStringLiteral("Command: (setq served t) "));
     ASSERT_GE(served, 0) << lines.join(u'\n').toStdString();
