@@ -2,6 +2,7 @@
 
 #include "cad/linetypes.h"
 #include "cad/wlocklayers.h"
+#include "platform/automation/remote.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/win/clock.h"
 #include "platform/win/paths.h"
@@ -68,7 +69,13 @@ bool VersionBefore(const QString &version, const QString &reference) { return ve
 TAbstrAcadObj::TAbstrAcadObj()
 {
     try {
+        // A drawing program that is there but busy (opening a large drawing) is waited for.
+        const ax::ScopedBusyServerWait busy([](const std::function<bool()> &settled) {
+            return vcl::WaitWithCancel(LoadStr(msg::MsgAcadBusy), settled);
+        });
         FAcad = ax::GetActiveObject(AcadProgId);
+    } catch (const ax::AttachCancelled &) {
+        win::Abort(); // the user gave up waiting: nothing more to say
     } catch (const std::exception &) {
         vcl::ShowMessage(LoadStr(msg::ErrAcadNotFound));
         win::Abort();

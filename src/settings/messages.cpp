@@ -97,6 +97,7 @@ const std::vector<Entry> &EnglishEntries()
                            "Please check if AutoCAD is currently performing some user's command.\n"
                            "If yes, cancel the command (button Esc) and try again."),
         E(ErrAcadNotFound, "Cannot find AutoCAD that has been already started!!!"),
+        E(MsgAcadBusy, "The drawing program is busy and has not answered yet.\nWaiting for it…"),
         E(ErrAddLayer, "Failure to add layer %s to the layers list!"),
         E(LockedLayersInfo, "Some details are at locked layers."),
         E(LockedLayersOnlyUnlocked, "Programs process only with details from unlocked layers."),

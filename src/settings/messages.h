@@ -97,6 +97,7 @@ enum Id : int {
     ErrCopyToSupportPath,
     ErrAcadNotReady,
     ErrAcadNotFound,
+    MsgAcadBusy,
     ErrAddLayer,
     LockedLayersInfo,
     LockedLayersOnlyUnlocked,

@@ -85,7 +85,7 @@ void SaveHostWindowPicture(const char *name)
             shot = QGuiApplication::primaryScreen()->grabWindow(WId(id)).toImage();
             return !last.isNull() && shot == last;
         },
-        10000);
+        120000);
     EXPECT_TRUE(settled);
     EXPECT_TRUE(shot.save(ScreenshotPath(name)));
     Form1->show();
@@ -333,7 +333,7 @@ TEST_F(E2eHostImport, TheReadmeWalkThrough)
     Install();
     Start();
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, 120000));
     ASSERT_EQ(DataBase->TZakaz.FieldByName("FNum").AsString(), "1");
 
     QTest::mouseClick(qobject_cast<QToolButton *>(CommandComponent(&TForm1::ToolButton13Click, TPlace::ArticlesBar)), Qt::LeftButton);

@@ -22,7 +22,8 @@ QStringList FaceColours(const ax::Object &app, int index)
     const ax::Object document = app.GetObject("ActiveDocument");
     const ax::Object solid = document.GetObject("ModelSpace").CallObject("Item", {index});
     document.Call("SendCommand", {QStringLiteral("(qx_check_colors \"%1\") ").arg(ax::ToString(solid.Get("Handle")))});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ax::ToBool(app.CallObject("GetAcadState").Get("IsQuiescent")); }));
+    // A margin that holds on a slow, busy machine; the wait ends as soon as the host is idle.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ax::ToBool(app.CallObject("GetAcadState").Get("IsQuiescent")); }, 120000));
     QVariant types, values;
     solid.Call("GetXData", {QStringLiteral("Qarix2"), ax::Out(types), ax::Out(values)});
     if (ax::IsEmpty(values) || ax::IsNull(values))

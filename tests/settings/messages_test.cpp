@@ -248,7 +248,7 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::DbfColumnType, msg::DbfRecordLength, msg::DbfTooManyRecords,
                                       msg::ErrDataFolderInUse, msg::ErrDbFileMissing,
                                       msg::ErrSawyerMissingDb, msg::ErrNoSolidForBands,
-                                      msg::MsgCharactersReplaced};
+                                      msg::MsgCharactersReplaced, msg::MsgAcadBusy};
     return own;
 }
 

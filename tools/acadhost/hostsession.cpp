@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstdio>
+#include <poll.h>
 #include <unistd.h>
 
 namespace acadhost {
@@ -74,7 +76,11 @@ void HostSession::TypeFromStandardInput()
         }
         for (ssize_t i = 0; i < n; ++i) {
             const char c = buffer[i];
-            if (c == '\x1b') {
+            if (held_) {
+                held_ = c != '\x11';
+            } else if (c == '\x13') {
+                held_ = true;
+            } else if (c == '\x1b') {
                 typed_.clear();
                 window_->Escape();
             } else if (c == '\n') {
@@ -85,7 +91,28 @@ void HostSession::TypeFromStandardInput()
                 typed_.append(c);
             }
         }
+        if (held_)
+            Hold();
     });
+}
+
+void HostSession::Hold()
+{
+    std::printf("held\n");
+    std::fflush(stdout);
+    // One character at a time, so that what follows XON stays for the command line.
+    while (held_) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, -1) < 0 && errno != EINTR)
+            break;
+        char c = 0;
+        const ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            break; // the input ended: nothing can free the thread any more
+        if (n == 1)
+            held_ = c != '\x11';
+    }
+    held_ = false;
 }
 
 QString HostSession::SocketPath() const

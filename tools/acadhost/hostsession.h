@@ -31,18 +31,22 @@ public:
     QString SocketPath() const;
     // Standard input types into the command line as well: each line is typed and ends with
     // Enter, an Escape character (0x1B) is the Escape key. For whoever drives the host as a
-    // process; the end of the input ends nothing.
+    // process; the end of the input ends nothing. The character 0x13 (XOFF) holds the window's
+    // thread, as a long job on it would, until 0x11 (XON) arrives; the host prints "held" first.
     void TypeFromStandardInput();
 
     acad::Application &App() const { return *app_; }
     HostWindow &Window() const { return *window_; }
 
 private:
+    void Hold();
+
     std::shared_ptr<acad::Application> app_;
     std::unique_ptr<HostWindow> window_;
     std::unique_ptr<ax::RemoteServer> server_;
     std::unique_ptr<QSocketNotifier> input_;
     QByteArray typed_;
+    bool held_ = false;
 };
 
 // The folder where programs put the files the drawing program loads, made when missing:

@@ -3,7 +3,8 @@
 //
 //   acadhost [--stdin] [drawing.json]
 //
-// With --stdin, standard input types into the command line too (Escape as the character 0x1B).
+// With --stdin, standard input types into the command line too (Escape as the character 0x1B;
+// 0x13 holds the window's thread, printing "held", until 0x11 comes, as a long job would).
 // Prints "ready <socket>" on standard output once programs can attach, then its command line, and
 // "shaded <n> solids" once the solids of a large drawing, meshed on worker threads, all show. When a host already runs
 // for this user, it ends at once with a line on standard error and status 1.

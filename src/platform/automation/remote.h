@@ -6,10 +6,15 @@
 // caller an AutomationError, never a hang.
 #include "platform/automation/automation.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
 
 namespace ax {
 
@@ -21,8 +26,12 @@ inline constexpr int kAliveIntervalMs = 1000;
 // How long one message may take to arrive whole: a peer that sends part of one and stops is
 // dropped after this.
 inline constexpr int kMessageTimeoutMs = 30000;
-// How long attaching waits for the server to accept and greet.
+// How long attaching waits for the server to accept the connection. A server greets at once
+// from a thread of its own, whatever its serving thread is doing.
 inline constexpr int kConnectTimeoutMs = 3000;
+// How long attaching waits for a server that is there (it accepted) to take the connection on
+// its serving thread before the server counts as busy (opening a large drawing, say).
+inline constexpr int kBusyNoticeMs = 1000;
 
 // Texts of the failures of the transport itself, raised as ConnectionLost.
 extern const char *const kServerUnavailable; // "The RPC server is unavailable."
@@ -65,16 +74,50 @@ signals:
     void CallServed();
 
 private:
-    void Accept();
+    // Called on the greeting thread for each connection it greeted.
+    void Greeted(qintptr socketDescriptor);
+    // On this server's thread: serves the connections greeted meanwhile.
+    void Adopt();
 
     QString progId_;
     Object root_;
     QString path_;
-    QLocalServer *server_ = nullptr;
+    // Accepts, checks and greets on a thread of its own (where the listening socket lives), so
+    // that a client learns at once that the server is there even while this server's thread is
+    // busy.
+    std::unique_ptr<QThread> greeting_;
+    std::mutex greetedMutex_;
+    QList<qintptr> greeted_;
+};
+
+// Attaching found the server there but busy, and the wait for it was given up.
+class AttachCancelled : public AutomationError {
+public:
+    AttachCancelled();
+};
+
+// Called when attaching finds the server there (it accepted and greeted, or at least accepted)
+// but not yet free to serve after kBusyNoticeMs. `settled` waits a moment and is true once the
+// server serves or is gone; the wait returns false when it gives up (its user cancelled).
+using BusyServerWait = std::function<bool(const std::function<bool()> &settled)>;
+
+// While it lives, attaching on this thread waits for a busy server through `wait`. Without one,
+// attaching waits for a busy server as long as for a reply (kReplyTimeoutMs).
+class ScopedBusyServerWait {
+public:
+    explicit ScopedBusyServerWait(BusyServerWait wait);
+    ~ScopedBusyServerWait();
+    ScopedBusyServerWait(const ScopedBusyServerWait &) = delete;
+    ScopedBusyServerWait &operator=(const ScopedBusyServerWait &) = delete;
+
+private:
+    BusyServerWait previous_;
 };
 
 // Attaches to the server of `progId` in another process of this user; a null Object when none
-// runs or it does not greet in time. Proxies belong to the calling thread.
+// runs, it does not accept in time, or it is busy for longer than the wait allows (see
+// ScopedBusyServerWait). Raises AttachCancelled when the wait was given up. Proxies belong to
+// the calling thread.
 Object ConnectToRunningServer(const QString &progId);
 
 // Tests only: a shorter reply and message timeout (0 restores kReplyTimeoutMs and

@@ -30,18 +30,26 @@ public:
     explicit Connection(std::unique_ptr<QLocalSocket> socket) : socket_(std::move(socket)) {}
     ~Connection() { socket_->abort(); }
 
-    // Waits for the server's greeting; false when it does not come in time or is not ours.
-    bool AwaitHello()
+    enum class Stage { Connected, Greeted, Serving, Gone };
+
+    // Reads what the server says before it serves, waiting at most `ms` for it: its hello (at
+    // once, from its greeting thread) and then that its serving thread has taken the connection.
+    // The stage reached; Gone for a server that went away or is not ours.
+    Stage Settle(int ms)
     {
-        QByteArray payload;
-        if (!NextMessage(payload, kConnectTimeoutMs))
-            return false;
-        QDataStream in(payload);
-        wire::SetUp(in);
-        quint8 type = 0;
-        quint32 version = 0;
-        in >> type >> version;
-        return in.status() == QDataStream::Ok && type == wire::kHello && version == wire::kProtocolVersion;
+        QElapsedTimer waited;
+        waited.start();
+        while (stage_ == Stage::Connected || stage_ == Stage::Greeted) {
+            const qint64 left = ms - waited.elapsed();
+            QByteArray payload;
+            if (left <= 0 || !NextMessage(payload, int(left))) {
+                if (socket_->state() != QLocalSocket::ConnectedState)
+                    stage_ = Stage::Gone;
+                break;
+            }
+            stage_ = NextStage(payload);
+        }
+        return stage_;
     }
 
     Object ProxyFor(quint32 id);
@@ -108,6 +116,21 @@ public:
     }
 
 private:
+    Stage NextStage(const QByteArray &payload) const
+    {
+        QDataStream in(payload);
+        wire::SetUp(in);
+        quint8 type = 0;
+        in >> type;
+        if (stage_ == Stage::Connected) {
+            quint32 version = 0;
+            in >> version;
+            const bool hello = in.status() == QDataStream::Ok && type == wire::kHello && version == wire::kProtocolVersion;
+            return hello ? Stage::Greeted : Stage::Gone;
+        }
+        return in.status() == QDataStream::Ok && type == wire::kReady ? Stage::Serving : Stage::Gone;
+    }
+
     [[noreturn]] void Fail()
     {
         broken_ = true;
@@ -137,6 +160,7 @@ private:
                 if (wire::TakeFrame(buffer_, payload))
                     return true;
             } catch (const AutomationError &) {
+                socket_->abort(); // out of step: nothing more from this server can be read
                 return false;
             }
             if (socket_->state() != QLocalSocket::ConnectedState && socket_->bytesAvailable() == 0)
@@ -193,6 +217,7 @@ private:
     quint32 nextCall_ = 1;
     bool broken_ = false;
     bool calling_ = false;
+    Stage stage_ = Stage::Connected;
 };
 
 class RemoteDispatch : public Dispatch {
@@ -233,6 +258,25 @@ quint32 Connection::IdOf(const Object &object)
 
 } // namespace
 
+AttachCancelled::AttachCancelled() : AutomationError(QStringLiteral("Attaching to a busy server was cancelled")) {}
+
+namespace {
+
+BusyServerWait &InstalledBusyWait()
+{
+    thread_local BusyServerWait wait;
+    return wait;
+}
+
+} // namespace
+
+ScopedBusyServerWait::ScopedBusyServerWait(BusyServerWait wait) : previous_(std::move(InstalledBusyWait()))
+{
+    InstalledBusyWait() = std::move(wait);
+}
+
+ScopedBusyServerWait::~ScopedBusyServerWait() { InstalledBusyWait() = std::move(previous_); }
+
 Object ConnectToRunningServer(const QString &progId)
 {
     if (!IsPrivateFolder(SocketFolder()))
@@ -245,7 +289,23 @@ Object ConnectToRunningServer(const QString &progId)
     if (!PeerIsThisUser(socket->socketDescriptor()))
         return Object();
     auto connection = std::make_shared<Connection>(std::move(socket));
-    if (!connection->AwaitHello())
+    using Stage = Connection::Stage;
+    Stage stage = connection->Settle(kBusyNoticeMs);
+    if (stage != Stage::Serving && stage != Stage::Gone) {
+        // There, but its serving thread is busy: wait for it rather than report it missing.
+        const BusyServerWait &wait = InstalledBusyWait();
+        if (!wait) {
+            stage = connection->Settle(ReplyTimeout());
+        } else {
+            const auto settled = [&] {
+                stage = connection->Settle(50);
+                return stage == Stage::Serving || stage == Stage::Gone;
+            };
+            if (!wait(settled))
+                throw AttachCancelled();
+        }
+    }
+    if (stage != Stage::Serving)
         return Object();
     return connection->ProxyFor(wire::kRootId);
 }

@@ -9,7 +9,11 @@
 #include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace ax {
 
@@ -32,27 +36,12 @@ public:
         connect(&partial_, &QTimer::timeout, this, [this] { Drop(); });
         connect(socket_, &QLocalSocket::readyRead, this, [this] { OnReadyRead(); });
         connect(socket_, &QLocalSocket::disconnected, this, [this] { OnDisconnected(); });
-        SendHello();
+        // The greeting thread said hello; this thread now serves the client.
+        Send(wire::Signal(wire::kReady));
     }
 
 private:
-    void SendHello()
-    {
-        QByteArray payload;
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        wire::SetUp(out);
-        out << quint8(wire::kHello) << wire::kProtocolVersion;
-        Send(payload);
-    }
-
-    void SendAlive()
-    {
-        QByteArray payload;
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        wire::SetUp(out);
-        out << quint8(wire::kAlive);
-        Send(payload);
-    }
+    void SendAlive() { Send(wire::Signal(wire::kAlive)); }
 
     void Send(const QByteArray &payload)
     {
@@ -289,16 +278,50 @@ qint64 ServerConnection::ReservedByAll() const
     return total;
 }
 
+// The listening socket, served on the greeting thread: each connection of this user is greeted
+// there at once and handed to the server's own thread by its descriptor.
+class GreetingServer : public QLocalServer {
+public:
+    explicit GreetingServer(std::function<void(qintptr)> greeted) : greeted_(std::move(greeted)) {}
+
+protected:
+    void incomingConnection(quintptr socketDescriptor) override
+    {
+        const int fd = int(socketDescriptor);
+        // The folder keeps other users out; the kernel's word on the peer makes sure of it.
+        if (!PeerIsThisUser(fd)) {
+            ::close(fd);
+            return;
+        }
+        // A few bytes into a fresh connection: the socket's buffer takes them at once.
+        const QByteArray hello = wire::Frame(wire::Hello());
+        if (::send(fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL) != hello.size()) {
+            ::close(fd);
+            return;
+        }
+        greeted_(fd);
+    }
+
+private:
+    std::function<void(qintptr)> greeted_;
+};
+
 } // namespace
 
 RemoteServer::RemoteServer(const QString &progId, Object root, QObject *parent)
-    : QObject(parent), progId_(progId), root_(std::move(root)), server_(new QLocalServer(this))
+    : QObject(parent), progId_(progId), root_(std::move(root))
 {
 }
 
 RemoteServer::~RemoteServer()
 {
-    server_->close();
+    if (greeting_) {
+        greeting_->quit();
+        greeting_->wait();
+    }
+    // Greeted but never served: the clients learn that the server is gone.
+    for (qintptr fd : std::as_const(greeted_))
+        ::close(int(fd));
 }
 
 void RemoteServer::Listen()
@@ -313,10 +336,17 @@ void RemoteServer::Listen()
         // Left behind by a server that died.
         QLocalServer::removeServer(path_);
     }
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path_))
-        throw AutomationError(QStringLiteral("Cannot listen on %1: %2").arg(path_, server_->errorString()));
-    connect(server_, &QLocalServer::newConnection, this, [this] { Accept(); });
+    auto listener = std::make_unique<GreetingServer>([this](qintptr fd) { Greeted(fd); });
+    listener->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!listener->listen(path_))
+        throw AutomationError(QStringLiteral("Cannot listen on %1: %2").arg(path_, listener->errorString()));
+    greeting_ = std::make_unique<QThread>();
+    greeting_->setObjectName(QStringLiteral("automation greeting"));
+    listener->moveToThread(greeting_.get());
+    // The listening socket closes (and its file goes) on its own thread as that thread ends.
+    QObject::connect(greeting_.get(), &QThread::finished, listener.get(), &QObject::deleteLater);
+    listener.release();
+    greeting_->start();
 }
 
 int RemoteServer::ConnectionCount() const
@@ -324,13 +354,27 @@ int RemoteServer::ConnectionCount() const
     return int(findChildren<QObject *>(QStringLiteral("automation connection"), Qt::FindDirectChildrenOnly).size());
 }
 
-void RemoteServer::Accept()
+void RemoteServer::Greeted(qintptr socketDescriptor)
 {
-    while (QLocalSocket *socket = server_->nextPendingConnection()) {
-        // The folder keeps other users out; the kernel's word on the peer makes sure of it.
-        if (!PeerIsThisUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
+    {
+        std::lock_guard<std::mutex> lock(greetedMutex_);
+        greeted_.append(socketDescriptor);
+    }
+    QMetaObject::invokeMethod(this, [this] { Adopt(); }, Qt::QueuedConnection);
+}
+
+void RemoteServer::Adopt()
+{
+    QList<qintptr> greeted;
+    {
+        std::lock_guard<std::mutex> lock(greetedMutex_);
+        greeted.swap(greeted_);
+    }
+    for (qintptr fd : greeted) {
+        auto *socket = new QLocalSocket;
+        if (!socket->setSocketDescriptor(fd)) {
+            delete socket;
+            ::close(int(fd));
             continue;
         }
         new ServerConnection(socket, root_, this);

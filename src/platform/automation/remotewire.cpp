@@ -331,6 +331,24 @@ QList<quint32> ReadIds(QDataStream &in)
     return ids;
 }
 
+QByteArray Signal(MessageType type)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    SetUp(out);
+    out << quint8(type);
+    return payload;
+}
+
+QByteArray Hello()
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    SetUp(out);
+    out << quint8(kHello) << kProtocolVersion;
+    return payload;
+}
+
 QByteArray Frame(const QByteArray &payload)
 {
     QByteArray frame(4, Qt::Uninitialized);

@@ -11,13 +11,14 @@
 namespace ax::wire {
 
 enum MessageType : quint8 {
-    kHello = 1, // server -> client once accepted: protocol version
+    kHello = 1, // server -> client at once when accepted, whatever the server's thread is doing: protocol version
     kCall = 2,  // client -> server: call id, released ids, object id, kind, member, arguments
     kReply = 3, // server -> client: call id, ok, then result and arguments after the call, or the error text
     kAlive = 4, // server -> client while a call waits for the server's user
+    kReady = 5, // server -> client once the thread that serves calls has taken the connection
 };
 
-inline constexpr quint32 kProtocolVersion = 1;
+inline constexpr quint32 kProtocolVersion = 2;
 inline constexpr quint32 kRootId = 0;
 inline constexpr quint32 kNullObjectId = 0xffffffffu;
 // No honest message comes near this; a larger length means a broken or hostile peer.
@@ -49,6 +50,11 @@ QVariantList ReadValues(QDataStream &in, const IdToObject &toObject);
 // peer announces). Raise an AutomationError on malformed input.
 QString ReadString(QDataStream &in);
 QList<quint32> ReadIds(QDataStream &in);
+
+// The payload of a message that is its type alone (kAlive, kReady).
+QByteArray Signal(MessageType type);
+// The hello's payload.
+QByteArray Hello();
 
 // The payload with its length in front.
 QByteArray Frame(const QByteArray &payload);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 namespace vcl {
 
@@ -66,6 +67,25 @@ QString QtDialogs::OpenFile(const FileDialogOptions &options) { return RunFileDi
 
 QString QtDialogs::SaveFile(const FileDialogOptions &options) { return RunFileDialog(options, QFileDialog::AcceptSave); }
 
+bool QtDialogs::WaitWithCancel(const QString &text, const std::function<bool()> &done)
+{
+    QProgressDialog notice(ActiveWindow());
+    notice.setWindowTitle(Caption());
+    notice.setLabelText(text);
+    notice.setRange(0, 0); // no end in sight: a moving bar
+    notice.setWindowModality(Qt::ApplicationModal);
+    notice.setAutoClose(false);
+    notice.setAutoReset(false);
+    notice.show();
+    while (!done()) {
+        // `done` waits a moment itself; in between the notice paints and takes the Cancel click.
+        QCoreApplication::processEvents();
+        if (notice.wasCanceled())
+            return false;
+    }
+    return true;
+}
+
 DialogService &Dialogs()
 {
     static QtDialogs real;
@@ -82,10 +102,19 @@ bool MessageYesNo(const QString &text, DefaultButton defaultButton)
 }
 QString OpenFileDialog(const FileDialogOptions &options) { return Dialogs().OpenFile(options); }
 QString SaveFileDialog(const FileDialogOptions &options) { return Dialogs().SaveFile(options); }
+bool WaitWithCancel(const QString &text, const std::function<bool()> &done)
+{
+    return Dialogs().WaitWithCancel(text, done);
+}
 
 void ScriptedDialogs::Answer(bool yes) { answers_.append(QVariant(yes)); }
 
 void ScriptedDialogs::AnswerFile(const QString &path) { answers_.append(QVariant(path)); }
+
+void ScriptedDialogs::AnswerWait(bool cancel, std::function<void()> whileShown)
+{
+    waitAnswers_.append({cancel, std::move(whileShown)});
+}
 
 QStringList ScriptedDialogs::Texts() const
 {
@@ -131,6 +160,19 @@ QString ScriptedDialogs::SaveFile(const FileDialogOptions &options)
 {
     shown.append({DialogKind::SaveFile, options.title, options});
     return TakeAnswer(options.title, QMetaType::QString).toString();
+}
+
+bool ScriptedDialogs::WaitWithCancel(const QString &text, const std::function<bool()> &done)
+{
+    waited.append(text);
+    const WaitAnswer answer = waitAnswers_.isEmpty() ? WaitAnswer{false, {}} : waitAnswers_.takeFirst();
+    if (answer.whileShown)
+        answer.whileShown();
+    if (answer.cancel)
+        return false;
+    while (!done()) {
+    }
+    return true;
 }
 
 } // namespace vcl

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 
 namespace vcl {
@@ -36,6 +37,10 @@ public:
     // The chosen file, or empty text after Cancel.
     virtual QString OpenFile(const FileDialogOptions &options) = 0;
     virtual QString SaveFile(const FileDialogOptions &options) = 0;
+    // A modal notice with Cancel while the program waits for something outside it: `done` is
+    // called again and again (each call may wait a moment) until it is true. False when the
+    // user cancelled.
+    virtual bool WaitWithCancel(const QString &text, const std::function<bool()> &done) = 0;
 };
 
 // The real boxes and dialogs, centred on the active window, captioned with the application name.
@@ -45,6 +50,7 @@ public:
     bool MessageYesNo(const QString &text, DefaultButton defaultButton) override;
     QString OpenFile(const FileDialogOptions &options) override;
     QString SaveFile(const FileDialogOptions &options) override;
+    bool WaitWithCancel(const QString &text, const std::function<bool()> &done) override;
 };
 
 // Qt's filter list of a "description|masks|..." filter ("Kortelo DB (*.mdb)" and so on).
@@ -59,6 +65,7 @@ void ShowError(const QString &text);
 bool MessageYesNo(const QString &text, DefaultButton defaultButton = DefaultButton::Yes);
 QString OpenFileDialog(const FileDialogOptions &options);
 QString SaveFileDialog(const FileDialogOptions &options);
+bool WaitWithCancel(const QString &text, const std::function<bool()> &done);
 
 // A question came that the test did not script an answer for (or not an answer of that kind).
 class UnscriptedDialog : public std::logic_error {
@@ -87,14 +94,28 @@ public:
     // Questions that found no answer; each also threw UnscriptedDialog.
     QStringList unanswered;
 
+    // How the next notice of a wait is answered: `whileShown` runs once it shows (a test frees
+    // there what the program waits for), then Cancel is pressed when `cancel` is set, else the
+    // wait goes on until it ends by itself. Unscripted notices are waited through.
+    void AnswerWait(bool cancel, std::function<void()> whileShown = {});
+    // Texts of the notices of waits shown so far. Kept apart from `shown`: whether a wait is
+    // long enough to show depends on how fast the machine is.
+    QStringList waited;
+
     void ShowMessage(const QString &text, DialogKind kind) override;
     bool MessageYesNo(const QString &text, DefaultButton defaultButton) override;
     QString OpenFile(const FileDialogOptions &options) override;
     QString SaveFile(const FileDialogOptions &options) override;
+    bool WaitWithCancel(const QString &text, const std::function<bool()> &done) override;
 
 private:
     QVariant TakeAnswer(const QString &text, QMetaType::Type type);
     QList<QVariant> answers_; // bool for a question, QString for a file dialog
+    struct WaitAnswer {
+        bool cancel;
+        std::function<void()> whileShown;
+    };
+    QList<WaitAnswer> waitAnswers_;
 };
 
 // Installs a ScriptedDialogs for its own lifetime.

@@ -93,4 +93,14 @@ int ServedTree::Connections()
     return n;
 }
 
+void ServedTree::HoldServingThread(QSemaphore &until)
+{
+    QSemaphore held;
+    QMetaObject::invokeMethod(worker_, [&held, &until] {
+        held.release();
+        until.acquire();
+    }, Qt::QueuedConnection);
+    held.acquire();
+}
+
 } // namespace remotetest

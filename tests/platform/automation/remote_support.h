@@ -37,6 +37,9 @@ public:
     QString path;
     QString error; // why listening failed, empty when it did not
     int Connections();
+    // Keeps the serving thread busy (as a long job on it would) until `until` is released;
+    // returns once the thread is held.
+    void HoldServingThread(QSemaphore &until);
 
 private:
     QTemporaryDir temp_;

@@ -30,6 +30,18 @@ ax::Object Attach(const QString &progId = QStringLiteral("Test.Server"))
     return ax::GetActiveObject(progId);
 }
 
+// Binds a socket file for `progId` and closes it, as a killed server leaves it.
+void LeaveDeadSocket(const QString &progId)
+{
+    const QByteArray path = QFile::encodeName(ax::SocketPath(progId));
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    close(fd);
+}
+
 } // namespace
 
 TEST(RemoteTransport, ValuesCrossUnchanged)
@@ -147,17 +159,9 @@ TEST(RemoteTransport, SocketLeftByADeadServerIsReplaced)
     const QString folder = temp.path() + QStringLiteral("/sockets");
     qputenv("KORTELO_AUTOMATION_DIR", folder.toUtf8());
     ax::PrepareSocketFolder(folder);
-    {
-        // A socket file nobody listens on any more, as a killed server leaves it.
-        const QByteArray path = QFile::encodeName(ax::SocketPath(QStringLiteral("Test.Server")));
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        close(fd);
-        ASSERT_TRUE(QFile::exists(QFile::decodeName(path)));
-    }
+    // A socket file nobody listens on any more, as a killed server leaves it.
+    LeaveDeadSocket(QStringLiteral("Test.Server"));
+    ASSERT_TRUE(QFile::exists(ax::SocketPath(QStringLiteral("Test.Server"))));
     ServedTree served(QStringLiteral("Test.Server"), folder);
     EXPECT_EQ(served.error, QString());
     EXPECT_FALSE(Attach().IsNull());
@@ -262,6 +266,93 @@ QByteArray Header(quint32 length)
 constexpr quint8 kStringListTag = 12;
 
 } // namespace
+
+namespace {
+
+// Reads from the raw client until `expected` has come whole (or nothing more comes for 30 s).
+QByteArray Received(RawClient &raw, qsizetype expected)
+{
+    QByteArray bytes = raw.socket.readAll();
+    while (bytes.size() < expected && raw.socket.waitForReadyRead(30000))
+        bytes += raw.socket.readAll();
+    return bytes;
+}
+
+} // namespace
+
+// A server whose own thread is busy (a long job on it) greets at once all the same; attaching
+// waits for it through the installed wait instead of reporting it missing, and the wait may be
+// given up. A server that is not there is reported at once, without a wait.
+TEST(RemoteTransport, ABusyServerGreetsAtOnceAndIsWaitedFor)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    QSemaphore release;
+    served.HoldServingThread(release);
+
+    const QByteArray hello = ax::wire::Frame(ax::wire::Hello());
+    const QByteArray ready = ax::wire::Frame(ax::wire::Signal(ax::wire::kReady));
+    RawClient raw(served.path);
+    ASSERT_TRUE(raw.connected);
+    EXPECT_EQ(Received(raw, hello.size()), hello);
+
+    struct Case {
+        const char *what;
+        bool giveUp;
+        QString error;
+    };
+    const Case cases[] = {
+        {"the user gives up", true, QStringLiteral("Attaching to a busy server was cancelled")},
+        {"the server becomes free meanwhile", false, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int waits = 0;
+        const ax::ScopedBusyServerWait busy([&](const std::function<bool()> &settled) {
+            ++waits;
+            if (c.giveUp)
+                return false;
+            release.release();
+            while (!settled()) {
+            }
+            return true;
+        });
+        ax::Object root;
+        bool cancelled = false;
+        const QString error = ErrorOf([&] {
+            try {
+                root = Attach();
+            } catch (const ax::AttachCancelled &) {
+                cancelled = true;
+                throw;
+            }
+        });
+        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(cancelled, c.giveUp);
+        if (!c.giveUp)
+            EXPECT_EQ(root.Get("Name").toString(), QStringLiteral("root"));
+    }
+    // The raw client is served too once the thread is free.
+    EXPECT_EQ(Received(raw, ready.size()), ready);
+
+    // Without a wait installed, a server busy for longer than a reply may take counts as missing.
+    ax::SetReplyTimeoutForTests(300);
+    served.HoldServingThread(release);
+    EXPECT_EQ(ErrorOf([] { Attach(); }), QString::fromLatin1(ax::kOperationUnavailable));
+    release.release();
+    ax::SetReplyTimeoutForTests(0);
+
+    // A server that died is no busy one: no wait, the usual refusal.
+    LeaveDeadSocket(QStringLiteral("Gone.Server"));
+    int waits = 0;
+    const ax::ScopedBusyServerWait busy([&](const std::function<bool()> &) {
+        ++waits;
+        return false;
+    });
+    EXPECT_EQ(ErrorOf([] { Attach(QStringLiteral("Gone.Server")); }), QString::fromLatin1(ax::kOperationUnavailable));
+    EXPECT_EQ(waits, 0);
+}
 
 TEST(RemoteTransport, CountsFromThePeerAreCheckedBeforeAnythingIsAllocated)
 {
@@ -374,11 +465,7 @@ private:
         changed_.notify_all();
         if (server.waitForNewConnection(5000)) {
             QLocalSocket *socket = server.nextPendingConnection();
-            QByteArray hello;
-            QDataStream out(&hello, QIODevice::WriteOnly);
-            ax::wire::SetUp(out);
-            out << quint8(ax::wire::kHello) << ax::wire::kProtocolVersion;
-            socket->write(ax::wire::Frame(hello));
+            socket->write(ax::wire::Frame(ax::wire::Hello()) + ax::wire::Frame(ax::wire::Signal(ax::wire::kReady)));
             socket->waitForBytesWritten(3000);
             socket->waitForReadyRead(5000);
             socket->write(answer_);

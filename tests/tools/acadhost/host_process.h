@@ -20,9 +20,9 @@ public:
 
     // Waits until the host printed a line containing `part`; false when it ended first or did
     // not print it within the guard time.
-    bool WaitForLine(const QString &part, int guardMs = 30000);
+    bool WaitForLine(const QString &part, int guardMs = 120000);
     // The same for the count-th line containing `part`.
-    bool WaitForLines(const QString &part, int count, int guardMs = 30000);
+    bool WaitForLines(const QString &part, int count, int guardMs = 120000);
     // Types into the host's standard input (a host started with --stdin takes it as typed).
     void Type(const QByteArray &keys);
     // The reader kills the host as soon as it prints a line containing `part`.

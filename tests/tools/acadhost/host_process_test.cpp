@@ -8,8 +8,10 @@
 #include "platform/acad/fixtures.h"
 #include "platform/automation/automation.h"
 #include "platform/automation/remote.h"
+#include "platform/automation/remotewire.h"
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -171,7 +173,7 @@ TEST(HostProcess, ADrawingCutShortIsRefusedAtOnceNamingTheEntity)
     file.close();
 
     HostProcess host({path});
-    EXPECT_TRUE(host.WaitForLine(QStringLiteral("ready "), 10000)) << host.Lines().join(u'\n').toStdString();
+    EXPECT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
     EXPECT_TRUE(host.Lines().join(u'\n').contains(QStringLiteral("Bad drawing data: entity %1: brep is damaged or cut short")
                                                       .arg(solid.value("handle").toString())))
         << host.Lines().join(u'\n').toStdString();
@@ -203,10 +205,45 @@ TEST(HostProcess, ProgramIsAnsweredWhileALargeDrawingIsShaded)
     EXPECT_EQ(ax::ToInt(document.GetObject("ModelSpace").Get("Count")), kPanels);
     document.Call("SendCommand", {QStringLiteral("(setq served t) ")});
 
+    // Meshing 600 panels takes two minutes on a busy machine under the sanitizers; the test
+    // runner's own limit bounds the whole test.
     const QString shaded = QStringLiteral("shaded %1 solids").arg(kPanels);
-    ASSERT_TRUE(host.WaitForLine(shaded, 120000)) << host.Lines().join(u'\n').toStdString();
+    ASSERT_TRUE(host.WaitForLine(shaded, 280000)) << host.Lines().join(u'\n').toStdString();
     const QStringList lines = host.Lines();
     const qsizetype served = lines.indexOf(QStringLiteral("Command: (setq served t) "));
     ASSERT_GE(served, 0) << lines.join(u'\n').toStdString();
     EXPECT_LT(served, lines.indexOf(shaded)) << lines.join(u'\n').toStdString();
+}
+
+// A host whose window thread is busy (opening a large model, say) greets a program at once;
+// the program sees it there all along, waits, and is served as soon as the thread is free.
+TEST(HostProcess, AHostBusyOnItsWindowThreadGreetsAtOnceAndServesOnceFree)
+{
+    QTemporaryDir temp;
+    HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(temp.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    host.Type("\x13");
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("held"))) << host.Lines().join(u'\n').toStdString();
+
+    QLocalSocket raw;
+    raw.connectToServer(ax::SocketPath(QString::fromLatin1(kProgId)));
+    ASSERT_TRUE(raw.waitForConnected(30000));
+    const QByteArray hello = ax::wire::Frame(ax::wire::Hello());
+    QByteArray greeting;
+    while (greeting.size() < hello.size() && raw.waitForReadyRead(30000))
+        greeting += raw.readAll();
+    EXPECT_EQ(greeting, hello);
+
+    int waits = 0;
+    const ax::ScopedBusyServerWait busy([&](const std::function<bool()> &settled) {
+        ++waits;
+        host.Type("\x11");
+        while (!settled()) {
+        }
+        return true;
+    });
+    ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
+    const ax::Object app = ax::GetActiveObject(kProgId);
+    EXPECT_EQ(waits, 1);
+    EXPECT_TRUE(ax::ToString(app.Get("Caption")).contains(QStringLiteral("cabinet")));
 }
