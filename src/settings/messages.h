@@ -66,6 +66,7 @@ enum Id : int {
     // Locating and upgrading the databases.
     AskBaseDbPath,
     AskFacesDbPath,
+    ErrDefaultDbCopy,
     WarnOldDbVersion,
 
     // Program database rules.
@@ -111,6 +112,8 @@ enum Id : int {
     ErrReadData,
     ErrModifyDetails,
     AskStorePartialImport,
+    ErrImportDatabase,
+    AskStoreImportBrokenByDatabase,
 
     // Detail properties dialog.
     GrainAlongZ,
@@ -173,6 +176,7 @@ enum Id : int {
     ErrConnectBaseDb,
     ErrNotProgramDatabase,
     ErrDataFolderInUse,
+    ErrDataFolderLock,
 
     // Main window.
     ErrFacesNotConnected,
