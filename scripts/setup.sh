@@ -11,6 +11,7 @@ packages=(
   libxlsxwriter-dev libminizip-dev libxml2-dev libshp-dev libjpeg-dev libx11-dev
   sqlite3 xvfb xauth
   libsqlite3-dev  # the data layer's bulk paths and its benchmark use SQLite's C API
+  xdg-utils  # the desktop opens written workbooks through xdg-open
 )
 
 missing=()

@@ -1,5 +1,8 @@
 // One QApplication for every test of an executable, on the offscreen platform unless told otherwise.
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -15,5 +18,18 @@ int main(int argc, char **argv)
     qputenv("KORTELO_BUILD_DIR", KORTELO_BUILD_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // Tests never write into the working folder: each run works in an empty folder of its own,
+    // and whatever a test leaves there fails the run.
+    const QTemporaryDir workFolder;
+    if (!workFolder.isValid() || !QDir::setCurrent(workFolder.path())) {
+        std::fprintf(stderr, "Cannot make a working folder for the tests\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    const QStringList left = QDir(workFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!left.isEmpty()) {
+        std::fprintf(stderr, "Tests wrote into the working folder: %s\n", qPrintable(left.join(QStringLiteral(", "))));
+        return 1;
+    }
+    return result;
 }

@@ -4,13 +4,32 @@
 #include "platform/win/ansi.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
+#include "settings/messages.h"
 
 #include <QFile>
+#include <QtEndian>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <shapefil.h>
 
 namespace {
+
+// A dBASE header: 32 bytes, then 32 bytes per column up to the end mark.
+constexpr int FileHeaderSize = 32;
+constexpr int ColumnSize = 32;
+constexpr char ColumnListEnd = 0x0D;
+constexpr qint64 LongestHeader = 0xFFFF;
+
+// Text, number, float, date, logical: the types written as text; a memo's blocks live in
+// another file.
+bool IsKnownType(char type) { return std::strchr("CNFDL", type) != nullptr && type != 0; }
+
+QString TypeName(char type)
+{
+    return type >= 0x20 && type < 0x7F ? QString(QLatin1Char(type)) : QStringLiteral("0x%1").arg(quint8(type), 2, 16, QLatin1Char('0'));
+}
 
 // What shapelib reported last; its calls run on the UI thread only.
 QString lastError;
@@ -19,18 +38,24 @@ DBFHandle Dbf(void *handle) { return static_cast<DBFHandle>(handle); }
 
 FILE *AsFile(SAFile file) { return reinterpret_cast<FILE *>(file); }
 
+QString WriteFailure() { return QStringLiteral("cannot write the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))); }
+
 SAFile OpenFile(const char *name, const char *access)
 {
     // shapelib asks for the name with ".dbf", then ".DBF"; the file may be spelled either way.
     const QString matched = win::MatchFileCase(QFile::decodeName(name));
-    return reinterpret_cast<SAFile>(std::fopen(QFile::encodeName(matched).constData(), access));
+    FILE *file = std::fopen(QFile::encodeName(matched).constData(), access);
+    // Only the table's own reason counts: shapelib also looks for a code page file beside it.
+    if (!file && matched.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive))
+        lastError = QString::fromLocal8Bit(std::strerror(errno));
+    return reinterpret_cast<SAFile>(file);
 }
 
 SAOffset WriteFile(void *data, SAOffset size, SAOffset count, SAFile file)
 {
     const SAOffset written = std::fwrite(data, size, count, AsFile(file));
     if (written != count)
-        lastError = QStringLiteral("cannot write the file");
+        lastError = WriteFailure();
     return written;
 }
 
@@ -38,7 +63,7 @@ int FlushFile(SAFile file)
 {
     const int result = std::fflush(AsFile(file));
     if (result != 0)
-        lastError = QStringLiteral("cannot write the file");
+        lastError = WriteFailure();
     return result;
 }
 
@@ -46,7 +71,7 @@ int CloseFile(SAFile file)
 {
     const int result = std::fclose(AsFile(file));
     if (result != 0)
-        lastError = QStringLiteral("cannot write the file");
+        lastError = WriteFailure();
     return result;
 }
 
@@ -78,21 +103,61 @@ bool IsNumberColumn(DBFFieldType type) { return type == FTInteger || type == FTD
 
 } // namespace
 
+void CheckDbfTable(const QByteArray &header, qint64 fileSize, const QString &shownName)
+{
+    const auto refuse = [&](const QString &reason) {
+        throw win::FileError(FormatMsg(msg::ErrDbfRefused, {shownName, reason}));
+    };
+    if (header.size() < FileHeaderSize)
+        refuse(LoadStr(msg::DbfHeaderCut));
+    const char *bytes = header.constData();
+    const quint32 records = qFromLittleEndian<quint32>(bytes + 4);
+    const int headerLength = qFromLittleEndian<quint16>(bytes + 8);
+    const int recordLength = qFromLittleEndian<quint16>(bytes + 10);
+    if (headerLength > header.size())
+        refuse(LoadStr(msg::DbfHeaderCut));
+    int end = FileHeaderSize;
+    while (end < headerLength && bytes[end] != ColumnListEnd)
+        end += ColumnSize;
+    if (end >= headerLength)
+        refuse(LoadStr(msg::DbfNoColumnEnd));
+    int widths = 0;
+    for (int column = FileHeaderSize; column < end; column += ColumnSize) {
+        const char type = bytes[column + 11];
+        if (!IsKnownType(type))
+            refuse(FormatMsg(msg::DbfColumnType, {QString::fromLatin1(bytes + column, qstrnlen(bytes + column, 11)), TypeName(type)}));
+        widths += quint8(bytes[column + 16]);
+    }
+    if (recordLength != widths + 1)
+        refuse(FormatMsg(msg::DbfRecordLength, {recordLength, widths + 1}));
+    if (headerLength + qint64(records) * recordLength > fileSize)
+        refuse(FormatMsg(msg::DbfTooManyRecords, {qint64(records), recordLength, fileSize}));
+}
+
 TDbfTable::~TDbfTable()
 {
     if (handle_)
         DBFClose(Dbf(handle_));
 }
 
-void TDbfTable::Open(const QString &fileName, bool writable)
+void TDbfTable::Open(const QString &fileName, bool writable, const QString &shownName)
 {
     Close();
-    fileName_ = fileName;
+    fileName_ = shownName.isEmpty() ? fileName : shownName;
+    changed_ = false;
+    QFile file(win::MatchFileCase(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot open the table: %1").arg(file.errorString()));
+    const QByteArray header = file.read(LongestHeader);
+    if (file.error() != QFileDevice::NoError)
+        Fail(QStringLiteral("cannot open the table: %1").arg(file.errorString()));
+    CheckDbfTable(header, file.size(), fileName_);
+    file.close();
     lastError.clear();
     SAHooks hooks = Hooks();
     handle_ = DBFOpenLL(QFile::encodeName(fileName).constData(), writable ? "rb+" : "rb", &hooks);
     if (!handle_)
-        Fail(QStringLiteral("cannot open the table"));
+        Fail(QStringLiteral("cannot open the table: %1").arg(lastError.isEmpty() ? QStringLiteral("not a dBASE table") : lastError));
 }
 
 void TDbfTable::Close()
@@ -162,6 +227,7 @@ void TDbfTable::AppendRow(const TDbfRow &values)
                 ? DBFWriteStringAttribute(Dbf(handle_), row, field,
                                           win::ToAnsi(value.toString()).left(Width(field)).constData())
                 : DBFWriteIntegerAttribute(Dbf(handle_), row, field, value.toInt());
+        changed_ = true;
         if (!written || !lastError.isEmpty())
             Fail(lastError.isEmpty() ? QStringLiteral("cannot write row %1").arg(row + 1) : lastError);
     }

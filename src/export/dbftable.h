@@ -11,6 +11,13 @@
 // A new row: column names with a text or a whole number each.
 using TDbfRow = QList<std::pair<QString, QVariant>>;
 
+// Refuses a table whose header does not fit its file: a header cut short or without the end of
+// its column list, a column of a type other than text, number, date or logical, a record length
+// other than the columns' widths and the deletion mark, more records than the file holds.
+// header: the file's first bytes, the whole header where the file has it. Raises win::FileError
+// naming the table (shownName) and the reason.
+void CheckDbfTable(const QByteArray &header, qint64 fileSize, const QString &shownName);
+
 class TDbfTable {
 public:
     TDbfTable() = default;
@@ -18,10 +25,13 @@ public:
     TDbfTable(const TDbfTable &) = delete;
     TDbfTable &operator=(const TDbfTable &) = delete;
 
-    void Open(const QString &fileName, bool writable);
+    // Checks the table's header first (CheckDbfTable). Messages name the table shownName, the
+    // file itself when none is given.
+    void Open(const QString &fileName, bool writable, const QString &shownName = QString());
     // Writes the header (row count and date of the last change) when rows were added.
     void Close();
-    const QString &FileName() const { return fileName_; }
+    // True once a row was added.
+    bool Changed() const { return changed_; }
 
     int RecordCount() const;
     bool IsDeleted(int row) const;
@@ -47,5 +57,6 @@ private:
     [[noreturn]] void Fail(const QString &what) const;
 
     void *handle_ = nullptr; // shapelib's DBFHandle
-    QString fileName_;
+    QString fileName_;       // as messages name it
+    bool changed_ = false;
 };

@@ -81,26 +81,31 @@ bool SameFile(const QString &a, const QString &b)
     return key(a).compare(key(b), Qt::CaseInsensitive) == 0;
 }
 
-// The part table is written beside its place under a passing name and takes the place of an
-// older table only when complete: rows never go into an old table, and a failed export leaves
-// the old one as it was.
-class TNewPartTable {
+// A table is written beside its place under a passing name and takes the place of the table
+// only when the export can finish: rows never go into an old table, and a failed export leaves
+// every table as it was. The copy starts from the table itself, or for a new part table from
+// 2D-Place's pattern; either is checked before anything is written.
+class TTableCopy {
 public:
-    TNewPartTable(const QString &fileName, const QString &pattern)
+    TTableCopy(const QString &fileName, const QString &source)
         : fileName_(fileName),
           work_(win::ExtractFilePath(fileName) + QLatin1Char('~') + QFileInfo(fileName).completeBaseName() +
                 QStringLiteral("-XXXXXX.dbf"))
     {
-        QFile source(pattern);
-        const bool read = source.open(QIODevice::ReadOnly);
-        const QByteArray bytes = read ? source.readAll() : QByteArray();
-        if (!read || source.error() != QFileDevice::NoError)
-            CopyFailed(pattern, source.errorString());
+        // A table changed in place must be one the user may write.
+        QFile from(source);
+        const bool read = from.open(source == fileName ? QIODevice::ReadWrite : QIODevice::ReadOnly);
+        const QByteArray bytes = read ? from.readAll() : QByteArray();
+        if (!read || from.error() != QFileDevice::NoError)
+            CopyFailed(source, from.errorString());
+        CheckDbfTable(bytes, bytes.size(), source);
         if (!work_.open() || work_.write(bytes) != bytes.size() || !work_.flush())
-            CopyFailed(pattern, work_.errorString());
+            CopyFailed(source, work_.errorString());
         work_.close();
-        work_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                             QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        work_.setPermissions(QFileInfo::exists(fileName)
+                                 ? QFile::permissions(fileName)
+                                 : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                       QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     }
     QString WorkFile() const { return work_.fileName(); }
     void Commit()
@@ -113,9 +118,11 @@ public:
     }
 
 private:
-    [[noreturn]] void CopyFailed(const QString &pattern, const QString &reason) const
+    [[noreturn]] void CopyFailed(const QString &source, const QString &reason) const
     {
-        throw win::FileError(QStringLiteral("Cannot copy file \"%1\" to \"%2\". %3").arg(pattern, fileName_, reason));
+        if (source == fileName_)
+            throw win::FileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName_, reason));
+        throw win::FileError(QStringLiteral("Cannot copy file \"%1\" to \"%2\". %3").arg(source, fileName_, reason));
     }
 
     QString fileName_;
@@ -259,18 +266,29 @@ void Export2DPlace2dp(vcl::FileDialogOptions &dialog, bool wholeOrder)
         }
     }
 
-    TNewPartTable parts(partTable, pattern);
+    // Every table is read and checked before any is written; 2D-Place's own change only when the
+    // export can finish, and only when codes were added.
+    TTableCopy parts(partTable, pattern);
+    TTableCopy newBorders(borders, borders);
+    TTableCopy newTypes(types, types);
+    bool bordersChanged = false, typesChanged = false;
     {
         TDplaceExport dplace;
-        dplace.FBorders.Open(borders, true);
-        dplace.FTypes.Open(types, true);
-        dplace.FParts.Open(parts.WorkFile(), true);
+        dplace.FBorders.Open(newBorders.WorkFile(), true, borders);
+        dplace.FTypes.Open(newTypes.WorkFile(), true, types);
+        dplace.FParts.Open(parts.WorkFile(), true, partTable);
         dplace.FParts.SetLastUpdate(Today());
         ForEachExportArticle(wholeOrder, [&] { Export2DPlaceDbfRows(dplace, wholeOrder); });
         dplace.FParts.Close();
         dplace.FTypes.Close();
         dplace.FBorders.Close();
+        bordersChanged = dplace.FBorders.Changed();
+        typesChanged = dplace.FTypes.Changed();
     }
+    if (bordersChanged)
+        newBorders.Commit();
+    if (typesChanged)
+        newTypes.Commit();
     parts.Commit();
 
     TExportTextFile project(chosen);

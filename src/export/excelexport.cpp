@@ -3,6 +3,7 @@
 
 #include "data/cadcolors.h"
 #include "data/database.h"
+#include "details/columnvalues.h"
 #include "export/exportframe.h"
 #include "platform/excel/excel.h"
 #include "platform/db/error.h"
@@ -12,6 +13,9 @@
 #include "platform/win/sysutils.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -175,47 +179,76 @@ QString WorkbookName(bool wholeOrder)
     return FormatMsg(msg::XlsArticleFile, {DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString()});
 }
 
+// Why a template cannot be used, naming it.
+QString TemplateFailure(const excel::TemplateError &error)
+{
+    switch (error.WhatKind()) {
+    case excel::TemplateError::Kind::TooLarge:
+        return FormatMsg(msg::ErrTemplateTooLarge,
+                         {error.FileName(), error.Part(), excel::MaxTemplatePartSize / (1024 * 1024)});
+    case excel::TemplateError::Kind::TooDeep:
+        return FormatMsg(msg::ErrTemplateTooDeep, {error.FileName(), error.Part(), excel::MaxTemplateDepth});
+    case excel::TemplateError::Kind::Unusable:
+        break;
+    }
+    return FormatMsg(msg::ErrTemplateUnusable, {error.FileName(), error.Reason()});
+}
+
+// Where the workbooks the desktop could not open are kept: their folder and their names.
+QString NotOpenedText(const QStringList &files)
+{
+    QStringList names;
+    for (const QString &file : files)
+        names << QFileInfo(file).fileName();
+    return FormatMsg(msg::InfoWorkbooksNotOpened,
+                     {QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath()), names.join(QLatin1Char('\n'))});
+}
+
 } // namespace
 
 void RunExcelExport(const QString &name, msg::Id failure, const std::function<void(excel::Application &)> &fill)
 {
     excel::Application excel;
     std::exception_ptr databaseFailure;
-    QString oldTemplate;
+    QString templateFailure;
     bool failed = false;
-    try {
-        fill(excel);
-    } catch (const db::Error &) {
-        databaseFailure = std::current_exception();
-    } catch (const win::SilentAbort &) {
-        databaseFailure = std::current_exception(); // a table rule has already said why
-    } catch (const excel::OldFormatError &error) {
-        oldTemplate = error.FileName();
-    } catch (...) {
-        failed = true;
-    }
-    try {
-        excel.Show(name);
-    } catch (...) {
-        failed = true;
-    }
+    const auto run = [&](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const db::Error &) {
+            databaseFailure = std::current_exception();
+        } catch (const win::SilentAbort &) {
+            databaseFailure = std::current_exception(); // a table rule has already said why
+        } catch (const excel::OldFormatError &error) {
+            templateFailure = FormatMsg(msg::ErrTemplateOldFormat, {error.FileName()});
+        } catch (const excel::TemplateError &error) {
+            templateFailure = TemplateFailure(error);
+        } catch (...) {
+            failed = true;
+        }
+    };
+    run([&] { fill(excel); });
+    run([&] { excel.Show(name); });
     if (databaseFailure)
         vcl::ShowException(databaseFailure);
-    if (!oldTemplate.isEmpty())
-        vcl::ShowMessage(FormatMsg(msg::ErrTemplateOldFormat, {oldTemplate}));
+    if (!templateFailure.isEmpty())
+        vcl::ShowMessage(templateFailure);
     if (failed)
         vcl::ShowMessage(LoadStr(failure));
+    if (!excel.NotOpened().isEmpty())
+        vcl::ShowMessage(NotOpenedText(excel.NotOpened()));
 }
 
 QString TollekBandText(double a, double b)
 {
+    // The thicknesses in the user's number format.
+    const auto number = [](double value) { return WithUserDecimalSeparator(FormatGeneral(value)); };
     if (a > 0 && b > 0)
-        return a == b ? QStringLiteral("2V") + win::FloatToStr(a)
-                      : QStringLiteral("V") + win::FloatToStr(a) + QStringLiteral("  V") + win::FloatToStr(b);
+        return a == b ? QStringLiteral("2V") + number(a) : QStringLiteral("V") + number(a) + QStringLiteral("  V") + number(b);
     if (a > 0)
-        return QStringLiteral("V") + win::FloatToStr(a);
+        return QStringLiteral("V") + number(a);
     if (b > 0)
-        return QStringLiteral("V") + win::FloatToStr(b);
+        return QStringLiteral("V") + number(b);
     return QString();
 }
 

@@ -2,8 +2,9 @@
 // The Excel exports: the plain export with the columns of the [xls] settings, the fixed detailed
 // layout, and the page-by-page export of the order into workbooks made from "tollek.xlt". Each
 // fills new workbooks that are written into the user's workbook folder, named after the order or
-// the article, and opened; any failure ends the export with "Failure to run Excel!!!" and what was
-// written so far is still shown.
+// the article, and opened; any failure ends the export with "Failure to run Excel!!!" (or, for a
+// template that cannot be used, a message naming it and why) and what was written so far is still
+// shown. Workbooks the desktop cannot open stay in their folder, and the user is told where.
 #include "settings/messages.h"
 
 #include <QString>
@@ -25,5 +26,5 @@ void ExportExcelDetailed(bool wholeOrder);
 void ExportTollek();
 
 // The band text of a pair of opposite edges with band thicknesses a and b: "2V2", "V2  V0.4",
-// "V0.4" or "".
+// "V0.4" or "", with the user's decimal separator.
 QString TollekBandText(double a, double b);

@@ -9,6 +9,8 @@
 #include "settings/messages.h"
 #include "settings/settings.h"
 
+#include <QDir>
+
 TExportTextFile::TExportTextFile(const QString &fileName) : file_(fileName) {}
 
 void TExportTextFile::WriteLine(const QString &line)
@@ -46,6 +48,10 @@ QString ChooseExportFile(vcl::FileDialogOptions &dialog, int filterIndex, const 
         dialog.fileName.clear();
     dialog.initialDir = folderSetting;
     dialog.defaultExt = defaultExt;
+    // A fresh account has no documents folder yet: the default folder is made, or the dialog would
+    // open in the current folder.
+    if (QDir::cleanPath(folderSetting) == QDir::cleanPath(win::DocumentsFolder()))
+        QDir().mkpath(folderSetting);
     const QString chosen = vcl::SaveFileDialog(dialog);
     if (chosen.isEmpty())
         return chosen;

@@ -208,6 +208,10 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrTemplateOldFormat, "The template %s is in the old binary Excel format, which Kortelo cannot fill.\n"
                                 "Open it in your spreadsheet program and save it as an Excel template (.xltx) "
                                 "named tollek.xltx in the same folder."),
+        E(ErrTemplateTooLarge, "The template %s is refused: its part %s is larger than %d MiB when unpacked."),
+        E(ErrTemplateTooDeep, "The template %s is refused: its part %s nests its elements more than %d levels deep."),
+        E(ErrTemplateUnusable, "The template %s cannot be used: %s."),
+        E(InfoWorkbooksNotOpened, "Kortelo could not open these workbooks for you; they are saved in the folder %s:\n%s"),
 
         E(WarnExportDllMissing, "Warning!#13Failure to find file %s"),
         E(ErrValueAtLeast, "Value shall be at least %d."),
@@ -246,6 +250,12 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrMissingTypesDbf, "Failure to find file: %sSheets\\Types.DBF \nPossible wrong path to the 2D-Place 3.9 program"),
         E(ErrMissingBordersDbf, "Failure to find file: %sSheets\\Borders.dbf \nPossible wrong path to the 2D-Place 3.9 program"),
         E(ErrPartTableIs2DPlaceTable, "The table of the project %s would replace a table of 2D-Place!!!\nChoose another file name."),
+        E(ErrDbfRefused, "The table %s cannot be used: %s.\nNothing was written."),
+        E(DbfHeaderCut, "its header is cut short"),
+        E(DbfNoColumnEnd, "its list of columns has no end"),
+        E(DbfColumnType, "its column %s is of the type \"%s\", which the export does not write"),
+        E(DbfRecordLength, "its records are %d bytes long, but its columns with the deletion mark take %d"),
+        E(DbfTooManyRecords, "its header counts %d records of %d bytes, more than the file of %d bytes holds"),
 
         E(ErrSawyerConnect, "Failure to connect to Sawyer 1.6 database: %s"),
         E(ErrSawyerMissingDb, "Failure to find the Sawyer 1.6 database file %s"),

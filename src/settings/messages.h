@@ -208,6 +208,10 @@ enum Id : int {
     XlsOrderFile,
     XlsArticleFile,
     ErrTemplateOldFormat,
+    ErrTemplateTooLarge,
+    ErrTemplateTooDeep,
+    ErrTemplateUnusable,
+    InfoWorkbooksNotOpened,
 
     // Settings dialog.
     WarnExportDllMissing,
@@ -250,6 +254,12 @@ enum Id : int {
     ErrMissingTypesDbf,
     ErrMissingBordersDbf,
     ErrPartTableIs2DPlaceTable,
+    ErrDbfRefused,
+    DbfHeaderCut,
+    DbfNoColumnEnd,
+    DbfColumnType,
+    DbfRecordLength,
+    DbfTooManyRecords,
 
     // Sawyer export.
     ErrSawyerConnect,

@@ -6,6 +6,7 @@
 #include "platform/acad/stepmodel.h"
 #include "platform/vcl/dbgrid.h"
 #include "support/gridcheck.h"
+#include "support/windowscript.h"
 #include "tools/acadhost/host_process.h"
 
 namespace {
@@ -29,14 +30,33 @@ TEST_F(E2eHostStep, OwnModelImportedWithTheBandOfItsColouredFace)
 
     RunCommand(&TForm1::N3Click);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
-    // Inches in millimetres; the door (first, the largest) has its blue on three edges and the
-    // red end face's band on edge 3 (high X); the shelf turned by its placement measures as it
-    // lies; the lid came in as a closed shell.
-    EXPECT_EQ(Text(GridRows()), Text({"1|610|406|1|19|PVC 1mm|PVC 1mm|PVC 1mm|PVC 2mm|No band|Door",
-                                      "2|610|305|1|19|No band|No band|No band|No band|No band|Shelf",
-                                      "3|305|610|1|19|No band|No band|No band|No band|No band|Shelf",
+    // Inches in millimetres; the door (first, the largest) has the red end face's band on edge 3
+    // (high X), its blue being the whole solid's; the shelf turned by its placement measures as
+    // it lies; the lid came in as a closed shell; each on its assembly's layer.
+    EXPECT_EQ(Text(GridRows()), Text({"1|610|406|1|19|No band|No band|No band|PVC 2mm|No band|Cabinet",
+                                      "2|610|305|1|19|No band|No band|No band|No band|No band|Shelves",
+                                      "3|305|610|1|19|No band|No band|No band|No band|No band|Shelves",
                                       "4|762|610|1|6|No band|No band|No band|No band|No band|Backs",
-                                      "5|254|203|1|13|No band|No band|No band|No band|No band|Lid_1_"}));
+                                      "5|254|203|1|13|No band|No band|No band|No band|No band|Cabinet"}));
+    Stop();
+}
+
+// A model as FreeCAD writes it: every face repeats its part's grey, which no band has, and the
+// door has a blue face of its own.
+TEST_F(E2eHostStep, FacesRepeatingTheirPartsColourAreNotBandedAndTwinsMergeOnTheirAssemblysLayer)
+{
+    hosttest::HostProcess host({acadtest::WriteFurnitureModel(dir.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    StartForImport(false, "Wall 1000");
+
+    // No window may open: neither the form for a colour no band has nor the band picker.
+    testsupport::WindowScript script;
+    RunCommand(&TForm1::N3Click);
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+    // The door's blue face is its high X edge (1); the twin sides are one row of two.
+    EXPECT_EQ(Text(GridRows()), Text({"1|720|600|1|16|No band|PVC 1mm|No band|No band|No band|Fronts",
+                                      "2|720|500|2|16|No band|No band|No band|No band|No band|Carcass",
+                                      "3|100|600|1|16|No band|No band|No band|No band|No band|0"}));
     Stop();
 }
 

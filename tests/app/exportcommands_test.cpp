@@ -8,11 +8,18 @@
 #include "support/environment.h"
 #include "support/xlsxreader.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QToolButton>
 #include <functional>
 
 namespace {
+
+// A desktop without 2D-Place's window.
+struct NoWindows : win::WindowSystem {
+    QList<win::TopLevelWindow> TopLevelWindows() override { return {}; }
+    void SetForegroundWindow(quint64) override {}
+};
 
 class ExportCommands : public ProgramFixture {
 protected:
@@ -76,6 +83,33 @@ TEST_F(ExportCommands, EveryCommandExportsTheOrderOrTheArticle)
     EXPECT_EQ(dialogs->PendingAnswers(), 0);
 }
 
+TEST_F(ExportCommands, OnAFreshAccountEverySaveDialogOpensInTheDocumentsFolder)
+{
+    QDir().mkpath(dir.path() + "/home");
+    testsupport::ScopedHome home(dir.path() + "/home");
+    const QString documents = dir.path() + "/home/Documents/";
+    NoWindows noWindows;
+    win::SetWindowSystem(&noWindows);
+    Begin();
+    Settings.Dlp.ExePath = testsupport::Make2DPlaceFolder(dir.path() + "/2dplace", {}, {});
+    for (const TForm1::Handler command :
+         {&TForm1::ToolButton24Click, &TForm1::ToolButton19Click, &TForm1::ToolButton30Click, &TForm1::ToolButton31Click,
+          &TForm1::ExporttoBazisSoftcutting2Click, &TForm1::ExporttoBazisSoftcutting1Click, &TForm1::N49Click,
+          &TForm1::N50Click, &TForm1::N210Click, &TForm1::N2dp1Click, &TForm1::ExporttoCuttingOptimizationPro1Click,
+          &TForm1::ExporttoCuttingOptimizationPro2Click, &TForm1::N34Click, &TForm1::N35Click}) {
+        QDir(documents).removeRecursively();
+        dialogs->shown.clear();
+        dialogs->AnswerFile(QString()); // Cancel
+        QObject *component = CommandComponent(command);
+        RunComponent(component);
+        const std::string name = component->objectName().toStdString();
+        ASSERT_EQ(dialogs->shown.size(), 1) << name;
+        EXPECT_EQ(QDir::cleanPath(dialogs->shown[0].file.initialDir), QDir::cleanPath(documents)) << name;
+        EXPECT_TRUE(QFileInfo(documents).isDir()) << name;
+    }
+    win::SetWindowSystem(nullptr);
+}
+
 TEST_F(ExportCommands, NothingHappensWithoutDetailsInTheCurrentArticle)
 {
     // "A" sorts before "Cabinet" and is the current article.
@@ -95,10 +129,7 @@ TEST_F(ExportCommands, NothingHappensWithoutDetailsInTheCurrentArticle)
 
 TEST_F(ExportCommands, TwoDPlaceProjectCommandsExportTheOrderOrTheArticle)
 {
-    struct NoWindows : win::WindowSystem {
-        QList<win::TopLevelWindow> TopLevelWindows() override { return {}; }
-        void SetForegroundWindow(quint64) override {}
-    } noWindows;
+    NoWindows noWindows;
     win::SetWindowSystem(&noWindows);
     Begin();
     Settings.Dlp.ExePath = testsupport::Make2DPlaceFolder(dir.path() + "/2dplace", {}, {});

@@ -11,6 +11,7 @@
 #include "support/environment.h"
 
 #include <QDateTime>
+#include <QProcess>
 
 [[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -253,6 +254,15 @@ TEST_F(TwoDPlaceExport, FailedExportLeavesTheOldTablesAsTheyWere)
              testsupport::MakeDbf(pattern, columns);
          },
          "600 does not fit the column LENGTH"},
+        // The last row fails after its material and bands were added to both of 2D-Place's tables.
+        {"a quantity too wide in the last row",
+         [&] {
+             QList<testsupport::DbfColumn> columns = testsupport::PartColumns();
+             columns[3].width = 1;
+             testsupport::MakeDbf(pattern, columns);
+             Change({}, {"update TDetails set FAmount=10 where FNum=1"});
+         },
+         "20 does not fit the column MANY"},
     };
     for (const auto &c : cases) {
         c.prepare();
@@ -265,10 +275,115 @@ TEST_F(TwoDPlaceExport, FailedExportLeavesTheOldTablesAsTheyWere)
         EXPECT_FALSE(QFile::exists(Path("order12.2dp"))) << c.what;
         EXPECT_EQ(QDir(dir.path()).entryList({"*.dbf"}, QDir::Files | QDir::Hidden), QStringList{"order12.dbf"}) << c.what;
     }
-    // The copy failed before anything was looked up; the second run's lookups of its first row stay.
+    // Codes looked up before the failure never reach 2D-Place's tables.
     EXPECT_EQ(Bytes(Types()), types);
-    EXPECT_EQ(ReadDbf(Borders()).size(), 4);
-    EXPECT_NE(Bytes(Borders()), borders);
+    EXPECT_EQ(Bytes(Borders()), borders);
+    EXPECT_EQ(QDir(folder + "/Sheets").entryList(QDir::Files | QDir::Hidden), (QStringList{"Borders.dbf", "Types.DBF"}));
+}
+
+// Bytes of a file changed in place: the value at the offset, little-endian, of the given size.
+void Patch(const QString &fileName, qint64 offset, quint32 value, int size)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(offset));
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+    ASSERT_EQ(file.write(bytes), size);
+}
+
+TEST_F(TwoDPlaceExport, DamagedTablesAreRefusedBeforeAnythingIsWritten)
+{
+    const QString pattern = folder + QStringLiteral("/Pattern/Group.DBF");
+    const QString old = Path("order12.dbf");
+    // Types: 2 rows of 26 bytes after a header of 97; Borders: 3 rows of 39 after 161; the pattern:
+    // no row of 74 after 353. Each file ends with the end-of-file mark.
+    const struct {
+        const char *what;
+        QString table;
+        std::function<void(const QString &)> damage;
+        QString reason;
+    } cases[] = {
+        {"a wrong record length", Types(), [](const QString &f) { Patch(f, 10, 31, 2); },
+         FormatMsg(msg::DbfRecordLength, {31, 26})},
+        {"a header cut short", Types(), [](const QString &f) { QFile::resize(f, 40); }, LoadStr(msg::DbfHeaderCut)},
+        {"less than a header", Types(), [](const QString &f) { QFile::resize(f, 10); }, LoadStr(msg::DbfHeaderCut)},
+        {"a memo column", Types(), [](const QString &f) { Patch(f, 32 + 32 + 11, 'M', 1); },
+         FormatMsg(msg::DbfColumnType, {"CODE", "M"})},
+        {"a column of no type", Types(), [](const QString &f) { Patch(f, 32 + 11, 0, 1); },
+         FormatMsg(msg::DbfColumnType, {"MATERIAL", "0x00"})},
+        {"a million records", Borders(), [](const QString &f) { Patch(f, 4, 1000000, 4); },
+         FormatMsg(msg::DbfTooManyRecords, {1000000, 39, 279})},
+        {"0x7FFFFFFF records", Borders(), [](const QString &f) { Patch(f, 4, 0x7FFFFFFF, 4); },
+         FormatMsg(msg::DbfTooManyRecords, {2147483647, 39, 279})},
+        {"a record longer than its columns", Borders(), [](const QString &f) { Patch(f, 10, 40, 2); },
+         FormatMsg(msg::DbfRecordLength, {40, 39})},
+        {"no end of the columns", Borders(), [](const QString &f) { Patch(f, 160, ' ', 1); }, LoadStr(msg::DbfNoColumnEnd)},
+        {"a header longer than the file", Borders(), [](const QString &f) { Patch(f, 8, 4000, 2); }, LoadStr(msg::DbfHeaderCut)},
+        {"a pattern of rows it lacks", pattern, [](const QString &f) { Patch(f, 4, 5, 4); },
+         FormatMsg(msg::DbfTooManyRecords, {5, 74, 354})},
+    };
+    for (const auto &c : cases) {
+        Settings.Dlp.ExePath = testsupport::Make2DPlaceFolder(
+            folder, {{"oak 16", "4"}, {"Бук", "7"}}, {{"abs 2", "255", "2", "9"}, {"ABS 1", "0", "1", "0"}, {"PVC", "0", "1", "12"}});
+        testsupport::MakeDbf(old, testsupport::PartColumns(), {{"OLD.1", "1", "1", "1", "0", "0", "0", "0", "0", "1"}});
+        c.damage(c.table);
+        const QStringList files{Types(), Borders(), pattern, old};
+        QList<QByteArray> before;
+        for (const QString &file : files)
+            before << Bytes(file);
+        dialogs->shown.clear();
+        vcl::Guarded([&] { Export(Path("order12.2dp")); });
+        EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList{FormatMsg(msg::ErrDbfRefused, {c.table, c.reason})})
+            << c.what;
+        for (int i = 0; i < files.size(); ++i)
+            EXPECT_EQ(Bytes(files[i]), before[i]) << c.what << ": " << files[i].toStdString();
+        EXPECT_FALSE(QFile::exists(Path("order12.2dp"))) << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.dbf"}, QDir::Files | QDir::Hidden), QStringList{"order12.dbf"}) << c.what;
+        EXPECT_EQ(QDir(folder + "/Sheets").entryList(QDir::Files | QDir::Hidden), (QStringList{"Borders.dbf", "Types.DBF"}))
+            << c.what;
+    }
+}
+
+TEST_F(TwoDPlaceExport, AReasonIsGivenWhenATableCannotBeOpened)
+{
+    TDplaceExport dplace;
+    const QString missing = Path("missing.dbf");
+    try {
+        dplace.FTypes.Open(missing, false);
+        ADD_FAILURE() << "opened";
+    } catch (const win::FileError &error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Table \"%1\": cannot open the table: No such file or directory").arg(missing));
+    }
+}
+
+// What python's dbfread, a reader we did not write, finds in a table: its rows, values joined
+// by '|'. Empty when python3 or dbfread is missing.
+QStringList DbfreadRows(const QString &fileName)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {"-c",
+                  "import sys, dbfread\n"
+                  "for r in dbfread.DBF(sys.argv[1], encoding='cp1251', char_decode_errors='strict'):\n"
+                  "    print('|'.join(str(v) for v in r.values()))\n",
+                  fileName});
+    if (!python.waitForFinished(120000) || python.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST_F(TwoDPlaceExport, TablesWrittenReadBackInDbfread)
+{
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import dbfread"}) != 0)
+        GTEST_SKIP() << "python3-dbfread is not installed";
+    Export(Path("order12.2dp"));
+    EXPECT_EQ(DbfreadRows(Path("order12.dbf")), (QStringList{"K12.3|600|400|6|2|9|9|13|0|4", "K12.5|500|300|3|2|0|0|0|0|8",
+                                                              "L7.1|700|350|8|2|0|14|0|0|4"}));
+    EXPECT_EQ(DbfreadRows(Types()), (QStringList{"oak 16|4", "Бук|7", "White 18|8"}));
+    EXPECT_EQ(DbfreadRows(Borders()), (QStringList{"abs 2|255|2|9", "ABS 1|0|1|0", "PVC|0|1|12", "ABS 0.4|65280|0|13",
+                                                    "ABS 1|16711680|1|14"}));
 }
 
 TEST_F(TwoDPlaceExport, AProjectIn2DPlacesFolderNeverReplacesItsTables)

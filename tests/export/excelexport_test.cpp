@@ -4,9 +4,12 @@
 #include "platform/excel/excel.h"
 #include "platform/win/paths.h"
 #include "support/environment.h"
+#include "support/templatepackage.h"
 #include "support/xlsxreader.h"
 
 #include <QDir>
+#include <QLocale>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -176,6 +179,82 @@ TEST(TollekBandText, PairsOfOppositeEdges)
     } cases[] = {{2, 2, "2V2"}, {2, 0.4, "V2  V0.4"}, {0.4, 0, "V0.4"}, {0, 1, "V1"}, {0, 0, ""}, {-1, 0, ""}};
     for (const auto &c : cases)
         EXPECT_EQ(TollekBandText(c.a, c.b), c.text) << c.a << " " << c.b;
+}
+
+// Band texts show the user's decimal separator.
+TEST(TollekBandText, WithTheUsersDecimalSeparator)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    const struct {
+        double a, b;
+        const char *text;
+    } cases[] = {{2, 0.4, "V2  V0,4"}, {0.4, 0.4, "2V0,4"}, {0, 0.4, "V0,4"}, {2, 2, "2V2"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TollekBandText(c.a, c.b), c.text) << c.a << " " << c.b;
+    QLocale::setDefault(QLocale::c());
+}
+
+// When the desktop cannot open the workbooks, every page is still written and kept, and the user
+// is told once where they are; the export has not failed.
+TEST_F(ExcelExports, WorkbooksTheDesktopCannotOpenAreKeptAndShownWhereTheyAre)
+{
+    int tries = 0;
+    excel::SetOpener([&](const QString &) {
+        ++tries;
+        return false;
+    });
+    RunExcelExport("Order 2024-17", msg::ErrExcelRun, [](excel::Application &excel) {
+        for (int page = 1; page <= 3; ++page)
+            excel.AddWorkbook().ActiveSheet().SetValue(1, 1, page);
+    });
+    const QDir folder(home_->WorkbookFolder());
+    // In the order written: "<name>.xlsx", "<name> (2).xlsx", "<name> (3).xlsx".
+    QStringList files = folder.entryList(QDir::Files);
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_EQ(tries, 1);
+    const QStringList texts = dialogs->Texts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], FormatMsg(msg::InfoWorkbooksNotOpened,
+                                  {QDir::toNativeSeparators(folder.absolutePath()), files.join('\n')}));
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(ReadXlsx(folder.filePath(files[page - 1])).sheets.at(0).Value(1, 1), QVariant(double(page)));
+}
+
+// A template made to harm, or not a workbook at all, is named in the message with the reason, and
+// no workbook is left.
+TEST_F(ExcelExports, ATemplateThatCannotBeUsedIsNamedWithTheReason)
+{
+    testsupport::TemplateXml bomb, deep;
+    bomb.detailsBlanks = excel::MaxTemplatePartSize + 1;
+    deep.details = "<sheetData/>" + QByteArray("<x>").repeated(30000) + QByteArray("</x>").repeated(30000);
+    const QString sheet = "xl/worksheets/sheet2.xml";
+    const QString bombFile = dir.filePath("bomb.xltx"), deepFile = dir.filePath("deep.xltx"),
+                  textFile = dir.filePath("text.xltx");
+    testsupport::WriteTemplate(bombFile, bomb);
+    testsupport::WriteTemplate(deepFile, deep);
+    QFile text(textFile);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a workbook");
+    text.close();
+    const struct {
+        QString file, message;
+    } cases[] = {{bombFile, FormatMsg(msg::ErrTemplateTooLarge, {bombFile, sheet, 64})},
+                 {deepFile, FormatMsg(msg::ErrTemplateTooDeep, {deepFile, sheet, excel::MaxTemplateDepth})},
+                 {textFile, FormatMsg(msg::ErrTemplateUnusable, {textFile, "it is not a workbook file"})}};
+    for (const auto &c : cases) {
+        dialogs->shown.clear();
+        RunExcelExport("Order 2024-17", msg::ErrExcelRun, [&](excel::Application &excel) {
+            excel::Workbook &book = excel.AddWorkbook(c.file);
+            book.Activate(2);
+            book.ActiveSheet().SetValue(1, 3, 400.0);
+        });
+        EXPECT_EQ(dialogs->Texts(), QStringList{c.message});
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(QDir(home_->WorkbookFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 // The template lies beside the program: one test, so that no other test process races for it.

@@ -22,6 +22,8 @@ protected:
     {
         saved_ = Settings;
         Settings = tparam{};
+        // The program database module writes columns.ini into the data folder when it goes.
+        Settings.DataPath = dir.path() + QLatin1Char('/');
         Settings.Unit.Precision = 2;
         testsupport::MakeDataModules(faceData_, dataBase_);
         testsupport::ConnectToFreshCopies(*faceData_, *dataBase_, dir.path());

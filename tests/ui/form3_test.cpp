@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -514,6 +515,25 @@ TEST_F(SettingsDialog, LeavingASpinEditBoundsItsValue)
         EXPECT_EQ(f.SpinEdit3->text(), "2000");
         f.Button2->click();
     });
+}
+
+// The top of every range can be typed, also the ten digits of "Cubic capacity less than:".
+TEST_F(SettingsDialog, TheTopOfEveryRangeCanBeTyped)
+{
+    Open([&](TForm3 &f) {
+        const auto spins = f.findChildren<vcl::SpinEdit *>();
+        EXPECT_GE(spins.size(), 32);
+        for (vcl::SpinEdit *spin : spins) {
+            spin->findChild<QLineEdit *>()->clear();
+            QTest::keyClicks(spin, QString::number(spin->MaxValue()));
+            EXPECT_EQ(spin->text(), QString::number(spin->MaxValue())) << spin->objectName().toStdString();
+            f.SpinEdit1Exit(*spin);
+        }
+        f.Button1->click();
+    });
+    EXPECT_EQ(Settings.Volume.Min, 1000000000);
+    EXPECT_EQ(Settings.AcTable.Columns[25].Width, 100000);
+    EXPECT_EQ(dialogs->Texts(), QStringList());
 }
 
 TEST_F(SettingsDialog, DatabasePathsAreWrittenAtOnceOnlyForAnotherExistingFile)

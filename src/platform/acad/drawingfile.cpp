@@ -86,6 +86,28 @@ void SpaceFromJson(Document &doc, Block &block, const QJsonArray &entities)
     }
 }
 
+// One layer of the file; a refusal names the layer and the field.
+std::shared_ptr<Layer> LayerFromJson(Document &doc, const QJsonObject &json)
+{
+    const QString name = json.value(QStringLiteral("name")).toString();
+    const auto read = [&name](const char *field, const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const ax::AutomationError &e) {
+            throw DrawingFileError(QStringLiteral("Bad drawing data: layer \"%1\": %2: %3").arg(name, QLatin1String(field), e.Text()));
+        } catch (const std::exception &e) {
+            throw DrawingFileError(QStringLiteral("Bad drawing data: layer \"%1\": %2").arg(name, QString::fromUtf8(e.what())));
+        }
+    };
+    std::shared_ptr<Layer> layer;
+    read("name", [&] { layer = doc.LayerTable().Add(name); });
+    read("color", [&] { layer->SetColor(ColorFromJson(json.value(QStringLiteral("color")), QStringLiteral("color"), 1, 255, 7)); });
+    read("linetype", [&] { layer->SetLinetype(json.value(QStringLiteral("linetype")).toString(QStringLiteral("Continuous"))); });
+    layer->SetLock(json.value(QStringLiteral("lock")).toBool());
+    layer->SetLayerOn(json.value(QStringLiteral("on")).toBool(true));
+    return layer;
+}
+
 QJsonValue VariantToJson(const QVariant &v)
 {
     if (v.metaType().id() == QMetaType::QString)
@@ -163,11 +185,7 @@ void DrawingFromJson(Document &doc, const QJsonObject &json)
         QList<std::pair<std::shared_ptr<Layer>, bool>> frozen;
         for (const QJsonValue &v : json.value(QStringLiteral("layers")).toArray()) {
             const QJsonObject l = v.toObject();
-            auto layer = doc.LayerTable().Add(l.value(QStringLiteral("name")).toString());
-            layer->SetLock(l.value(QStringLiteral("lock")).toBool());
-            layer->SetLayerOn(l.value(QStringLiteral("on")).toBool(true));
-            layer->SetColor(l.value(QStringLiteral("color")).toInt(7));
-            layer->SetLinetype(l.value(QStringLiteral("linetype")).toString(QStringLiteral("Continuous")));
+            auto layer = LayerFromJson(doc, l);
             frozen.append({layer, l.value(QStringLiteral("freeze")).toBool()});
         }
         auto active = doc.LayerTable().Find(json.value(QStringLiteral("activeLayer")).toString(QStringLiteral("0")));

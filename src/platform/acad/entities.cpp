@@ -161,7 +161,7 @@ void Solid3D::LoadGeometry(const QJsonObject &json)
                                      .toStdString());
     faceColors_.fill(-1, faces_.size());
     for (int i = 0; i < colors.size(); ++i)
-        faceColors_[i] = colors[i].toInt(-1);
+        faceColors_[i] = ColorFromJson(colors[i], QStringLiteral("faceColors[%1]").arg(i), -1, 256, -1);
 }
 
 bool Solid3D::InvokeOwn(CallKind kind, const QString &member, QVariantList &args, QVariant &result)

@@ -4,9 +4,27 @@
 #include "platform/acad/entities.h"
 #include "platform/acad/errors.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cmath>
+#include <stdexcept>
+
 namespace acad {
 
 using ax::CallKind;
+
+int ColorFromJson(const QJsonValue &value, const QString &field, int low, int high, int fallback)
+{
+    if (value.isUndefined())
+        return fallback;
+    const double number = value.toDouble(std::nan(""));
+    if (number == std::floor(number) && number >= low && number <= high)
+        return int(number);
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    throw std::runtime_error(QStringLiteral("%1 is not a colour index: %2")
+                                 .arg(field, QString::fromUtf8(text.mid(1, text.size() - 2)))
+                                 .toStdString());
+}
 
 // --- Entity ---------------------------------------------------------------------------------
 
@@ -170,7 +188,7 @@ void Entity::SaveCommon(QJsonObject &json) const
 void Entity::LoadCommon(const QJsonObject &json)
 {
     layer_ = json.value(QStringLiteral("layer")).toString(QStringLiteral("0"));
-    color_ = json.value(QStringLiteral("color")).toInt(kColorByLayer);
+    color_ = ColorFromJson(json.value(QStringLiteral("color")), QStringLiteral("color"), 0, 256, kColorByLayer);
     linetype_ = json.value(QStringLiteral("linetype")).toString(QStringLiteral("ByLayer"));
     xdata_.clear();
     XDataList all;

@@ -31,6 +31,10 @@ enum EntityKind {
 inline constexpr int kColorByBlock = 0;
 inline constexpr int kColorByLayer = 256;
 
+// A colour kept in a drawing file: `fallback` when absent, else a whole number from `low` to
+// `high`; anything else raises std::runtime_error naming the field and what it holds.
+int ColorFromJson(const QJsonValue &value, const QString &field, int low, int high, int fallback);
+
 class Entity : public DocumentObject {
 public:
     explicit Entity(Document *document) : DocumentObject(document) {}

@@ -17,6 +17,12 @@
 #include <Quantity_Color.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <Standard_Failure.hxx>
+#include <StepData_StepModel.hxx>
+#include <StepRepr_MappedItem.hxx>
+#include <StepRepr_NextAssemblyUsageOccurrence.hxx>
+#include <StepRepr_Representation.hxx>
+#include <StepRepr_RepresentationMap.hxx>
+#include <StepRepr_RepresentationRelationship.hxx>
 #include <TColStd_HSequenceOfExtendedString.hxx>
 #include <TDF_ChildIterator.hxx>
 #include <TDF_LabelSequence.hxx>
@@ -35,7 +41,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <vector>
 
 namespace acad {
@@ -117,6 +125,76 @@ bool StartsAsStep(const QString &path)
     return head.trimmed().startsWith("ISO-10303-21");
 }
 
+// Deeper than any real model; OpenCASCADE's transfer, which follows assemblies by recursion,
+// runs out of stack some thousands of levels down.
+constexpr int kMaxNesting = 100;
+
+// What contains what in the file: an assembly its components, a shape the shapes it is placed
+// from or maps. Keys and values are the entities' numbers in the model.
+QHash<int, QVector<int>> Containment(const Handle(StepData_StepModel) &model)
+{
+    QHash<int, QVector<int>> inner;
+    const auto link = [&](const Handle(Standard_Transient) &outer, const Handle(Standard_Transient) &contained) {
+        if (!outer.IsNull() && !contained.IsNull())
+            inner[model->Number(outer)].append(model->Number(contained));
+    };
+    for (int i = 1; i <= model->NbEntities(); ++i) {
+        const Handle(Standard_Transient) &entity = model->Value(i);
+        if (const auto usage = Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(entity)) {
+            link(usage->RelatingProductDefinition(), usage->RelatedProductDefinition());
+        } else if (const auto relation = Handle(StepRepr_RepresentationRelationship)::DownCast(entity)) {
+            link(relation->Rep2(), relation->Rep1());
+        } else if (const auto shape = Handle(StepRepr_Representation)::DownCast(entity)) {
+            for (int k = 1; k <= shape->NbItems(); ++k)
+                if (const auto mapped = Handle(StepRepr_MappedItem)::DownCast(shape->ItemsValue(k)))
+                    if (!mapped->MappingSource().IsNull())
+                        link(shape, mapped->MappingSource()->MappedRepresentation());
+        }
+    }
+    return inner;
+}
+
+// A model in which something contains itself, or that is nested deeper than kMaxNesting, would
+// end the program in the transfer; both break the format's own rules, so it is refused as
+// damaged. Walks without recursion, whatever the file holds.
+void CheckNesting(const Handle(StepData_StepModel) &model, const QString &name)
+{
+    const QHash<int, QVector<int>> inner = Containment(model);
+    enum : char { kNew, kOpen, kDone };
+    std::vector<char> state(model->NbEntities() + 1, kNew);
+    std::vector<int> depth(model->NbEntities() + 1, 0); // levels below an entity
+    for (int start = 1; start <= model->NbEntities(); ++start) {
+        if (state[start] != kNew || !inner.contains(start))
+            continue;
+        std::vector<std::pair<int, int>> path{{start, 0}}; // entity, next of its contents
+        state[start] = kOpen;
+        while (!path.empty()) {
+            const int entity = path.back().first;
+            const QVector<int> contents = inner.value(entity);
+            if (path.back().second < contents.size()) {
+                const int next = contents[path.back().second++];
+                if (state[next] == kOpen)
+                    throw DrawingFileError(QStringLiteral("%1 is damaged: #%2 contains itself.")
+                                               .arg(name)
+                                               .arg(model->IdentLabel(model->Value(next))));
+                if (state[next] == kNew) {
+                    state[next] = kOpen;
+                    path.push_back({next, 0});
+                }
+                continue;
+            }
+            for (int k : contents)
+                depth[entity] = std::max(depth[entity], depth[k] + 1);
+            if (depth[entity] > kMaxNesting)
+                throw DrawingFileError(QStringLiteral("%1 is damaged: its assemblies are nested more than %2 levels deep.")
+                                           .arg(name)
+                                           .arg(kMaxNesting));
+            state[entity] = kDone;
+            path.pop_back();
+        }
+    }
+}
+
 // Walks the model's assemblies down to its parts, placing each part's solids.
 class ModelWalk {
 public:
@@ -187,8 +265,10 @@ private:
             if (partLayer.isEmpty())
                 partLayer = LayerOf(instance);
         }
-        if (partLayer.isEmpty())
-            partLayer = NameOf(part);
+        // Without a layer of the file a part goes on the layer of the assembly that holds it, so
+        // that twin panels of one assembly stay alike; a part at the top level goes on "0".
+        if (partLayer.isEmpty() && !instances.isEmpty())
+            partLayer = NameOf(instances.first().Father());
         if (partLayer.isEmpty())
             partLayer = QStringLiteral("0");
 
@@ -220,10 +300,12 @@ private:
     void Place(const TopoDS_Shape &solid, const TopLoc_Location &placement, const ShapeColors &subColors,
                int solidColor, const QString &layer)
     {
+        // A face's colour counts only where it differs from its solid's: modelling programs give
+        // every face the part's colour, and a repeated one would read as a painted edge.
         Piece piece;
         for (const Shape &face : Wrap(solid).Faces()) {
             const int *own = subColors.Seek(Native(face));
-            piece.colors.append(own ? *own : solidColor);
+            piece.colors.append(own && *own != solidColor ? *own : -1);
         }
         // Placements are rigid motions; anything else is applied to a copy of the geometry.
         const gp_Trsf &motion = placement.Transformation();
@@ -299,6 +381,7 @@ std::vector<Piece> ReadModel(const QString &path, StepSummary &summary)
         reader.SetLayerMode(true);
         if (reader.ReadFile(QFile::encodeName(path).constData()) != IFSelect_RetDone)
             throw DrawingFileError(QStringLiteral("%1 is damaged: it is not whole STEP text.").arg(name));
+        CheckNesting(reader.ChangeReader().StepModel(), name);
         // A file without shapes holds no solid; one whose shapes do not translate is damaged.
         if (reader.NbRootsForTransfer() > 0) {
             if (!reader.Transfer(xcaf.Doc()))

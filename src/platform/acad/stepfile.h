@@ -1,8 +1,9 @@
 #pragma once
 // A designer's own model brought in from a STEP file (the exchange format every modelling
 // program writes): each solid becomes a 3D solid of model space, in millimetres, placed as in
-// the model's assemblies, on a layer named after the file's layer or the part, with the face
-// colours as the nearest colour indices. Shapes that are no solids are left out and counted.
+// the model's assemblies, on a layer named after the file's layer or the assembly holding the
+// part, with the colours of faces coloured unlike their solid as the nearest colour indices.
+// Shapes that are no solids are left out and counted.
 #include "platform/acad/drawingfile.h"
 
 #include <QString>
@@ -32,7 +33,8 @@ bool IsStepFileName(const QString &path);
 
 // Opens a STEP file as a new document of the application, which becomes the active one and
 // takes the file's name. Raises DrawingFileError, leaving the documents as they were, for a
-// file that cannot be read, is no STEP file, is damaged, or holds no solid.
+// file that cannot be read, is no STEP file, is damaged (also where something in it contains
+// itself or assemblies nest too deep), or holds no solid.
 std::shared_ptr<Document> OpenStep(Application &app, const QString &path, StepSummary &summary);
 
 } // namespace acad

@@ -8,8 +8,10 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QUrl>
 
+#include <exception>
 #include <tuple>
 #include <xlsxwriter.h>
 
@@ -82,18 +84,37 @@ QString FileNamePart(const QString &name)
     return part.isEmpty() ? QStringLiteral("Workbook") : part;
 }
 
-// Makes a new empty file "<base><ext>", or "<base> (2)<ext>" and so on when that one exists.
-QString NewFile(const QString &base, const QString &ext)
+// Writes the workbook under a temporary name in `folder` and then gives it the first free name of
+// "<stem>.xlsx", "<stem> (2).xlsx", ...; on failure nothing is left under either name.
+QString WriteNew(const Workbook &book, const QString &folder, const QString &stem)
 {
-    for (int n = 1; n < 1000; ++n) {
-        const QString fileName = n == 1 ? base + ext : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext);
-        QFile file(fileName);
+    // Made as any new file of the user's (a temporary file would be readable by its owner only).
+    QString temporary;
+    for (int attempt = 1; temporary.isEmpty(); ++attempt) {
+        QFile file(folder + QLatin1Char('.') + stem + QLatin1Char('.') +
+                   QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part"));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return fileName;
-        if (!file.exists())
-            throw ExcelError(QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
+            temporary = file.fileName();
+        else if (!file.exists() || attempt == 100)
+            throw ExcelError(QStringLiteral("Cannot create a file in %1: %2").arg(folder, file.errorString()));
     }
-    throw ExcelError(QStringLiteral("Too many workbooks named %1").arg(base));
+    try {
+        book.SaveAs(temporary);
+        for (int n = 1; n < 1000; ++n) {
+            // (the name is joined, not formatted: it may hold "%1")
+            const QString fileName =
+                folder + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".xlsx");
+            QFile file(temporary);
+            if (file.rename(fileName)) // never over an existing file
+                return fileName;
+            if (!QFile::exists(fileName))
+                throw ExcelError(QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
+        }
+        throw ExcelError(QStringLiteral("Too many workbooks named %1").arg(stem));
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
 }
 
 void Check(lxw_error error, const QString &what)
@@ -298,20 +319,26 @@ Workbook &Application::Workbooks(int index)
 QStringList Application::Show(const QString &name)
 {
     QStringList files;
+    notOpened_.clear();
     if (shown_ == books_.size())
         return files;
     const QString folder = WorkbookFolder();
     if (!QDir().mkpath(folder))
         throw ExcelError(QStringLiteral("Cannot make the folder %1").arg(folder));
-    const QString base = folder + FileNamePart(name) + QLatin1Char(' ') +
+    const QString stem = FileNamePart(name) + QLatin1Char(' ') +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    for (; shown_ < books_.size(); ++shown_) {
-        const QString fileName = NewFile(base, QStringLiteral(".xlsx"));
-        books_[shown_]->SaveAs(fileName);
-        files << fileName;
-        if (!CurrentOpener() || !CurrentOpener()(fileName))
-            throw ExcelError(QStringLiteral("Cannot open %1").arg(fileName));
+    std::exception_ptr failure;
+    try {
+        for (; shown_ < books_.size(); ++shown_)
+            files << WriteNew(*books_[shown_], folder, stem);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    for (const QString &fileName : files)
+        if (!notOpened_.isEmpty() || !CurrentOpener() || !CurrentOpener()(fileName))
+            notOpened_ << fileName;
+    if (failure)
+        std::rethrow_exception(failure);
     return files;
 }
 

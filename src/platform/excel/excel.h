@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,36 @@ public:
 private:
     QString fileName_;
 };
+
+// A template file the layer refuses: one of its parts unpacks to more than MaxTemplatePartSize
+// bytes, nests its elements deeper than MaxTemplateDepth, or is no workbook as the layer reads
+// them (Reason says what). A missing template file is a plain ExcelError.
+class TemplateError : public ExcelError {
+public:
+    enum class Kind { TooLarge, TooDeep, Unusable };
+    TemplateError(Kind kind, const QString &part, const QString &reason)
+        : ExcelError(reason), kind_(kind), part_(part), reason_(reason), text_(reason.toStdString())
+    {
+    }
+    Kind WhatKind() const { return kind_; }
+    const QString &Part() const { return part_; } // the part of the package, when one is to blame
+    const QString &Reason() const { return reason_; } // "its part xl/... unpacks to more than 64 MiB"
+    const QString &FileName() const { return fileName_; }
+    void SetFileName(const QString &fileName)
+    {
+        fileName_ = fileName;
+        text_ = QStringLiteral("The template %1 cannot be used: %2").arg(fileName, reason_).toStdString();
+    }
+    const char *what() const noexcept override { return text_.c_str(); }
+
+private:
+    Kind kind_;
+    QString part_, reason_, fileName_;
+    std::string text_;
+};
+
+inline constexpr qint64 MaxTemplatePartSize = 64 * 1024 * 1024;
+inline constexpr int MaxTemplateDepth = 256;
 
 // The spreadsheet program's colour value: red in the lowest byte, then green, then blue.
 using Color = quint32;
@@ -128,12 +159,19 @@ public:
 
     // Writes every workbook not shown yet into the workbook folder (made when missing) as
     // "<name> <date> <time>.xlsx", never over an existing file (a name taken gets " (2)", " (3)",
-    // ...), and opens it. Characters a file name cannot hold become "_". Returns the files written.
+    // ...), and then opens them. Characters a file name cannot hold become "_". Each file is
+    // written under a temporary name and takes its own name only when whole. Returns the files
+    // written; a workbook that cannot be written throws, after the ones written before it were
+    // opened. Files the desktop could not open stay where they are, listed by NotOpened().
     QStringList Show(const QString &name);
+    // The files of the last Show that could not be opened: after the first that failed, no other is
+    // tried.
+    const QStringList &NotOpened() const { return notOpened_; }
 
 private:
     std::vector<std::unique_ptr<Workbook>> books_;
     std::size_t shown_ = 0;
+    QStringList notOpened_;
 };
 
 } // namespace excel

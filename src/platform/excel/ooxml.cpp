@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <unzip.h>
 #include <utility>
 #include <zip.h>
@@ -27,42 +28,69 @@ const char *const OleSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 const QString TemplateType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml");
 const QString WorkbookType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
 
-[[noreturn]] void Fail(const QString &text)
+// A template the layer cannot use, for a fault of the whole or of one of its parts.
+[[noreturn]] void Fail(const QString &text, const QString &part = QString())
 {
-    throw ExcelError(text);
+    throw TemplateError(TemplateError::Kind::Unusable, part, text);
+}
+
+using ZipReader = std::unique_ptr<void, int (*)(unzFile)>;
+
+// The entry the reader stands on, read whole; a part that unpacks to more than
+// MaxTemplatePartSize is refused as soon as its size says so, or its bytes do.
+QByteArray ReadCurrentPart(unzFile zip, const QString &part, const unz_file_info &info, bool &ok)
+{
+    const auto tooLarge = [&] {
+        return TemplateError(TemplateError::Kind::TooLarge, part,
+                             QStringLiteral("its part %1 unpacks to more than %2 MiB")
+                                 .arg(part)
+                                 .arg(MaxTemplatePartSize / (1024 * 1024)));
+    };
+    if (info.uncompressed_size > quint64(MaxTemplatePartSize))
+        throw tooLarge();
+    ok = unzOpenCurrentFile(zip) == UNZ_OK;
+    QByteArray data;
+    if (!ok)
+        return data;
+    char buffer[16384];
+    int read = 0;
+    while ((read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
+        if (data.size() + read > MaxTemplatePartSize) {
+            unzCloseCurrentFile(zip);
+            throw tooLarge();
+        }
+        data.append(buffer, read);
+    }
+    ok = unzCloseCurrentFile(zip) == UNZ_OK && read == 0;
+    return data;
 }
 
 // Every entry of the package in its order.
 Parts ReadParts(const QString &fileName)
 {
     QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray(OleSignature, 8))
+    if (!file.open(QIODevice::ReadOnly))
+        throw ExcelError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
+    if (file.read(8) == QByteArray(OleSignature, 8))
         throw OldFormatError(fileName);
     file.close();
-    unzFile zip = unzOpen(QFile::encodeName(fileName).constData());
+    const ZipReader zip(unzOpen(QFile::encodeName(fileName).constData()), unzClose);
     if (!zip)
-        Fail(QStringLiteral("%1 is not a workbook file").arg(fileName));
+        Fail(QStringLiteral("it is not a workbook file"));
     Parts parts;
     bool ok = true;
-    for (int more = unzGoToFirstFile(zip); ok && more == UNZ_OK; more = unzGoToNextFile(zip)) {
+    for (int more = unzGoToFirstFile(zip.get()); ok && more == UNZ_OK; more = unzGoToNextFile(zip.get())) {
         char name[1024];
         unz_file_info info;
-        ok = unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK &&
-             unzOpenCurrentFile(zip) == UNZ_OK;
+        ok = unzGetCurrentFileInfo(zip.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK;
         if (!ok)
             break;
-        QByteArray data;
-        char buffer[16384];
-        int read = 0;
-        while ((read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
-            data.append(buffer, read);
-        ok = read == 0;
-        unzCloseCurrentFile(zip);
-        parts.emplace_back(QString::fromUtf8(name), data);
+        const QString part = QString::fromUtf8(name);
+        QByteArray data = ReadCurrentPart(zip.get(), part, info, ok);
+        parts.emplace_back(part, std::move(data));
     }
-    unzClose(zip);
     if (!ok)
-        Fail(QStringLiteral("Cannot read the workbook %1").arg(fileName));
+        Fail(QStringLiteral("its package cannot be read"));
     return parts;
 }
 
@@ -70,7 +98,7 @@ void WriteParts(const QString &fileName, const Parts &parts)
 {
     zipFile zip = zipOpen(QFile::encodeName(fileName).constData(), APPEND_STATUS_CREATE);
     if (!zip)
-        Fail(QStringLiteral("Cannot create the workbook %1").arg(fileName));
+        throw ExcelError(QStringLiteral("Cannot create the workbook %1").arg(fileName));
     const QDateTime now = QDateTime::currentDateTime();
     zip_fileinfo info{};
     info.tmz_date.tm_year = uInt(now.date().year());
@@ -90,7 +118,7 @@ void WriteParts(const QString &fileName, const Parts &parts)
     }
     if (zipClose(zip, nullptr) != ZIP_OK || !ok) {
         QFile::remove(fileName);
-        Fail(QStringLiteral("Cannot write the workbook %1").arg(fileName));
+        throw ExcelError(QStringLiteral("Cannot write the workbook %1").arg(fileName));
     }
 }
 
@@ -103,17 +131,25 @@ QByteArray *Find(Parts &parts, const QString &name)
 }
 
 // An XML part as a document of plain names (prefixes kept as written): every text is kept, also
-// text of blanks only, which the document's own parser would drop.
+// text of blanks only, which the document's own parser would drop. A part nested deeper than
+// MaxTemplateDepth is refused before the document grows that deep: the document's own walks
+// (writing, freeing) go down one call per level.
 QDomDocument LoadXml(const QByteArray &data, const QString &part)
 {
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(false);
     QDomDocument doc;
     QDomNode current; // null on the document's level
+    int depth = 0;
     const auto parent = [&]() -> QDomNode { return current.isNull() ? QDomNode(doc) : current; };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (++depth > MaxTemplateDepth)
+                throw TemplateError(TemplateError::Kind::TooDeep, part,
+                                    QStringLiteral("its part %1 nests its elements more than %2 levels deep")
+                                        .arg(part)
+                                        .arg(MaxTemplateDepth));
             QDomElement element = doc.createElement(reader.qualifiedName().toString());
             for (const QXmlStreamAttribute &attribute : reader.attributes())
                 element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
@@ -121,6 +157,7 @@ QDomDocument LoadXml(const QByteArray &data, const QString &part)
             break;
         }
         case QXmlStreamReader::EndElement:
+            --depth;
             current = current.parentNode();
             if (current.isDocument())
                 current = QDomNode();
@@ -146,7 +183,7 @@ QDomDocument LoadXml(const QByteArray &data, const QString &part)
         }
     }
     if (reader.hasError() || doc.documentElement().isNull())
-        Fail(QStringLiteral("The part %1 of the template is not readable XML: %2").arg(part, reader.errorString()));
+        Fail(QStringLiteral("the part %1 is not readable XML: %2").arg(part, reader.errorString()), part);
     return doc;
 }
 
@@ -226,7 +263,7 @@ QString WorkbookPart(Parts &parts)
     for (const Relationship &r : Relationships(parts, QString()))
         if (r.type.endsWith(QLatin1String("/officeDocument")))
             return r.target;
-    Fail(QStringLiteral("The template has no workbook"));
+    Fail(QStringLiteral("it has no workbook"));
 }
 
 // The sheet's relationship id: its attribute "id" in the relationships' namespace, whatever its
@@ -262,7 +299,7 @@ std::vector<Sheet> Sheets(Parts &parts, const QString &workbook, const QDomDocum
         sheets.push_back(sheet);
     }
     if (sheets.empty())
-        Fail(QStringLiteral("The template lists no worksheets"));
+        Fail(QStringLiteral("it lists no worksheets"));
     return sheets;
 }
 
@@ -341,10 +378,10 @@ void SetCellValue(QDomElement &c, const Cell &cell, const QString &prefix)
     const QDomElement formula = c.firstChildElement(prefix + QStringLiteral("f"));
     const QString kind = formula.attribute(QStringLiteral("t"));
     if ((kind == QLatin1String("shared") && formula.hasAttribute(QStringLiteral("ref"))) || kind == QLatin1String("array"))
-        Fail(QStringLiteral("The cell %1 holds a formula other cells of the template share")
+        Fail(QStringLiteral("its cell %1 holds a formula that other cells share")
                  .arg(c.attribute(QStringLiteral("r"))));
     if (cell.fill || cell.bold || cell.border)
-        Fail(QStringLiteral("The cells of a template keep the template's formats"));
+        throw ExcelError(QStringLiteral("The cells of a template keep the template's formats"));
     for (const QString &attribute : {QStringLiteral("t"), QStringLiteral("cm"), QStringLiteral("vm"), QStringLiteral("ph")})
         c.removeAttribute(attribute);
     while (!c.firstChild().isNull())
@@ -371,6 +408,24 @@ void SetCellValue(QDomElement &c, const Cell &cell, const QString &prefix)
     }
 }
 
+// The template's formulas lose the results saved with them, so that every reader computes them
+// from the cells written: a reader that keeps saved results (the file's request to recalculate
+// notwithstanding) would show the template's old ones.
+void DropFormulaResults(const QDomElement &data, const QString &prefix)
+{
+    const QString rowName = prefix + QStringLiteral("row"), cellName = prefix + QStringLiteral("c");
+    for (QDomElement row = data.firstChildElement(rowName); !row.isNull(); row = row.nextSiblingElement(rowName))
+        for (QDomElement c = row.firstChildElement(cellName); !c.isNull(); c = c.nextSiblingElement(cellName)) {
+            if (c.firstChildElement(prefix + QStringLiteral("f")).isNull())
+                continue;
+            for (QDomElement v = c.firstChildElement(prefix + QStringLiteral("v")); !v.isNull();
+                 v = c.firstChildElement(prefix + QStringLiteral("v")))
+                c.removeChild(v);
+            c.removeAttribute(QStringLiteral("t"));  // the type of the saved result
+            c.removeAttribute(QStringLiteral("vm")); // and its metadata
+        }
+}
+
 // Writes the cells into the worksheet and marks whether it is the one shown first.
 QByteArray PatchWorksheet(const QByteArray &xml, const QString &part, const Worksheet *cells, bool active)
 {
@@ -392,12 +447,13 @@ QByteArray PatchWorksheet(const QByteArray &xml, const QString &part, const Work
         else
             view.removeAttribute(QStringLiteral("tabSelected"));
     }
+    QDomElement data = Child(sheet, QStringLiteral("sheetData"));
+    DropFormulaResults(data, prefix);
     if (!cells || cells->Cells().empty())
         return SaveXml(doc);
 
-    QDomElement data = Child(sheet, QStringLiteral("sheetData"));
     if (data.isNull())
-        Fail(QStringLiteral("The worksheet %1 of the template has no cells part").arg(part));
+        Fail(QStringLiteral("its worksheet %1 has no cells part").arg(part), part);
     const QString rowName = prefix + QStringLiteral("row"), cellName = prefix + QStringLiteral("c");
     const auto rowIndex = [](const QDomElement &row, int previous) {
         return row.hasAttribute(QStringLiteral("r")) ? row.attribute(QStringLiteral("r")).toInt() : previous + 1;
@@ -439,8 +495,9 @@ QByteArray PatchWorksheet(const QByteArray &xml, const QString &part, const Work
     return SaveXml(doc);
 }
 
-// The workbook shows sheet `active` first and recalculates when opened; the calculation chain,
-// which names cells that may no longer hold formulas, goes (the spreadsheet program makes it anew).
+// The workbook shows sheet `active` first and recalculates when opened, also when the template was
+// saved for manual calculation; the calculation chain, which names cells that may no longer hold
+// formulas, goes (the spreadsheet program makes it anew).
 QByteArray PatchWorkbook(QDomDocument doc, int active)
 {
     QDomElement book = doc.documentElement();
@@ -465,6 +522,8 @@ QByteArray PatchWorkbook(QDomDocument doc, int active)
                                  QStringLiteral("definedNames")});
     }
     calc.setAttribute(QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
+    if (calc.attribute(QStringLiteral("calcMode")) == QLatin1String("manual"))
+        calc.removeAttribute(QStringLiteral("calcMode"));
     return SaveXml(doc);
 }
 
@@ -480,7 +539,7 @@ QByteArray PatchContentTypes(const QByteArray &xml, const QString &workbook, con
         if (part == QLatin1Char('/') + workbook) {
             const QString type = e.attribute(QStringLiteral("ContentType"));
             if (type != TemplateType && type != WorkbookType)
-                Fail(QStringLiteral("Workbooks of the type %1 cannot be made from a template").arg(type));
+                Fail(QStringLiteral("workbooks of the type %1 cannot be made from a template").arg(type));
             e.setAttribute(QStringLiteral("ContentType"), WorkbookType);
         } else if (!dropped.isEmpty() && part == QLatin1Char('/') + dropped) {
             types.removeChild(e);
@@ -503,6 +562,43 @@ QByteArray WithoutRelationship(const QByteArray &xml, const QString &part, const
     return SaveXml(doc);
 }
 
+// The template's parts with the cells of `sheets` written into its worksheets.
+Parts FilledTemplate(const QString &templateFile, const std::vector<const Worksheet *> &sheets, int active)
+{
+    Parts parts = ReadParts(templateFile);
+    const QString workbook = WorkbookPart(parts);
+    QByteArray *workbookXml = Find(parts, workbook);
+    if (!workbookXml)
+        Fail(QStringLiteral("it has no workbook part"));
+    const QDomDocument doc = LoadXml(*workbookXml, workbook);
+    const std::vector<Sheet> list = Sheets(parts, workbook, doc);
+    if (list.size() != sheets.size())
+        Fail(QStringLiteral("it has changed while it was in use"));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        QByteArray *xml = Find(parts, list[i].part);
+        const bool hasCells = sheets[i] && !sheets[i]->Cells().empty();
+        if (!xml || (hasCells && !list[i].worksheet))
+            Fail(QStringLiteral("its sheet \"%1\" cannot take cells").arg(list[i].name));
+        *xml = PatchWorksheet(*xml, list[i].part, sheets[i], int(i) + 1 == active);
+    }
+    *workbookXml = PatchWorkbook(doc, active);
+
+    QString calcChain;
+    for (const Relationship &r : Relationships(parts, workbook))
+        if (r.type.endsWith(QLatin1String("/calcChain")))
+            calcChain = r.target;
+    QByteArray *types = Find(parts, QStringLiteral("[Content_Types].xml"));
+    if (!types)
+        Fail(QStringLiteral("it has no content types"));
+    *types = PatchContentTypes(*types, workbook, calcChain);
+    if (!calcChain.isEmpty()) {
+        QByteArray *rels = Find(parts, RelsOf(workbook));
+        *rels = WithoutRelationship(*rels, RelsOf(workbook), QStringLiteral("/calcChain"));
+        std::erase_if(parts, [&](const auto &part) { return part.first == calcChain; });
+    }
+    return parts;
+}
+
 } // namespace
 
 QString StoredFormula(const QString &formula)
@@ -520,53 +616,36 @@ QString StoredFormula(const QString &formula)
 
 TemplateInfo ReadTemplate(const QString &templateFile)
 {
-    Parts parts = ReadParts(templateFile);
-    const QString workbook = WorkbookPart(parts);
-    const QByteArray *xml = Find(parts, workbook);
-    if (!xml)
-        Fail(QStringLiteral("The template %1 has no workbook part").arg(templateFile));
-    const QDomDocument doc = LoadXml(*xml, workbook);
-    TemplateInfo info;
-    for (const Sheet &sheet : Sheets(parts, workbook, doc))
-        info.sheetNames << sheet.name;
-    const QDomElement view = Child(Child(doc.documentElement(), QStringLiteral("bookViews")), QStringLiteral("workbookView"));
-    info.activeSheet = std::clamp(view.attribute(QStringLiteral("activeTab")).toInt() + 1, 1, int(info.sheetNames.size()));
-    return info;
+    try {
+        Parts parts = ReadParts(templateFile);
+        const QString workbook = WorkbookPart(parts);
+        const QByteArray *xml = Find(parts, workbook);
+        if (!xml)
+            Fail(QStringLiteral("it has no workbook part"));
+        const QDomDocument doc = LoadXml(*xml, workbook);
+        TemplateInfo info;
+        for (const Sheet &sheet : Sheets(parts, workbook, doc))
+            info.sheetNames << sheet.name;
+        const QDomElement view =
+            Child(Child(doc.documentElement(), QStringLiteral("bookViews")), QStringLiteral("workbookView"));
+        info.activeSheet =
+            std::clamp(view.attribute(QStringLiteral("activeTab")).toInt() + 1, 1, int(info.sheetNames.size()));
+        return info;
+    } catch (TemplateError &error) {
+        error.SetFileName(templateFile);
+        throw;
+    }
 }
 
 void WriteFromTemplate(const QString &templateFile, const std::vector<const Worksheet *> &sheets, int active,
                        const QString &fileName)
 {
-    Parts parts = ReadParts(templateFile);
-    const QString workbook = WorkbookPart(parts);
-    QByteArray *workbookXml = Find(parts, workbook);
-    if (!workbookXml)
-        Fail(QStringLiteral("The template %1 has no workbook part").arg(templateFile));
-    const QDomDocument doc = LoadXml(*workbookXml, workbook);
-    const std::vector<Sheet> list = Sheets(parts, workbook, doc);
-    if (list.size() != sheets.size())
-        Fail(QStringLiteral("The template %1 has changed").arg(templateFile));
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        QByteArray *xml = Find(parts, list[i].part);
-        const bool hasCells = sheets[i] && !sheets[i]->Cells().empty();
-        if (!xml || (hasCells && !list[i].worksheet))
-            Fail(QStringLiteral("The sheet \"%1\" of the template cannot take cells").arg(list[i].name));
-        *xml = PatchWorksheet(*xml, list[i].part, sheets[i], int(i) + 1 == active);
-    }
-    *workbookXml = PatchWorkbook(doc, active);
-
-    QString calcChain;
-    for (const Relationship &r : Relationships(parts, workbook))
-        if (r.type.endsWith(QLatin1String("/calcChain")))
-            calcChain = r.target;
-    QByteArray *types = Find(parts, QStringLiteral("[Content_Types].xml"));
-    if (!types)
-        Fail(QStringLiteral("The template %1 has no content types").arg(templateFile));
-    *types = PatchContentTypes(*types, workbook, calcChain);
-    if (!calcChain.isEmpty()) {
-        QByteArray *rels = Find(parts, RelsOf(workbook));
-        *rels = WithoutRelationship(*rels, RelsOf(workbook), QStringLiteral("/calcChain"));
-        std::erase_if(parts, [&](const auto &part) { return part.first == calcChain; });
+    Parts parts;
+    try {
+        parts = FilledTemplate(templateFile, sheets, active);
+    } catch (TemplateError &error) {
+        error.SetFileName(templateFile);
+        throw;
     }
     WriteParts(fileName, parts);
 }

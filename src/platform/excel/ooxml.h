@@ -21,12 +21,13 @@ struct TemplateInfo {
 };
 
 // The sheets of a template; a file in the old binary format throws OldFormatError, anything else
-// that is not such a workbook ExcelError.
+// that is not such a workbook (or too large or too deeply nested to read) TemplateError.
 TemplateInfo ReadTemplate(const QString &templateFile);
 
 // Writes fileName as a workbook copied from the template, with the cells of `sheets` (one per
 // sheet of the template, in its order) written into it and sheet `active` (from 1) shown first.
-// The spreadsheet program recalculates the template's formulas when it opens the file.
+// The template's formulas are written without their saved results, so that every reader computes
+// them. Anything wrong with the template throws TemplateError naming it.
 void WriteFromTemplate(const QString &templateFile, const std::vector<const Worksheet *> &sheets, int active,
                        const QString &fileName);
 

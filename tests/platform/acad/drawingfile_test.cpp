@@ -171,6 +171,20 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
         json.insert("modelSpace", model);
         return QJsonDocument(json).toJson();
     };
+    // The file with one value of the layer "Off" changed.
+    auto withLayer = [&](const char *key, const QJsonValue &value) {
+        QJsonObject json = good;
+        QJsonArray layers = json.value("layers").toArray();
+        for (auto it = layers.begin(); it != layers.end(); ++it) {
+            QJsonObject layer = it->toObject();
+            if (layer.value("name").toString() == "Off") {
+                layer.insert(key, value);
+                *it = layer;
+            }
+        }
+        json.insert("layers", layers);
+        return QJsonDocument(json).toJson();
+    };
     const QJsonObject panel = good.value("modelSpace").toArray().first().toObject();
     const QString brep = panel.value("brep").toString();
     const QString handle = panel.value("handle").toString();
@@ -178,6 +192,12 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
     QString damagedBrep = brep;
     const qsizetype surfaces = damagedBrep.indexOf("Surfaces ");
     damagedBrep.replace(surfaces, 12, "Surfaces x y");
+    // The panel's colours with the third one replaced.
+    auto faceColors = [&panel](const QJsonValue &third) {
+        QJsonArray colors = panel.value("faceColors").toArray();
+        colors[2] = third;
+        return colors;
+    };
     QJsonArray oneColourTooMany = panel.value("faceColors").toArray();
     oneColourTooMany.append(-1);
     const QString colourCount = QStringLiteral("faceColors has %1 entries for %2 faces")
@@ -199,6 +219,22 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
         {"geometry cut short before its end", withEntity("brep", brep.left(brep.size() - 8)), "Bad drawing data: entity " + handle + ": brep is damaged or cut short"},
         {"damaged geometry", withEntity("brep", damagedBrep), "Bad drawing data: entity " + handle + ": brep is damaged or cut short"},
         {"a colour too many", withEntity("faceColors", oneColourTooMany), "Bad drawing data: entity " + handle + ": " + colourCount},
+        {"a face colour past the last index", withEntity("faceColors", faceColors(300)),
+         "Bad drawing data: entity " + handle + ": faceColors[2] is not a colour index: 300"},
+        {"a negative face colour", withEntity("faceColors", faceColors(-7)),
+         "Bad drawing data: entity " + handle + ": faceColors[2] is not a colour index: -7"},
+        {"a face colour that is text", withEntity("faceColors", faceColors("x")),
+         "Bad drawing data: entity " + handle + ": faceColors[2] is not a colour index: \"x\""},
+        {"a face colour that is a fraction", withEntity("faceColors", faceColors(2.5)),
+         "Bad drawing data: entity " + handle + ": faceColors[2] is not a colour index: 2.5"},
+        {"an entity colour that is text", withEntity("color", "red"),
+         "Bad drawing data: entity " + handle + ": color is not a colour index: \"red\""},
+        {"a layer colour past the last index", withLayer("color", 256),
+         "Bad drawing data: layer \"Off\": color is not a colour index: 256"},
+        {"a layer colour that is text", withLayer("color", "x"), "Bad drawing data: layer \"Off\": color is not a colour index: \"x\""},
+        {"a layer name the drawing refuses", withLayer("name", "a<b"), "Bad drawing data: layer \"a<b\": name: Invalid input"},
+        {"a layer without a name", withLayer("name", ""), "Bad drawing data: layer \"\": name: Invalid input"},
+        {"a layer's unknown line type", withLayer("linetype", "WAVY"), "Bad drawing data: layer \"Off\": linetype: Key not found"},
         {"an arc whose geometry is a solid", withEntity("brep", panelGeometry, "Arc")},
         {"repeated handle", withEntity("handle", good.value("modelSpace").toArray().last().toObject().value("handle"))},
         {"bad extended data", withEntity("xdata", QJsonArray{QJsonArray{1001, "Qarix"}, QJsonArray{1010, "x"}}),

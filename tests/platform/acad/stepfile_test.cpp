@@ -41,19 +41,19 @@ TEST(StepFile, ModelInInchesComesInPlacedInMillimetres)
     EXPECT_EQ(summary.Text(QStringLiteral("cabinet.step")),
               QStringLiteral("Read 5 solids from cabinet.step; left out 2 shapes that are not solids: 1 surface, 1 open shell."));
 
-    // Both shelves placed through the sub-assembly (the second turned a quarter about Z), the
-    // back on the file's layer, the door with its own and its red end face's colour, the lid
-    // made a solid from its closed shell, on its part's name made fit for a layer.
+    // Both shelves placed through the sub-assembly (the second turned a quarter about Z) on its
+    // layer, the back on the file's layer, the door with only its red end face coloured (its own
+    // blue is the solid's), the lid made a solid from its closed shell, on the cabinet's layer.
     struct Expected {
         acad::Box3 box;
         const char *layer;
         const char *colors;
     } expected[] = {
-        {{{0, 762, 254}, {609.6, 1066.8, 273.05}}, "Shelf", "256;256;256;256;256;256;"},
-        {{{711.2, 762, 0}, {1016, 1371.6, 19.05}}, "Shelf", "256;256;256;256;256;256;"},
+        {{{0, 762, 254}, {609.6, 1066.8, 273.05}}, "Shelves", "256;256;256;256;256;256;"},
+        {{{711.2, 762, 0}, {1016, 1371.6, 19.05}}, "Shelves", "256;256;256;256;256;256;"},
         {{{0, 0, 0}, {609.6, 6.35, 762}}, "Backs", "256;256;256;256;256;256;"},
-        {{{0, -508, 0}, {609.6, -101.6, 19.05}}, "Door", "5;5;1;5;5;5;"},
-        {{{0, 0, 1016}, {254, 203.2, 1028.7}}, "Lid_1_", "256;256;256;256;256;256;"},
+        {{{0, -508, 0}, {609.6, -101.6, 19.05}}, "Cabinet", "256;256;1;256;256;256;"},
+        {{{0, 0, 1016}, {254, 203.2, 1028.7}}, "Cabinet", "256;256;256;256;256;256;"},
     };
     const auto &entities = doc->ModelSpace().Entities();
     ASSERT_EQ(entities.size(), std::size(expected));
@@ -76,7 +76,45 @@ TEST(StepFile, ModelInInchesComesInPlacedInMillimetres)
         layers << layer->Name();
         EXPECT_EQ(layer->Color(), 7);
     }
-    EXPECT_EQ(layers, (QStringList{"0", "Shelf", "Backs", "Door", "Lid_1_"}));
+    EXPECT_EQ(layers, (QStringList{"0", "Shelves", "Backs", "Cabinet"}));
+}
+
+TEST(StepFile, FacesRepeatingTheirPartsColourStayByLayerAndPartsGoOnTheirAssemblysLayer)
+{
+    QTemporaryDir temp;
+    const QString path = acadtest::WriteFurnitureModel(temp.path());
+    // As FreeCAD writes it: a style for every face, the part's grey repeated.
+    ASSERT_GE(acadtest::FileBytes(path).count("STYLED_ITEM"), 24);
+
+    auto app = acad::Application::Create();
+    acad::StepSummary summary;
+    const auto doc = acad::OpenStep(*app, path, summary);
+    // Each solid's low X and Y, layer and colour list.
+    QStringList solids;
+    for (const auto &entity : doc->ModelSpace().Entities()) {
+        const auto solid = std::dynamic_pointer_cast<acad::Solid3D>(entity);
+        ASSERT_TRUE(solid);
+        EXPECT_EQ(solid->Color(), acad::kColorByLayer);
+        const acad::Box3 box = solid->Bounds();
+        solids << QStringLiteral("%1 %2 %3 %4")
+                      .arg(box.min[0], 0, 'f', 1)
+                      .arg(box.min[1], 0, 'f', 1)
+                      .arg(solid->LayerName(), solid->ColorList());
+    }
+    EXPECT_EQ(solids, (QStringList{"0.0 0.0 Carcass 256;256;256;256;256;256;", "584.0 0.0 Carcass 256;256;256;256;256;256;",
+                                   "0.0 -20.0 Fronts 256;256;5;256;256;256;", "0.0 0.0 0 256;256;256;256;256;256;"}))
+        << solids.join(u'\n').toStdString();
+}
+
+TEST(StepFile, ModelNestedToTheLimitOpens)
+{
+    QTemporaryDir temp;
+    auto app = acad::Application::Create();
+    acad::StepSummary summary;
+    const auto doc = acad::OpenStep(*app, acadtest::WriteNestedModel(temp.path(), "nested.step", 100), summary);
+    ASSERT_EQ(doc->ModelSpace().Count(), 1);
+    EXPECT_NEAR(doc->ModelSpace().Entities().front()->Bounds().min[0], 100 * 25.4, 1e-6);
+    EXPECT_EQ(doc->ModelSpace().Entities().front()->LayerName(), QStringLiteral("Level1"));
 }
 
 TEST(StepFile, FilesThatCannotBeBroughtInChangeNothing)
@@ -98,6 +136,15 @@ TEST(StepFile, FilesThatCannotBeBroughtInChangeNothing)
         {write("cut.step", text.left(text.size() / 2)), "cut.step is damaged"},
         {write("empty.stp", empty), "empty.stp holds no solid."},
         {temp.filePath(QStringLiteral("missing.step")), "Cannot read"},
+        // Each of these ended the program.
+        {write("loop.step", acadtest::HandMadeNesting(3, acadtest::Nesting::AssemblyHoldsItsHolder)),
+         "loop.step is damaged: #102 contains itself."},
+        {write("mapped.step", acadtest::HandMadeNesting(3, acadtest::Nesting::ShapeMapsItself)),
+         "mapped.step is damaged: #104 contains itself."},
+        {write("deep.step", acadtest::HandMadeNesting(6000, acadtest::Nesting::Chain)),
+         "deep.step is damaged: its assemblies are nested more than 100 levels deep."},
+        {acadtest::WriteNestedModel(temp.path(), "nested.step", 101),
+         "nested.step is damaged: its assemblies are nested more than 100 levels deep."},
     };
     auto app = acad::Application::Create();
     const auto before = app->ActiveDocument();

@@ -1,10 +1,15 @@
 // The workbook stand-in: what it writes is what the spreadsheet program reads back.
 #include "platform/excel/excel.h"
 #include "support/environment.h"
+#include "support/templatepackage.h"
 #include "support/xlsxreader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -21,12 +26,11 @@ protected:
     {
         previous_ = excel::SetOpener([this](const QString &fileName) {
             opened.push_back(fileName);
-            return openSucceeds;
+            return true;
         });
     }
     void TearDown() override { excel::SetOpener(previous_); }
     QStringList opened;
-    bool openSucceeds = true;
     QTemporaryDir dir;
     testsupport::ScopedHome home{dir.path()};
 
@@ -198,7 +202,7 @@ TEST_F(ExcelTest, TemplateKeepsWhatTheWritingDoesNotTouch)
     } cells[] = {{1, 3, 400.5, "", "FFFF00"},  {1, 1, "*", "", ""},
                  {2, 3, 12.0, "", ""},         {2, 8, " Oak <16> & \"A\"", "", ""},
                  {5, 4, 412.5, "SUM(C1:C2)", ""}, {22, 2, "Client 1", "", ""},
-                 {1, 7, 0.0, "C1*2", ""},      {2, 2, "keep", "", ""},
+                 {1, 7, QVariant(), "C1*2", ""}, {2, 2, "keep", "", ""}, // a formula without its old result
                  {30, 1, 7.0, "", ""}};
     for (const auto &c : cells) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
@@ -266,8 +270,146 @@ TEST_F(ExcelTest, FailuresThrow)
     EXPECT_THROW(app.Workbooks(2), excel::ExcelError);
     EXPECT_THROW(app.AddWorkbook(dir.path() + "/missing.xltx"), excel::ExcelError);
     EXPECT_THROW(book.SaveAs(dir.path() + "/no/such/folder/a.xlsx"), excel::ExcelError);
-    openSucceeds = false;
-    EXPECT_THROW(app.Show("Book"), excel::ExcelError);
+}
+
+// Every workbook is written before any is opened; when the desktop cannot open one, it and the
+// rest stay where they were written, listed for the user, and nothing is thrown.
+TEST_F(ExcelTest, ShowWritesEveryWorkbookFirstAndKeepsThoseNotOpened)
+{
+    for (const int failAt : {-1, 0, 1}) {
+        SCOPED_TRACE(failAt);
+        const QDir folder(home.WorkbookFolder());
+        const qsizetype before = folder.exists() ? folder.entryList(QDir::Files).size() : 0;
+        int calls = 0;
+        excel::SetOpener([&](const QString &fileName) {
+            EXPECT_EQ(QDir(home.WorkbookFolder()).entryList(QDir::Files).size(), before + 3) << "opened before all were written";
+            EXPECT_TRUE(QFile::exists(fileName));
+            return calls++ != failAt;
+        });
+        excel::Application app;
+        for (int page = 1; page <= 3; ++page)
+            app.AddWorkbook().ActiveSheet().SetValue(1, 1, page);
+        const QStringList files = app.Show("Order");
+        ASSERT_EQ(files.size(), 3);
+        EXPECT_EQ(calls, failAt < 0 ? 3 : failAt + 1);
+        EXPECT_EQ(app.NotOpened(), failAt < 0 ? QStringList() : files.mid(failAt));
+        for (int page = 1; page <= 3; ++page)
+            EXPECT_EQ(ReadXlsx(files[page - 1]).sheets.at(0).Value(1, 1), QVariant(double(page)));
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), before + 3);
+    }
+}
+
+// A template whose formulas were saved with results, for manual calculation: the "Details" sheet
+// computes an area per row (C x D x E / 1,000,000) in column G, the "Total" sheet sums them.
+testsupport::TemplateXml FormulaTemplate()
+{
+    testsupport::TemplateXml xml;
+    xml.workbookTail = R"(<calcPr calcId="191029" calcMode="manual"/>)";
+    xml.total = R"(<sheetData><row r="1"><c r="A1"><f>SUM(Details!G1:G20)</f><v>0</v></c></row></sheetData>)";
+    xml.details = R"(<sheetData><row r="1"><c r="G1"><f>C1*D1*E1/1000000</f><v>0</v></c></row>)"
+                  R"(<row r="2"><c r="G2" t="str"><f>C2*D2*E2/1000000</f><v>0</v></c></row></sheetData>)";
+    return xml;
+}
+
+// A page made from that template with two detail rows, 400 x 600 x 6 and 300 x 1450 x 6: areas
+// 1.44 and 2.61, total 4.05.
+QString FormulaPage(const QString &folder)
+{
+    const QString templateFile = folder + "/formulas.xltx";
+    testsupport::WriteTemplate(templateFile, FormulaTemplate());
+    excel::Application app;
+    excel::Workbook &book = app.AddWorkbook(templateFile);
+    book.Activate(2);
+    const int rows[2][3] = {{400, 600, 6}, {300, 1450, 6}};
+    for (int row = 1; row <= 2; ++row)
+        for (int column = 3; column <= 5; ++column)
+            book.ActiveSheet().SetValue(row, column, rows[row - 1][column - 3]);
+    book.Activate(1);
+    return app.Show("Order").value(0);
+}
+
+TEST_F(ExcelTest, TemplateFormulasAreWrittenWithoutTheirOldResults)
+{
+    const auto page = ReadXlsx(FormulaPage(dir.path()));
+    ASSERT_EQ(page.sheets.size(), 2u);
+    const struct {
+        int sheet, row, column;
+        const char *formula;
+    } cells[] = {{0, 1, 1, "SUM(Details!G1:G20)"}, {1, 1, 7, "C1*D1*E1/1000000"}, {1, 2, 7, "C2*D2*E2/1000000"}};
+    for (const auto &c : cells) {
+        SCOPED_TRACE(c.formula);
+        const auto *cell = page.sheets[c.sheet].At(c.row, c.column);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->formula, c.formula);
+        EXPECT_FALSE(cell->value.isValid()) << "an old result is kept";
+    }
+    EXPECT_EQ(page.sheets[1].Value(2, 4), QVariant(1450.0));
+    EXPECT_FALSE(page.parts.at(page.sheets[1].part).contains("t=\"str\""));
+    const QByteArray workbook = page.parts.at("xl/workbook.xml");
+    EXPECT_TRUE(workbook.contains("fullCalcOnLoad=\"1\""));
+    EXPECT_FALSE(workbook.contains("calcMode")) << workbook.toStdString();
+    EXPECT_EQ(page.parts.count("xl/calcChain.xml"), 0u);
+}
+
+// A reader we did not write computes the page's formulas from the cells written into it.
+TEST_F(ExcelTest, LibreOfficeComputesTheFormulasOfATemplatePage)
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the computed results are not checked";
+    const QString page = FormulaPage(dir.path());
+    const QString out = dir.path() + "/converted";
+    QProcess convert;
+    convert.start(soffice, {"--headless", "--norestore",
+                            "-env:UserInstallation=" + QUrl::fromLocalFile(dir.path() + "/profile").toString(),
+                            "--convert-to", "xlsx", "--outdir", out, page});
+    ASSERT_TRUE(convert.waitForFinished(10 * 60 * 1000)) << "LibreOffice did not finish";
+    ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    const auto computed = ReadXlsx(out + "/" + QFileInfo(page).fileName());
+    ASSERT_EQ(computed.sheets.size(), 2u);
+    EXPECT_NEAR(computed.sheets[1].Value(1, 7).toDouble(), 1.44, 1e-9);
+    EXPECT_NEAR(computed.sheets[1].Value(2, 7).toDouble(), 2.61, 1e-9);
+    EXPECT_NEAR(computed.sheets[0].Value(1, 1).toDouble(), 4.05, 1e-9);
+}
+
+// Templates made to harm: a part that unpacks to more than the limit (refused by its size, before
+// it is read), elements nested 30,000 deep, a worksheet without cells. Each is refused naming the
+// template and the part, and no workbook file, whole or partial, is left behind.
+TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
+{
+    const QByteArray deep = QByteArray("<ext>").repeated(30000) + QByteArray("</ext>").repeated(30000);
+    testsupport::TemplateXml bomb, deepSheet, deepWorkbook, noCells;
+    bomb.detailsBlanks = excel::MaxTemplatePartSize + 1;
+    deepSheet.details = "<sheetData/><extLst>" + deep + "</extLst>";
+    deepWorkbook.workbookTail = "<extLst>" + deep + "</extLst>";
+    noCells.details = "";
+    using Kind = excel::TemplateError::Kind;
+    const struct {
+        const char *name;
+        const testsupport::TemplateXml &xml;
+        Kind kind;
+        QString part;
+    } cases[] = {{"bomb", bomb, Kind::TooLarge, "xl/worksheets/sheet2.xml"},
+                 {"deep sheet", deepSheet, Kind::TooDeep, "xl/worksheets/sheet2.xml"},
+                 {"deep workbook", deepWorkbook, Kind::TooDeep, "xl/workbook.xml"},
+                 {"no cells", noCells, Kind::Unusable, "xl/worksheets/sheet2.xml"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString templateFile = dir.path() + "/" + c.name + ".xltx";
+        testsupport::WriteTemplate(templateFile, c.xml);
+        excel::Application app;
+        try {
+            app.AddWorkbook(templateFile).Worksheets(2).SetValue(1, 3, 400);
+            app.Show("Order");
+            ADD_FAILURE() << "not refused";
+        } catch (const excel::TemplateError &error) {
+            EXPECT_EQ(error.WhatKind(), c.kind);
+            EXPECT_EQ(error.Part(), c.part);
+            EXPECT_EQ(error.FileName(), templateFile);
+            EXPECT_TRUE(QString(error.what()).contains(templateFile)) << error.what();
+        }
+        EXPECT_EQ(QDir(home.WorkbookFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    }
 }
 
 } // namespace

@@ -35,14 +35,14 @@ TEST(HostStepModel, ProgramSeesTheModelsSolidsLayersAndFaceColours)
     EXPECT_TRUE(ax::ToString(app.Get("Caption")).contains(QStringLiteral("cabinet.step")));
     const ax::Object document = app.GetObject("ActiveDocument");
 
-    // Sizes in millimetres with the placements applied; layers from the file, else the part.
+    // Sizes in millimetres with the placements applied; layers from the file, else the assembly.
     struct Expected {
         ax::DoubleArray low, high;
         const char *layer;
     } expected[] = {
-        {{0, 762, 254}, {609.6, 1066.8, 273.05}, "Shelf"}, {{711.2, 762, 0}, {1016, 1371.6, 19.05}, "Shelf"},
-        {{0, 0, 0}, {609.6, 6.35, 762}, "Backs"},          {{0, -508, 0}, {609.6, -101.6, 19.05}, "Door"},
-        {{0, 0, 1016}, {254, 203.2, 1028.7}, "Lid_1_"},
+        {{0, 762, 254}, {609.6, 1066.8, 273.05}, "Shelves"}, {{711.2, 762, 0}, {1016, 1371.6, 19.05}, "Shelves"},
+        {{0, 0, 0}, {609.6, 6.35, 762}, "Backs"},            {{0, -508, 0}, {609.6, -101.6, 19.05}, "Cabinet"},
+        {{0, 0, 1016}, {254, 203.2, 1028.7}, "Cabinet"},
     };
     const ax::Object space = document.GetObject("ModelSpace");
     ASSERT_EQ(ax::ToInt(space.Get("Count")), 5);
@@ -59,10 +59,11 @@ TEST(HostStepModel, ProgramSeesTheModelsSolidsLayersAndFaceColours)
         }
     }
     const ax::Object layers = document.GetObject("Layers");
-    ASSERT_EQ(ax::ToInt(layers.Get("Count")), 5);
-    EXPECT_EQ(ax::ToInt(layers.CallObject("Item", {QStringLiteral("Door")}).Get("Color")), 7);
+    ASSERT_EQ(ax::ToInt(layers.Get("Count")), 4);
+    EXPECT_EQ(ax::ToInt(layers.CallObject("Item", {QStringLiteral("Cabinet")}).Get("Color")), 7);
 
-    // The door's colours as the import reads them: its own blue on every side, red at high X.
+    // The door's colours as the import reads them: red at high X, its own blue being the
+    // solid's, by layer elsewhere.
     const QString routines = QStringLiteral(KORTELO_SOURCE_PATH "/resources/acad");
     app.GetObject("Preferences").GetObject("Files").Put("SupportPath", routines);
     document.Call("setVariable", {QStringLiteral("TRUSTEDPATHS"), routines});
@@ -75,7 +76,19 @@ TEST(HostStepModel, ProgramSeesTheModelsSolidsLayersAndFaceColours)
     ASSERT_TRUE(idle);
     QVariant types, values;
     door.Call("GetXData", {QStringLiteral("Qarix2"), ax::Out(types), ax::Out(values)});
-    EXPECT_EQ(ax::ToVariantList(values).value(1).toString(), QStringLiteral("5;5;1;5;5;5;"));
+    EXPECT_EQ(ax::ToVariantList(values).value(1).toString(), QStringLiteral("256;256;1;256;256;256;"));
+}
+
+// A model holding itself ended the host; it is refused and the host serves an empty drawing.
+TEST(HostStepModel, ModelHoldingItselfIsRefusedAndTheHostServesOn)
+{
+    QTemporaryDir temp;
+    const QString model = acadtest::WriteFile(temp.path(), QStringLiteral("loop.step"),
+                                              acadtest::HandMadeNesting(3, acadtest::Nesting::AssemblyHoldsItsHolder));
+    HostProcess host({model});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    EXPECT_TRUE(host.Lines().contains(QStringLiteral("loop.step is damaged: #102 contains itself.")))
+        << host.Lines().join(u'\n').toStdString();
 }
 
 TEST(HostStepModel, ModelIsNeverWrittenAndBadFilesLeaveTheDrawing)
