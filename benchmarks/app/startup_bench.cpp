@@ -28,7 +28,7 @@ double StartOnce(int &detailRows)
 {
     QElapsedTimer t;
     t.start();
-    const std::unique_ptr<QLockFile> lock = LockDataFolder();
+    const auto lock = LockDataFolder();
     TProgram program;
     Form1->show();
     QCoreApplication::processEvents();

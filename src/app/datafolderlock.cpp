@@ -6,23 +6,38 @@
 #include "settings/messages.h"
 #include "settings/settings.h"
 
-std::unique_ptr<QLockFile> LockDataFolder()
+#include <QThread>
+
+namespace {
+
+// The other copy writes its process id right after it took the lock; a start that meets the
+// lock in between waits a moment for it.
+qint64 HolderPid(const win::ProcessLock &lock)
+{
+    qint64 pid = lock.FilePid();
+    for (int i = 0; pid == 0 && i < 20; ++i) {
+        QThread::msleep(50);
+        pid = lock.FilePid();
+    }
+    return pid;
+}
+
+} // namespace
+
+std::unique_ptr<win::ProcessLock> LockDataFolder()
 {
     const QString folder = win::DataFolder();
-    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("kortelo.lock"));
-    // Only a lock whose process is gone is stale; a long run keeps its lock however old.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
+    auto lock = std::make_unique<win::ProcessLock>(folder + QStringLiteral("kortelo.lock"));
+    const win::ProcessLock::Result result = lock->TryLock();
+    if (result == win::ProcessLock::Result::Locked)
         return lock;
-    if (lock->error() != QLockFile::LockFailedError)
-        return lock; // nothing to guard with; the folder's own failures show later
-    qint64 pid = 0;
-    QString host, application;
-    lock->getLockInfo(&pid, &host, &application);
     // The refusal comes in the user's language.
     Settings.DataPath = folder;
     LoadLanguageSetting();
     SwitchLanguage(Settings.Inter.Language);
-    vcl::ShowError(FormatMsg(msg::ErrDataFolderInUse, {folder, pid}));
+    if (result == win::ProcessLock::Result::HeldByOther)
+        vcl::ShowError(FormatMsg(msg::ErrDataFolderInUse, {folder, HolderPid(*lock)}));
+    else
+        vcl::ShowError(FormatMsg(msg::ErrDataFolderLock, {folder, lock->ErrorString()}));
     return nullptr;
 }

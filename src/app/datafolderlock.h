@@ -1,10 +1,12 @@
 #pragma once
 // One running program per data folder. Two copies on one folder would each store an article's
 // details over rows the other does not know of; the second copy is turned away at start.
-#include <QLockFile>
+#include "platform/win/processlock.h"
+
 #include <memory>
 
-// The lock of the data folder, held until it is freed at the program's end; null when another
-// running copy holds it (the user has been told). A lock left by a copy that died is taken over.
-// A folder where no lock can be made (read-only) is not guarded: the program runs as before.
-std::unique_ptr<QLockFile> LockDataFolder();
+// The lock of the data folder (kortelo.lock), held until it is freed at the program's end; the
+// operating system frees it with the process, so a copy that died never keeps the folder. Null,
+// after a message, when another running copy holds it, or when no lock can be made there (a
+// read-only or full folder): a folder that cannot be guarded is not used.
+std::unique_ptr<win::ProcessLock> LockDataFolder();

@@ -8,7 +8,7 @@ int main(int argc, char **argv)
     TApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(KORTELO_VERSION));
     try {
-        const std::unique_ptr<QLockFile> lock = LockDataFolder();
+        const auto lock = LockDataFolder();
         if (!lock)
             return 1;
         TProgram program;

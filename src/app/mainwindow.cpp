@@ -495,6 +495,7 @@ bool TForm1::ConnectFacesDatabase()
         return true;
     } catch (...) {
         vcl::ShowError(ConnectFailureText(msg::ErrOpenFacesDb, FaceData->FaceConnect.DatabaseName(), std::current_exception()));
+        facesDatabaseFailed_ = true;
         // Closed once the showing is over: a window cannot be closed while it is being shown.
         QTimer::singleShot(0, this, &QWidget::close);
         return false;

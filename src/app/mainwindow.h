@@ -49,8 +49,10 @@ public:
     // Every time the window becomes visible: each loading step only while its connection is closed.
     void FormShow() override;
     void InitMainWindow();
-    // Opens faces.mdb and its two tables; false (after the message) when it failed.
+    // Opens faces.mdb and its two tables; false (after the message) when it failed, and the
+    // program then ends with a failure status.
     bool ConnectFacesDatabase();
+    bool FacesDatabaseFailed() const { return facesDatabaseFailed_; }
     void ConnectMainDatabase();
     void LoadDetailTypePickList();
     // Posts the pending edits, saves the layout files, closes both connections. A silent abort
@@ -207,6 +209,7 @@ private:
     void ChangeDetailSize(int step);
 
     std::map<TPlace, QMenu *> menus_;
+    bool facesDatabaseFailed_ = false;
 };
 
 extern TForm1 *Form1;

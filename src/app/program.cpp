@@ -88,5 +88,7 @@ int TProgram::Run()
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(Form1, &TForm1::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     Form1->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A program that could not open its bands and sheets did not run: whoever started it is told.
+    return Form1->FacesDatabaseFailed() ? 1 : status;
 }

@@ -25,6 +25,7 @@ public:
     TProgram &operator=(const TProgram &) = delete;
 
     // Shows the main window (which opens the databases) and processes messages until it closes.
+    // The exit status: 1 when faces.mdb could not be opened, else 0.
     int Run();
 
 private:

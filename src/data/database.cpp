@@ -226,9 +226,9 @@ void TDataBase::SetupConnection()
 {
     const QString fileName = QStringLiteral("kortelo_base.mdb");
     QString path = ReadKdIniPath(kMainDbPathKey, DefaultDbPath(fileName));
-    ProvideDefaultDatabase(path, fileName);
+    const QString copyFailure = ProvideDefaultDatabase(path, fileName);
     if (!win::FileExists(path)) {
-        vcl::ShowMessage(FormatMsg(msg::AskBaseDbPath, {path}));
+        vcl::ShowMessage(WithReason(FormatMsg(msg::AskBaseDbPath, {path}), copyFailure));
         OpenmdbDialog.initialDir = win::ExtractFilePath(path);
         const QString chosen = vcl::OpenFileDialog(OpenmdbDialog);
         if (!chosen.isEmpty() && QDir::cleanPath(chosen) != QDir::cleanPath(path) && win::FileExists(chosen)) {

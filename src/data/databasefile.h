@@ -12,11 +12,18 @@ public:
     using db::Error::Error;
 };
 
-// Refuses, with TNotProgramDatabase, a file that holds none of `tables`: such a file is neither
-// an old version nor ever upgraded into.
+// Refuses, with TNotProgramDatabase, a file that holds none of `tables`, and with a db::Error
+// naming them a file that lacks some: such a file is neither an old version nor ever upgraded
+// into.
 void CheckProgramTables(const db::Connection &connection, const QStringList &tables);
 
 // The text for a connect that failed with `failure`: a file that is not the program's gets a
 // message of its own naming it; any other failure `message`, then the file and the database's
 // own reason on a line of their own.
 QString ConnectFailureText(msg::Id message, const QString &path, const std::exception_ptr &failure);
+
+// The database's own reason for a failure (the text of the error), empty when it has none.
+QString FailureReason(const std::exception_ptr &failure);
+
+// The message with the reason on a line of its own; the message alone when there is no reason.
+QString WithReason(const QString &message, const QString &reason);

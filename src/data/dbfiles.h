@@ -10,5 +10,6 @@ QString DefaultDbPath(const QString &fileName);
 QString OriginalDbPath(const QString &fileName);
 // When `path` is the data folder's own copy of the file and nothing is there yet (the first
 // start, or the user removed it), copies the original there, open to the user only. A missing
-// original or a failed copy leaves the path missing; the caller asks for the file then.
-void ProvideDefaultDatabase(const QString &path, const QString &fileName);
+// original or a failed copy leaves the path missing; the caller asks for the file then. Returns
+// why the copy failed (a message naming the original and the system's reason), else empty text.
+QString ProvideDefaultDatabase(const QString &path, const QString &fileName);

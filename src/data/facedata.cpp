@@ -86,8 +86,8 @@ void TFaceData::SetupConnection()
 {
     PriceEchoGuard = false;
     QString path = ReadDbPath(QStringLiteral("faces.mdb"), kFacesDbPathKey);
-    ProvideDefaultDatabase(path, QStringLiteral("faces.mdb"));
-    path = LocateDbFile(path, kFacesDbPathKey, OpenmdbDialog);
+    const QString copyFailure = ProvideDefaultDatabase(path, QStringLiteral("faces.mdb"));
+    path = LocateDbFile(path, kFacesDbPathKey, OpenmdbDialog, copyFailure);
     FaceConnect.SetDatabaseName(path);
 }
 
@@ -96,11 +96,12 @@ QString TFaceData::ReadDbPath(const QString &fileName, const QString &key)
     return win::IniFile(win::DataFolder() + QStringLiteral("kd.ini")).ReadString(QStringLiteral("path"), key, DefaultDbPath(fileName));
 }
 
-QString TFaceData::LocateDbFile(const QString &path, const QString &key, vcl::FileDialogOptions &dialog)
+QString TFaceData::LocateDbFile(const QString &path, const QString &key, vcl::FileDialogOptions &dialog,
+                                const QString &copyFailure)
 {
     if (win::FileExists(path))
         return path;
-    vcl::ShowMessage(FormatMsg(msg::AskFacesDbPath, {path}));
+    vcl::ShowMessage(WithReason(FormatMsg(msg::AskFacesDbPath, {path}), copyFailure));
     dialog.initialDir = win::ExtractFilePath(path);
     const QString chosen = vcl::OpenFileDialog(dialog);
     if (chosen.isEmpty() || QDir::cleanPath(chosen) == QDir::cleanPath(path) || !win::FileExists(chosen))

@@ -27,9 +27,11 @@ public:
     void SetupConnection();
     // The data folder's kd.ini [path] key, by default the data folder + fileName.
     QString ReadDbPath(const QString &fileName, const QString &key);
-    // When no file is at path: reports it, asks with the dialog, and takes (and writes to kd.ini at
-    // once) a chosen file only when it is another one that exists.
-    QString LocateDbFile(const QString &path, const QString &key, vcl::FileDialogOptions &dialog);
+    // When no file is at path: reports it (with why the default copy failed, when it did), asks
+    // with the dialog, and takes (and writes to kd.ini at once) a chosen file only when it is
+    // another one that exists.
+    QString LocateDbFile(const QString &path, const QString &key, vcl::FileDialogOptions &dialog,
+                         const QString &copyFailure = QString());
 
     void FaceConnectAfterConnect();
     // Writes the sample names of bands and materials in the language now loaded, once per file.

@@ -87,9 +87,11 @@ public:
     qint32 FUnitKey = 0;     // the article's key, set by loading
     std::vector<std::unique_ptr<tDet>> FDets;
     QString FName;           // article name
-    // Set when the last import ended with an AutoCAD failure: the list holds only part of the
-    // drawing, and storing it over the article's rows needs the user's consent.
+    // Set when the last import ended with a failure: the list holds only part of the drawing, and
+    // storing it over the article's rows needs the user's consent. FImportDatabaseFailed tells a
+    // failure of a database from one of AutoCAD.
     bool FImportFailed = false;
+    bool FImportDatabaseFailed = false;
 
     int Count() const { return int(FDets.size()); }
     tDet &Det(int i) const { return *FDets.at(std::size_t(i)); }

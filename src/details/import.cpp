@@ -8,12 +8,15 @@
 #include "data/pokrlist.h"
 #include "details/detlist.h"
 #include "details/importwindows.h"
+#include "platform/db/error.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/win/sysutils.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -115,24 +118,45 @@ private:
     bool &failed_;
 };
 
+// A failure of a database during the run, with the file it came from: what the user is told
+// is the database's, not AutoCAD's.
+class TImportDatabaseFailure : public std::runtime_error {
+public:
+    TImportDatabaseFailure(const db::Connection &connection, const db::Error &error)
+        : std::runtime_error(error.what()), Text(FormatMsg(msg::ErrImportDatabase, {connection.DatabaseName(), error.Message()}))
+    {
+    }
+    QString Text;
+};
+
+void InDatabase(const db::Connection &connection, const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const db::Error &error) {
+        throw TImportDatabaseFailure(connection, error);
+    }
+}
+
 } // namespace
 
 void tDan::ImportFromDrawing()
 {
     TAbstrAcadObj acad; // reports a missing AutoCAD and aborts silently
     FImportFailed = false;
+    FImportDatabaseFailed = false;
     LayerStatesGuard restore(acad, FImportFailed);
     acad.AskUnlockLayers();
     try {
         // The article id, drawn only for an article that has none yet.
         if (FUid < 0)
-            FUid = DataBase->NewUID();
+            InDatabase(DataBase->ADOConnect, [this] { FUid = DataBase->NewUID(); });
         SetDrawingArticleId(FUid, acad.FDoc);
 
         if (Settings.Napr.Dlg) {
             FDialog = ImportWindows().CreateDetailDialog();
             BandList = std::make_unique<TPokrList>();
-            FaceData->ReadFaceList(*BandList);
+            InDatabase(FaceData->FaceConnect, [this] { FaceData->ReadFaceList(*BandList); });
             FDialog->FillBandCombos(*BandList);
             acad.SetWorldUcs();
             acad.BringAcadToFront();
@@ -168,6 +192,10 @@ void tDan::ImportFromDrawing()
         FImportFailed = true;
         EndRun();
         throw;
+    } catch (const TImportDatabaseFailure &failure) {
+        FImportFailed = true;
+        FImportDatabaseFailed = true;
+        vcl::ShowMessage(failure.Text);
     } catch (const std::exception &) {
         FImportFailed = true;
         vcl::ShowMessage(LoadStr(msg::ErrAcadAccess));

@@ -78,8 +78,9 @@ void tDan::SaveToDatabase()
         vcl::ShowMessage(LoadStr(msg::ErrModifyDetails));
         return;
     }
-    // A list cut short by an AutoCAD failure replaces the stored rows only when the user says so.
-    if (FImportFailed && !vcl::MessageYesNo(FormatMsg(msg::AskStorePartialImport, {Count()}), vcl::DefaultButton::No))
+    // A list cut short by a failure replaces the stored rows only when the user says so.
+    const msg::Id question = FImportDatabaseFailed ? msg::AskStoreImportBrokenByDatabase : msg::AskStorePartialImport;
+    if (FImportFailed && !vcl::MessageYesNo(FormatMsg(question, {Count()}), vcl::DefaultButton::No))
         return;
 
     // The old rows go, the new ones and the article id come, all or nothing: a failure on the way

@@ -7,10 +7,10 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/win/ansi.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/wholefile.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
 
-#include <QFile>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -121,11 +121,8 @@ void ExportAstraXml(const QString &fileName, bool wholeOrder)
         ForEachExportArticle(wholeOrder, [&] { ExportAstraXmlMaterial(xml, wholeOrder); });
         for (int open = 0; open < 3; ++open) // list_materials, data_order, data
             xml.writeEndElement();
-        QFile file(fileName);
-        const QByteArray bytes =
-            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n" + win::ToAnsi(WithCharacterReferences(body)) + "\r\n";
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-            throw win::FileError(file.errorString());
+        win::WriteWholeFile(fileName, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n" +
+                                          win::ToAnsi(WithCharacterReferences(body)) + "\r\n");
     } catch (...) {
         vcl::ShowMessage(LoadStr(msg::ErrAstraExport));
     }

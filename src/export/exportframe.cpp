@@ -11,27 +11,17 @@
 
 #include <QDir>
 
-TExportTextFile::TExportTextFile(const QString &fileName) : file_(fileName)
-{
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw win::FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file_.errorString()));
-}
+TExportTextFile::TExportTextFile(const QString &fileName) : file_(fileName) {}
 
 void TExportTextFile::WriteLine(const QString &line)
 {
     replaced_ += win::NonAnsiCount(line);
-    const QByteArray bytes = win::ToAnsi(line) + "\r\n";
-    if (file_.write(bytes) != bytes.size())
-        throw win::FileError(QStringLiteral("Cannot write file \"%1\". %2").arg(file_.fileName(), file_.errorString()));
+    file_.Write(win::ToAnsi(line) + "\r\n");
 }
 
 void TExportTextFile::Close()
 {
-    if (file_.isOpen() && !file_.flush()) {
-        file_.close();
-        throw win::FileError(QStringLiteral("Cannot write file \"%1\"").arg(file_.fileName()));
-    }
-    file_.close();
+    file_.Commit();
 }
 
 void ReportReplacedCharacters(int count)

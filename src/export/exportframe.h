@@ -4,14 +4,15 @@
 // the quantity and label of a detail.
 #include "platform/db/dataset.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/win/wholefile.h"
 
-#include <QFile>
 #include <QString>
 #include <functional>
 
 // A text file written line by line in windows-1251 with CR LF, no byte-order mark. Creating or
-// writing it raises win::FileError; the lines written so far stay. Characters windows-1251 cannot
-// hold are written as '?' and counted.
+// writing it raises win::FileError. It replaces the file of its name at Close, whole; an export
+// that fails before, or a disk that runs full, leaves the old file as it was. Characters
+// windows-1251 cannot hold are written as '?' and counted.
 class TExportTextFile {
 public:
     explicit TExportTextFile(const QString &fileName);
@@ -20,7 +21,7 @@ public:
     int ReplacedCharacters() const { return replaced_; }
 
 private:
-    QFile file_;
+    win::WholeFileWriter file_;
     int replaced_ = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "export/sawyer.h"
 
 #include "data/database.h"
+#include "data/databasefile.h"
 #include "export/exportframe.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
@@ -196,14 +197,18 @@ void ExportSawyer(bool wholeOrder)
     try {
         data.Connect(databaseFile);
     } catch (const std::exception &) {
-        vcl::ShowMessage(FormatMsg(msg::ErrSawyerConnect, {databaseFile}));
+        vcl::ShowMessage(WithReason(FormatMsg(msg::ErrSawyerConnect, {databaseFile}), FailureReason(std::current_exception())));
         return;
     }
     try {
+        // All of the export or nothing: a failure leaves the Woody file as it was.
+        db::Transaction transaction(data.ADOConnection);
         data.OpenProgramClass();
         ForEachExportArticle(wholeOrder, [&] { ExportSawyerDetails(data, wholeOrder); });
+        transaction.Commit();
         data.ADOConnection.Close();
     } catch (const std::exception &) {
-        vcl::ShowMessage(LoadStr(msg::ErrSawyerExport));
+        vcl::ShowMessage(WithReason(LoadStr(msg::ErrSawyerExport),
+                                    databaseFile + QStringLiteral(": ") + FailureReason(std::current_exception())));
     }
 }

@@ -37,7 +37,7 @@ private:
     QHash<int, int> FMaterialIds; // material key -> Woody material id
 };
 
-// The export of the whole current order or of the current article.
+// The export of the whole current order or of the current article: all of it or nothing.
 void ExportSawyer(bool wholeOrder);
 // The design row of the current article, its old detail rows replaced by the current details.
 void ExportSawyerDetails(TSawyerData &data, bool wholeOrder);

@@ -1,9 +1,8 @@
 #include "settings/languagefile.h"
 
-#include "platform/win/sysutils.h"
+#include "platform/win/wholefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -174,7 +173,5 @@ QString TLanguageFile::ToText(const QString &headerComment) const
 
 void TLanguageFile::Write(const QString &fileName, const QString &headerComment) const
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(ToText(headerComment).toUtf8()) < 0 || !f.commit())
-        throw win::FileError(QStringLiteral("Cannot create file %1").arg(fileName));
+    win::WriteWholeFile(fileName, ToText(headerComment).toUtf8());
 }

@@ -68,6 +68,7 @@ const std::vector<Entry> &EnglishEntries()
 
         E(AskBaseDbPath, "Failure to find file %s\nIt is necessary to set path to the program database kortelo_base.mdb"),
         E(AskFacesDbPath, "Failure to find file %s\nIt is necessary to set path to the faces database faces.mdb"),
+        E(ErrDefaultDbCopy, "Failure to copy %s into the data folder: %s"),
         E(WarnOldDbVersion, "It is old version of the database! This can influence correctly execution program."),
 
         E(ErrNoOrderForArticle, "At first create a new order by pressing the button \"+\"!"),
@@ -112,6 +113,9 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrModifyDetails, "Failure to modify details table!"),
         E(AskStorePartialImport, "The import was broken off by an AutoCAD error and read only part of the drawing.\n"
                                  "Replace the stored details of the article with the %d details read?"),
+        E(ErrImportDatabase, "Database error in the file %s:\n%s"),
+        E(AskStoreImportBrokenByDatabase, "The import was broken off by a database failure and read only part of the drawing.\n"
+                                          "Replace the stored details of the article with the %d details read?"),
 
         E(GrainAlongZ, "Along Z axis"),
         E(GrainAlongY, "Along Y axis"),
@@ -173,6 +177,8 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrNotProgramDatabase, "The file %s is not a database of this program."),
         E(ErrDataFolderInUse, "Kortelo is already running on the data folder %s (process %d).\n"
                               "Only one copy of the program may use a data folder at a time."),
+        E(ErrDataFolderLock, "Kortelo cannot start on the data folder %s: the folder cannot be locked against a second copy "
+                             "of the program.\n%s"),
 
         E(ErrFacesNotConnected, "Failure to connect to the faces database faces.mdb"),
         E(ColumnTitlesCaption, "Setting of the look of table of details"),

@@ -66,6 +66,7 @@ enum Id : int {
     // Locating and upgrading the databases.
     AskBaseDbPath,
     AskFacesDbPath,
+    ErrDefaultDbCopy,
     WarnOldDbVersion,
 
     // Program database rules.
@@ -112,6 +113,8 @@ enum Id : int {
     ErrReadData,
     ErrModifyDetails,
     AskStorePartialImport,
+    ErrImportDatabase,
+    AskStoreImportBrokenByDatabase,
 
     // Detail properties dialog.
     GrainAlongZ,
@@ -174,6 +177,7 @@ enum Id : int {
     ErrConnectBaseDb,
     ErrNotProgramDatabase,
     ErrDataFolderInUse,
+    ErrDataFolderLock,
 
     // Main window.
     ErrFacesNotConnected,

@@ -1,9 +1,11 @@
 #include "app/datafolderlock.h"
 #include "programfixture.h"
+#include "support/filesizelimit.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <unistd.h>
 
 namespace {
 
@@ -58,8 +60,90 @@ TEST_F(OneProgramPerDataFolder, SecondCopyIsTurnedAwayUntilTheFirstIsGone)
     first.process.kill();
     ASSERT_TRUE(first.process.waitForFinished(5000));
     ASSERT_TRUE(QFile::exists(DataFile("kortelo.lock")));
-    const std::unique_ptr<QLockFile> lock = LockDataFolder();
+    const auto lock = LockDataFolder();
     ASSERT_NE(lock, nullptr);
-    EXPECT_TRUE(lock->isLocked());
+    EXPECT_TRUE(lock->IsLocked());
     EXPECT_EQ(dialogs->Texts().size(), 1);
+}
+
+// What a lock file holds decides nothing: an empty one (a crash between making and writing it),
+// garbage, or one naming a live program of another folder never keeps the user out.
+TEST_F(OneProgramPerDataFolder, ALockFileNoProgramHoldsIsTakenOverWhateverItSays)
+{
+    Install();
+    QProcess other; // a live program that holds nothing here
+    other.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"garbage", QByteArray("\x00\xff\x13garbage\n\n", 13)},
+        {"a live program of another folder", QByteArray::number(other.processId()) + "\nkortelo\nanother-host\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(DataFile("kortelo.lock"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        {
+            const auto lock = LockDataFolder();
+            ASSERT_NE(lock, nullptr);
+            EXPECT_TRUE(lock->IsLocked());
+            EXPECT_EQ(lock->FilePid(), getpid());
+            // Held now: a second start is turned away, naming this process.
+            EXPECT_EQ(LockDataFolder(), nullptr);
+        }
+        EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(msg::ErrDataFolderInUse, {dataFolder, qint64(getpid())})});
+        dialogs->shown.clear();
+    }
+    other.kill();
+    other.waitForFinished(5000);
+}
+
+// A folder where no lock can be made is not used: one message names the folder and the reason.
+TEST_F(OneProgramPerDataFolder, AFolderWhereNoLockCanBeMadeRefusesTheStart)
+{
+    Install();
+    const QString lockFile = DataFile("kortelo.lock");
+    const struct {
+        const char *what;
+        std::function<std::shared_ptr<void>()> fault;
+        QString reason;
+    } cases[] = {
+        {"full disk", [] { return std::make_shared<testsupport::FileSizeLimit>(0); }, "File too large"},
+        {"a folder in the lock file's place",
+         [&] {
+             QDir().mkpath(lockFile);
+             return std::shared_ptr<void>(nullptr, [&](void *) { QDir(lockFile).removeRecursively(); });
+         },
+         "Is a directory"},
+        {"read-only folder",
+         [&] {
+             QFile::setPermissions(dataFolder, QFile::ReadOwner | QFile::ExeOwner);
+             return std::shared_ptr<void>(nullptr, [&](void *) {
+                 QFile::setPermissions(dataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             });
+         },
+         "Permission denied"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(lockFile);
+        dialogs->shown.clear();
+        {
+            const auto fault = c.fault();
+            // The superuser writes into a read-only folder: nothing to refuse there.
+            if (QFileInfo(dataFolder).isWritable() && c.reason == "Permission denied")
+                continue;
+            EXPECT_EQ(LockDataFolder(), nullptr);
+        }
+        EXPECT_EQ(dialogs->Texts(),
+                  QStringList{"Kortelo cannot start on the data folder " + dataFolder +
+                              ": the folder cannot be locked against a second copy of the program.\n" + c.reason});
+        // Nothing is held: the next start on a sound folder goes on.
+        EXPECT_NE(LockDataFolder(), nullptr);
+    }
 }

@@ -3,8 +3,10 @@
 #include "platform/db/error.h"
 #include "platform/win/sysutils.h"
 #include "settings/language.h"
+#include "support/filesizelimit.h"
 
 #include <QDialog>
+#include <optional>
 #include <QProcess>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -217,7 +219,7 @@ TEST_F(StartUp, FacesDatabaseThatCannotBeOpenedEndsTheProgramWithoutOpeningTheOt
     Damage(facesPath);
     program = std::make_unique<TProgram>();
     QSignalSpy closed(Form1, &TForm1::Closed);
-    EXPECT_EQ(program->Run(), 0);
+    EXPECT_EQ(program->Run(), 1); // not run: whoever started it is told
 
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(Form1->isVisible());
@@ -261,7 +263,7 @@ TEST_F(StartUp, ProgramDatabaseThatCannotBeOpenedLeavesTheWindowWithClosedTables
 // wrong and with which file, never "old version", and no file is changed by the attempt.
 TEST_F(StartUp, ProgramDatabaseFailuresSayWhatIsWrongAndLeaveTheFileAlone)
 {
-    enum class Fault { Empty, Foreign, Text, Truncated, ReadOnlyFolder, FullDisk };
+    enum class Fault { Empty, Foreign, ForeignWithOrders, Text, Truncated, ReadOnlyFolder, FullDisk };
     struct Case {
         const char *what;
         Fault fault;
@@ -270,6 +272,8 @@ TEST_F(StartUp, ProgramDatabaseFailuresSayWhatIsWrongAndLeaveTheFileAlone)
     const Case cases[] = {
         {"empty file", Fault::Empty, {}},
         {"another program's SQLite file", Fault::Foreign, {}},
+        {"another program's SQLite file with a table TZakaz", Fault::ForeignWithOrders,
+         "Cannot find table 'TUnits', 'TDetails', 'TmpDSP', 'TUID', 'TDetTypes'"},
         {"text file", Fault::Text, "file is not a database"},
         {"truncated database", Fault::Truncated, "database disk image is malformed"},
         {"read-only folder", Fault::ReadOnlyFolder, "*"},
@@ -296,6 +300,7 @@ TEST_F(StartUp, ProgramDatabaseFailuresSayWhatIsWrongAndLeaveTheFileAlone)
             file.close();
             break;
         case Fault::Foreign:
+        case Fault::ForeignWithOrders:
             ASSERT_TRUE(QFile::remove(basePath));
             {
                 QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
@@ -303,6 +308,8 @@ TEST_F(StartUp, ProgramDatabaseFailuresSayWhatIsWrongAndLeaveTheFileAlone)
                 ASSERT_TRUE(other.open());
                 QSqlQuery(other).exec(QStringLiteral("create table Recipes (Name text, Minutes integer)"));
                 QSqlQuery(other).exec(QStringLiteral("insert into Recipes values ('Soup', 40)"));
+                if (c.fault == Fault::ForeignWithOrders)
+                    QSqlQuery(other).exec(QStringLiteral("create table TZakaz (Id integer, Customer text)"));
                 other.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
@@ -366,6 +373,75 @@ TEST_F(StartUp, ProgramDatabaseFailuresSayWhatIsWrongAndLeaveTheFileAlone)
     }
 }
 
+// A full data folder at exit: every file the program replaces keeps what it held, and one
+// message for each names it and says why it could not be saved.
+TEST_F(StartUp, AFullDataFolderAtExitKeepsEveryFileAndSaysWhichCouldNotBeSaved)
+{
+    Install();
+    Start();
+    DataBase->TDetails.FieldByName("Fx").SetDisplayLabel("Len");
+    Stop();
+    const char *const files[] = {"maingrid.ini", "forms_properties.ini", "columns.ini", "kd.ini"};
+    QMap<QString, QByteArray> before;
+    for (const char *file : files) {
+        before[file] = FileBytes(DataFile(file));
+        ASSERT_FALSE(before[file].isEmpty()) << file;
+    }
+    dialogs->shown.clear();
+    Start();
+    ASSERT_TRUE(dialogs->shown.isEmpty());
+    Settings.Delta.Value = 9;
+    Form1->resize(Form1->width() + 50, Form1->height());
+    {
+        const testsupport::FileSizeLimit full(0);
+        Stop();
+    }
+    QStringList expected;
+    for (const char *file : files) {
+        EXPECT_EQ(FileBytes(DataFile(file)), before[file]) << file;
+        expected << "Cannot create file \"" + DataFile(file) + "\". File too large";
+    }
+    EXPECT_EQ(dialogs->Texts(DialogKind::Error).join('|').toStdString(), expected.join('|').toStdString());
+    EXPECT_EQ(QDir(dataFolder).entryList({"*.ini*"}, QDir::Files).size(), 4) << "no temporary file stays";
+}
+
+// The first start copies the shipped databases into the data folder; a copy the full folder
+// refuses is named with its reason when the program asks for the file.
+TEST_F(StartUp, AFailedFirstCopyOfTheDatabasesSaysWhy)
+{
+    const QString shipped = dir.path() + QStringLiteral("/program");
+    QDir().mkpath(shipped);
+    const QString faces = testsupport::CopyBuiltDatabase(QStringLiteral("faces.mdb"), shipped);
+    testsupport::CopyBuiltDatabase(QStringLiteral("kortelo_base.mdb"), shipped);
+    SetProgramFileName(shipped + QStringLiteral("/kortelo"));
+    const struct Restore {
+        ~Restore() { SetProgramFileName(QString()); }
+    } restore;
+    // The disk is full until the user is asked for the file: then room is made.
+    struct RoomWhenAsked : vcl::ScriptedDialogs {
+        std::optional<testsupport::FileSizeLimit> full;
+        QString OpenFile(const vcl::FileDialogOptions &options) override
+        {
+            full.reset();
+            return ScriptedDialogs::OpenFile(options);
+        }
+    } script;
+    script.AnswerFile(faces);
+    vcl::SetDialogs(&script);
+    script.full.emplace(4096);
+    Start();
+    vcl::SetDialogs(&dialogs.script);
+    EXPECT_EQ(script.Texts().join('|').toStdString(),
+              ("Failure to find file " + dataFolder + "faces.mdb\nIt is necessary to set path to the faces database faces.mdb\n"
+               "Failure to copy " + faces + " into the data folder: File too large|")
+                  .toStdString());
+    EXPECT_EQ(QDir(dataFolder).entryList({"*.mdb*"}, QDir::Files).join('|').toStdString(), "kortelo_base.mdb")
+        << "no cut copy stays";
+    EXPECT_EQ(FaceData->FaceConnect.DatabaseName(), faces);
+    EXPECT_TRUE(DataBase->TDetails.Active());
+    Stop();
+}
+
 TEST_F(StartUp, AFacesFileThatIsNotTheProgramsIsNamedAndEndsTheProgram)
 {
     Install();
@@ -373,7 +449,7 @@ TEST_F(StartUp, AFacesFileThatIsNotTheProgramsIsNamedAndEndsTheProgram)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.close();
     program = std::make_unique<TProgram>();
-    EXPECT_EQ(program->Run(), 0);
+    EXPECT_EQ(program->Run(), 1); // not run: whoever started it is told
     EXPECT_EQ(dialogs->Texts(), QStringList{"The file " + facesPath + " is not a database of this program."});
     EXPECT_EQ(QFileInfo(facesPath).size(), 0);
 }

@@ -4,6 +4,7 @@
 #include "importfixture.h"
 #include "platform/db/datasource.h"
 #include "platform/win/sysutils.h"
+#include "support/filesizelimit.h"
 
 #include <QSqlQuery>
 
@@ -304,6 +305,43 @@ TEST_F(ImportRun, AnImportBrokenOffByAutoCadIsStoredOnlyWhenTheUserAgrees)
         EXPECT_EQ(dialogs->shown.last().defaultButton, vcl::DefaultButton::No); // Return keeps the stored list
         EXPECT_EQ(StoredRows(), c.rows);
         EXPECT_EQ(ArticleUid(), c.yes ? list->FUid : uid);
+    }
+}
+
+// A database that cannot be written is told as what it is, with its file and its own reason,
+// and the question that follows does not blame AutoCAD.
+TEST_F(ImportRun, ADatabaseFailureIsToldAsOneAndNotAsAnAutoCadError)
+{
+    AddPanel(900, 400, 16);
+    const QString path = dataBase->ADOConnect.DatabaseName();
+    const QString question = "The import was broken off by a database failure and read only part of the drawing.\n"
+                             "Replace the stored details of the article with the 0 details read?";
+    struct Case {
+        const char *what;
+        std::function<std::shared_ptr<void>()> fault; // the fault lasts as long as what it gives
+        QString reason;
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [this] {
+             dataBase->ADOConnect.Execute(QStringLiteral("pragma query_only = 1"));
+             return std::shared_ptr<void>(nullptr, [this](void *) {
+                 dataBase->ADOConnect.Execute(QStringLiteral("pragma query_only = 0"));
+             });
+         },
+         "attempt to write a readonly database"},
+        {"full disk", [] { return std::make_shared<testsupport::FileSizeLimit>(0); }, "disk I/O error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs->shown.clear();
+        dialogs->Answer(false);
+        {
+            const auto fault = c.fault();
+            ImportAndStore();
+        }
+        EXPECT_EQ(dialogs->Texts(), (QStringList{"Database error in the file " + path + ":\n" + c.reason, question}));
+        EXPECT_TRUE(StoredRows().isEmpty());
     }
 }
 

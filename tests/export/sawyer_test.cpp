@@ -117,8 +117,32 @@ TEST_F(SawyerExport, FailureInAnArticleLeavesItsOldRowsAndSaysExportErrors)
                   "begin select raise(abort, 'disk on fire'); end"});
     ExportSawyer(false);
     ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_EQ(dialogs->shown[0].text, "Export errors.");
+    EXPECT_EQ(dialogs->shown[0].text, "Export errors.\n" + Settings.Sawyer.Mdb + ": disk on fire");
     EXPECT_EQ(Rows("select * from Details order by IDdet"), before);
+}
+
+// The database refuses the third detail row of an order: the Woody file is as it was before the
+// export, with no design, class, material or detail row of it, and no row posted after the
+// rollback (the one being added when the refusal came).
+TEST_F(SawyerExport, AFailedExportLeavesTheWoodyFileAsItWas)
+{
+    Run(*woody_, {"create trigger TwoAtMost before insert on Details when (select count(*) from Details) >= 2 "
+                  "begin select raise(abort, 'no room for a third'); end"});
+    const char *const tables[] = {"Design", "Details", "ClassMat", "Materials"};
+    QMap<QString, QStringList> before;
+    for (const char *table : tables)
+        before[table] = Rows(QStringLiteral("select * from %1").arg(table));
+    ExportSawyer(true);
+    EXPECT_EQ(dialogs->Texts(), QStringList{"Export errors.\n" + Settings.Sawyer.Mdb + ": no room for a third"});
+    for (const char *table : tables)
+        EXPECT_EQ(Rows(QStringLiteral("select * from %1").arg(table)), before[table]) << table;
+
+    // Without the refusal the same export goes through.
+    Run(*woody_, {"drop trigger TwoAtMost"});
+    dialogs->shown.clear();
+    ExportSawyer(true);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_EQ(Rows("select count(*) from Details"), QStringList{"3"});
 }
 
 TEST_F(SawyerExport, MissingOrUnusableDatabaseIsNamed)
@@ -130,19 +154,33 @@ TEST_F(SawyerExport, MissingOrUnusableDatabaseIsNamed)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a database at all, just words\n");
     text.close();
+    const QString empty = Path("empty.mdb");
+    QFile(empty).open(QIODevice::WriteOnly);
+    // Another program's database.
+    const QString foreign = Path("foreign.mdb");
+    {
+        db::Connection other(QStringLiteral("Other"));
+        QFile(foreign).open(QIODevice::WriteOnly);
+        other.SetDatabaseName(foreign);
+        other.Open();
+        other.Execute(QStringLiteral("create table Recipes (Name text)"));
+    }
     const struct {
         QString file;
         QString message;
     } cases[] = {{missing, "Failure to find the Sawyer 1.6 database file " + missing},
-                 {notADatabase, "Failure to connect to Sawyer 1.6 database: " + notADatabase}};
+                 {notADatabase, "Failure to connect to Sawyer 1.6 database: " + notADatabase + "\nfile is not a database"},
+                 {empty, "Export errors.\n" + empty + ": Cannot find table 'ClassMat'"},
+                 {foreign, "Export errors.\n" + foreign + ": Cannot find table 'ClassMat'"}};
     for (const auto &c : cases) {
         dialogs->shown.clear();
         Settings.Sawyer.Mdb = c.file;
         ExportSawyer(true);
         ASSERT_EQ(dialogs->shown.size(), 1);
-        EXPECT_EQ(dialogs->shown[0].text, c.message);
+        EXPECT_EQ(dialogs->shown[0].text.toStdString(), c.message.toStdString());
     }
     EXPECT_EQ(Bytes(notADatabase), QByteArray("not a database at all, just words\n"));
+    EXPECT_EQ(Bytes(empty), QByteArray()) << "nothing is written into a file that is not Woody's";
 }
 
 } // namespace

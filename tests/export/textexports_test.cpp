@@ -5,9 +5,12 @@
 #include "export/marvold.h"
 #include "export/optimizationpro.h"
 #include "exportfixture.h"
+#include "platform/win/sysutils.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QLocale>
+#include <functional>
 
 namespace {
 
@@ -151,6 +154,49 @@ TEST_F(TextExports, AstraXmlFailureIsReported)
     dialogs->AnswerFile(Path("missing/x.xml"));
     ExportAstra(saveDialog, true);
     EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Message), QStringList{"Export failed!"});
+}
+
+// An export over a file of an earlier one on a disk that runs full: the earlier file stays as it
+// was, never cut short, and the user is told which file and why.
+TEST_F(TextExports, AFullDiskKeepsTheEarlierExportFile)
+{
+    const QString path = Path("order.txt");
+    const QByteArray earlier = "an earlier export\r\n";
+    struct Case {
+        const char *what;
+        std::function<void()> run;
+        QString message; // shown by the export itself; empty: its error goes to the command
+    };
+    const Case cases[] = {
+        {"Marvold", [&] { ExportMarvold(saveDialog, true); }, {}},
+        {"2D-Place text", [&] { Export2DPlaceText(saveDialog, true); }, {}},
+        {"CuttingOptimizationPro", [&] { ExportCuttingOptimizationPro(saveDialog, true); }, {}},
+        {"Astra XML", [&] { ExportAstraXml(path, true); }, "Export failed!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(earlier);
+        file.close();
+        dialogs->shown.clear();
+        if (c.message.isEmpty())
+            dialogs->AnswerFile(path);
+        QString error;
+        {
+            const testsupport::FileSizeLimit full(earlier.size());
+            try {
+                c.run();
+            } catch (const win::FileError &e) {
+                error = e.Message();
+            }
+        }
+        if (c.message.isEmpty())
+            EXPECT_EQ(error.toStdString(), ("Cannot create file \"" + path + "\". File too large").toStdString());
+        else
+            EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Message), QStringList{c.message});
+        EXPECT_EQ(Bytes(path), earlier);
+    }
 }
 
 } // namespace

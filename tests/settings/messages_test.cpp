@@ -230,8 +230,9 @@ const std::vector<Expected> &DocumentedEntries()
 
 // Entries whose text is ours to choose: the maker's addresses, the About box's version line, the
 // question about storing a partial import, the main window's own messages for a row that
-// cannot be saved and a size that would not stay positive, and the start-up's refusals of a
-// file that is not the program's and of a data folder another copy uses.
+// cannot be saved and a size that would not stay positive, the start-up's refusals of a file
+// that is not the program's and of a data folder another copy uses or that cannot be locked, a
+// first copy of a database that failed, and a database failure during an import.
 const QSet<msg::Id> &OwnEntries()
 {
     static const QSet<msg::Id> own = {msg::MakerWebPage,         msg::MakerWebPage2,
@@ -248,7 +249,9 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::DbfColumnType, msg::DbfRecordLength, msg::DbfTooManyRecords,
                                       msg::ErrDataFolderInUse, msg::ErrDbFileMissing,
                                       msg::ErrSawyerMissingDb, msg::ErrNoSolidForBands,
-                                      msg::MsgCharactersReplaced, msg::MsgAcadBusy};
+                                      msg::MsgCharactersReplaced, msg::MsgAcadBusy,
+                                      msg::ErrDefaultDbCopy, msg::ErrImportDatabase,
+                                      msg::AskStoreImportBrokenByDatabase, msg::ErrDataFolderLock};
     return own;
 }
 

@@ -154,15 +154,16 @@ void Connection::RollbackTrans()
     inTransaction_ = false;
     if (!done)
         throw detail::DatabaseError(database.lastError());
-    // The buffers of the open data sets may hold rows that are no longer in the file.
+    // The edits still pending belong to the work undone: all of them go before any data set is
+    // read again, as reading a master again would post its details' pending rows, outside the
+    // transaction. Then the buffers show what the file holds.
     const std::vector<DataSet *> dataSets = dataSets_;
-    for (DataSet *dataSet : dataSets) {
-        if (!dataSet->Active())
-            continue;
-        if (dataSet->State() == DataSetState::Edit || dataSet->State() == DataSetState::Insert)
-            dataSet->Cancel();
-        dataSet->Refresh();
-    }
+    for (DataSet *dataSet : dataSets)
+        if (dataSet->Active())
+            dataSet->CancelEdits();
+    for (DataSet *dataSet : dataSets)
+        if (dataSet->Active())
+            dataSet->Refresh();
 }
 
 int Connection::Execute(const QString &sql, const QVariantMap &params)

@@ -40,7 +40,9 @@ public:
 
     void BeginTrans();
     void CommitTrans();
-    void RollbackTrans(); // also refreshes the open data sets, so they show what the file holds
+    // Also drops the pending edits of every open data set on the connection, then reads them
+    // again, so they show what the file holds.
+    void RollbackTrans();
     bool InTransaction() const { return inTransaction_; }
 
     // Runs one statement with named parameters (":name" in the text); returns the rows affected.

@@ -4,8 +4,10 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/guard.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/wholefile.h"
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -1012,10 +1014,10 @@ void DBGrid::LoadColumnsFromStream(QIODevice &stream)
 
 void DBGrid::SaveColumnsToFile(const QString &path) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw win::FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
-    SaveColumnsToStream(file);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SaveColumnsToStream(buffer);
+    win::WriteWholeFile(path, buffer.data());
 }
 
 void DBGrid::LoadColumnsFromFile(const QString &path)

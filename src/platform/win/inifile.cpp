@@ -3,11 +3,10 @@
 #include "platform/win/ansi.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/wholefile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <stdexcept>
@@ -312,18 +311,7 @@ void IniFile::UpdateFile()
     const QString text = Text();
     if (encoding_ == Encoding::Ansi && !IsAnsiText(text))
         encoding_ = Encoding::Utf8;
-    const QByteArray bytes = Encode(text, encoding_);
-
-    QSaveFile file(fileName_);
-    const auto fail = [&] {
-        throw FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName_), file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(bytes) != bytes.size())
-        fail();
-    if (!file.commit())
-        fail();
+    WriteWholeFile(fileName_, Encode(text, encoding_));
 }
 
 } // namespace win

@@ -40,13 +40,17 @@ void IgnoreFailure([[maybe_unused]] const char *why, Action &&action)
 }
 
 // A file that cannot be read or written ("Cannot create file ..."); callers decide what to show.
+// The reason, when given, is the system's alone ("No space left on device").
 class FileError : public std::runtime_error {
 public:
-    explicit FileError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit FileError(const QString &message, const QString &reason = QString())
+        : std::runtime_error(message.toStdString()), message_(message), reason_(reason.isEmpty() ? message : reason) {}
     const QString &Message() const { return message_; }
+    const QString &Reason() const { return reason_; }
 
 private:
     QString message_;
+    QString reason_;
 };
 
 // Rounds to the nearest whole number, halves to the even neighbour (600.5 -> 600, 601.5 -> 602).

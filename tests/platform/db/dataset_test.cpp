@@ -403,6 +403,41 @@ TEST_F(DataSetTest, ARolledBackTransactionLeavesFileAndRowsAsBefore)
     EXPECT_EQ(FileCount(base, QStringLiteral("TDetails")), 1);
 }
 
+// A row the database refused is still pending when its transaction is rolled back; it belongs to
+// the work undone and must never reach the file afterwards, where nothing would refuse it.
+TEST_F(DataSetTest, ARollbackDropsThePendingRowsBeforeReadingTheDataSetsAgain)
+{
+    base.Execute(QStringLiteral("create trigger TwoDetailsAtMost before insert on TDetails when (select count(*) from "
+                                "TDetails where FUnits = new.FUnits) >= 2 begin select raise(abort, 'two at most'); end"));
+    db::Table units(base, QStringLiteral("TUnits"));
+    db::Table details(base, QStringLiteral("TDetails"));
+    details.SetMasterLink(units, QStringLiteral("FUnits"), QStringLiteral("FKey"));
+    units.Open();
+    details.Open();
+    const int unitsBefore = FileCount(base, QStringLiteral("TUnits"));
+    {
+        db::Transaction transaction(base);
+        units.Append();
+        units.FieldByName(QStringLiteral("FName")).SetAsString(QStringLiteral("A"));
+        units.Post();
+        EXPECT_THROW(
+            for (int i = 1; i <= 3; ++i) {
+                details.Append();
+                details.FieldByName(QStringLiteral("FNum")).SetAsInteger(i);
+                details.Post();
+            },
+            db::Error);
+        EXPECT_EQ(details.State(), DataSetState::Insert);
+    }
+    EXPECT_FALSE(base.InTransaction());
+    EXPECT_EQ(details.State(), DataSetState::Browse);
+    EXPECT_EQ(units.State(), DataSetState::Browse);
+    EXPECT_EQ(FileCount(base, QStringLiteral("TUnits")), unitsBefore);
+    EXPECT_EQ(FileCount(base, QStringLiteral("TDetails")), 0);
+    EXPECT_EQ(units.RecordCount(), unitsBefore);
+    EXPECT_EQ(details.RecordCount(), 0);
+}
+
 TEST_F(DataSetTest, FieldValuesKeepTheLimitsOfTheirColumns)
 {
     db::Table details(base, QStringLiteral("TDetails"));
