@@ -3,12 +3,13 @@
 #include "platform/acad/application.h"
 #include "platform/acad/document.h"
 #include "platform/acad/entities.h"
+#include "platform/win/sysutils.h"
+#include "platform/win/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace acad {
 
@@ -250,12 +251,12 @@ void DrawingFromJson(Document &doc, const QJsonObject &json)
 
 void SaveDrawing(const Document &doc, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DrawingFileError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    file.write(QJsonDocument(DrawingToJson(doc)).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        throw DrawingFileError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    // Written whole or not at all: a full disk keeps the drawing saved before.
+    try {
+        win::WriteWholeFile(path, QJsonDocument(DrawingToJson(doc)).toJson(QJsonDocument::Indented));
+    } catch (const win::FileError &e) {
+        throw DrawingFileError(QStringLiteral("Cannot write %1: %2").arg(path, e.Reason()));
+    }
 }
 
 std::shared_ptr<Document> OpenDrawing(Application &app, const QString &path)

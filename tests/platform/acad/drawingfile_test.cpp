@@ -3,7 +3,9 @@
 #include "platform/acad/drawingfile.h"
 #include "platform/acad/entities.h"
 #include "platform/acad/fixtures.h"
+#include "support/filesizelimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,6 +122,29 @@ TEST(DrawingFile, RoundTripKeepsEveryEntityColourAndDatum)
     // Handles go on after the highest one read; the locked layer still refuses changes.
     EXPECT_GT(loaded->NewHandle().toULongLong(nullptr, 16), after.last()->Handle().toULongLong(nullptr, 16));
     EXPECT_THROW(panel->SetColor(1), ax::AutomationError);
+}
+
+TEST(DrawingFile, AFullDiskKeepsTheDrawingSavedBefore)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kitchen.json");
+    auto app = acad::Application::Create();
+    acad::Document &doc = *app->ActiveDocument();
+    FillDrawing(doc);
+    acad::SaveDrawing(doc, path);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+
+    doc.ModelSpace().AddLine({0, 0, 0}, {100, 0, 0});
+    {
+        const testsupport::FileSizeLimit full(before.size() / 2);
+        EXPECT_THROW(acad::SaveDrawing(doc, path), acad::DrawingFileError);
+    }
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kitchen.json"});
 }
 
 // Whatever a user may call a layer, group or article, and whatever texts and extended data hold,
