@@ -19,6 +19,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -248,6 +251,73 @@ TEST_F(E2eHostImport, WizardStepsOnTheImportedCabinet)
 // the labels face the viewer, and the panels lying one above the other (bottom, shelves, top),
 // whose edges meet in plan, get leaders that end apart. Both forms of label; the multileaders
 // take the sample's style height, readable at its scale.
+// The user types U in the host: each of the wizard's steps is taken back whole, one by one, back
+// to the drawing as the import left it (the drawings the host saves compared, all but the handle
+// seed, which undo leaves where it is since handles are never given twice).
+TEST_F(E2eHostImport, WizardStepsAreTakenBackOneByOneWithTheHostsUndo)
+{
+    hosttest::HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(dir.path())},
+                               QGuiApplication::platformName());
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    StartForImport(false, "Base 600");
+    RunCommand(&TForm1::N3Click, TPlace::DataMenu);
+    ASSERT_EQ(Text(GridRows()), Text(sampleRows));
+
+    const ax::Object document = ax::GetActiveObject(QStringLiteral("AutoCAD.Application")).GetObject("ActiveDocument");
+    int saves = 0;
+    const auto saved = [&](const QStringList &without = {}) {
+        const QString path = dir.filePath(QStringLiteral("saved-%1.json").arg(++saves));
+        document.Call("SaveAs", {path});
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QString &key : QStringList{QStringLiteral("handseed")} + without)
+            json.remove(key);
+        return QString::fromUtf8(QJsonDocument(json).toJson());
+    };
+    int undone = 0;
+    const auto typeU = [&] {
+        host.Type("_u\n");
+        EXPECT_TRUE(host.WaitForLines(QStringLiteral("Undone: "), ++undone));
+        return host.Lines().filter(QStringLiteral("Undone: ")).value(undone - 1);
+    };
+    const auto runWizard = [&](bool move, bool numbers, bool bands) {
+        testsupport::WindowScript script;
+        script.Then<TWToDrawing>("WToDrawing", [=](TWToDrawing &form) {
+            form.CheckBox1->setChecked(move);
+            form.CheckBox2->setChecked(numbers);
+            form.CheckBox3->setChecked(bands);
+            form.Edit1->setText(QStringLiteral("100"));
+            QTest::mouseClick(form.Button2, Qt::LeftButton);
+        });
+        RunCommand(&TForm1::N38Click, TPlace::DataMenu);
+        EXPECT_EQ(script.Pending(), 0);
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+    };
+
+    const QString imported = saved();
+    runWizard(true, false, false);
+    const QString apart = saved();
+    runWizard(false, true, false);
+    const QString labelled = saved();
+    const QStringList linetypes{QStringLiteral("linetypes")};
+    const QString labelledButLinetypes = saved(linetypes);
+    runWizard(false, false, true);
+    EXPECT_NE(saved(), labelled);
+    EXPECT_NE(labelled, apart);
+    EXPECT_NE(apart, imported);
+
+    // The band marks, then the line types that step loads before it opens its group.
+    EXPECT_TRUE(typeU().endsWith(QStringLiteral("Undone: GROUP")));
+    EXPECT_EQ(saved(linetypes), labelledButLinetypes);
+    EXPECT_TRUE(typeU().endsWith(QStringLiteral("Undone: changes from a program")));
+    EXPECT_EQ(saved(), labelled);
+    EXPECT_TRUE(typeU().endsWith(QStringLiteral("Undone: GROUP")));
+    EXPECT_EQ(saved(), apart);
+    EXPECT_TRUE(typeU().endsWith(QStringLiteral("Undone: GROUP")));
+    EXPECT_EQ(saved(), imported);
+}
+
 TEST_F(E2eHostImport, WizardLabelsFaceTheViewChosenInTheHost)
 {
     const double r3 = std::sqrt(3.0);

@@ -1,6 +1,7 @@
 #include "platform/acad/document.h"
 
 #include "platform/acad/application.h"
+#include "platform/acad/drawingfile.h"
 #include "platform/acad/entity.h"
 #include "platform/acad/errors.h"
 #include "platform/acad/vector3.h"
@@ -303,6 +304,17 @@ bool Document::InvokeMember(CallKind kind, const QString &member, QVariantList &
         .Method("SendCommand", [](Document &self, QVariantList &a) {
             ax::RequireArgs(a, 1, 1);
             self.SendCommand(ax::ToString(a[0]));
+            return QVariant();
+        })
+        // Writes a copy of the drawing in the stand-in's file form; the window's own file and
+        // its question about unsaved changes stay as they were.
+        .Method("SaveAs", [](Document &self, QVariantList &a) {
+            ax::RequireArgs(a, 1, 1);
+            try {
+                SaveDrawing(self, ax::ToString(a[0]));
+            } catch (const DrawingFileError &e) {
+                throw ax::AutomationError(e.Text());
+            }
             return QVariant();
         })
         .Method("StartUndoMark", [](Document &self, QVariantList &a) {
