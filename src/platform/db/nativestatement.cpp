@@ -24,6 +24,19 @@ QString Utf16(const void *text, int bytes)
     return QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
 }
 
+// The column's text when every byte the file holds there is ASCII (then each byte is one UTF-16
+// unit, whatever either side would make of other bytes); false otherwise.
+bool AsciiText(sqlite3_stmt *statement, int column, QString &text)
+{
+    const auto *bytes = sqlite3_column_text(statement, column);
+    const int size = sqlite3_column_bytes(statement, column);
+    for (int i = 0; i < size; ++i)
+        if (bytes[i] >= 0x80)
+            return false;
+    text = QString::fromLatin1(reinterpret_cast<const char *>(bytes), size);
+    return true;
+}
+
 // The column type Qt's driver gives a declared type.
 int TypeOfDeclared(const QString &declared)
 {
@@ -183,6 +196,10 @@ QVariant NativeStatement::Value(int column) const
         return QVariant(QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(statement_, column)));
     }
     default: {
+        // Most text is ASCII: read as the file holds it, it needs none of SQLite's conversion.
+        QString ascii;
+        if (AsciiText(statement_, column, ascii))
+            return QVariant(ascii);
         const void *text = sqlite3_column_text16(statement_, column);
         return QVariant(Utf16(text, sqlite3_column_bytes16(statement_, column)));
     }
