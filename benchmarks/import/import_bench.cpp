@@ -12,8 +12,9 @@
 // process (tools/acadhost) by turns, each round in a freshly opened drawing; a host round is timed
 // from when the host has shaded the whole drawing. Printed per size: the best and the median of
 // each per panel and their ratio, the host's and the in-process growth per panel against 100 and
-// 1,000 panels, and how long after the host's "ready" a program that attaches gets its first
-// answer. Sizes 100 and 1,000 unless given (a shop's: 100 1000 10000); 3 rounds unless rounds=N:
+// 1,000 panels, how long after the host's "ready" a program that attaches gets its first answer,
+// and the calls per panel the import makes (counted in one more, untimed, in-process round).
+// Sizes 100 and 1,000 unless given (a shop's: 100 1000 10000); 3 rounds unless rounds=N:
 //   bench_import host [cabinet] [rounds=N] [sizes...]
 // $KORTELO_ACADHOST names another host executable than the one built beside it.
 #include "acadhost/sample/cabinet.h"
@@ -195,11 +196,14 @@ void SaveHostDrawing(int count, bool cabinet, const QString &path)
     acad::SaveDrawing(*document, path);
 }
 
-// One in-process import of the drawing file, opened afresh: microseconds per panel.
-double InProcessRound(const QString &drawing, int count, const QString &supportPath, int &entries)
+// One in-process import of the drawing file, opened afresh: microseconds per panel. With
+// `calls`, the calls the import made to the drawing program are counted (an untimed round: the
+// count costs time of its own).
+double InProcessRound(const QString &drawing, int count, const QString &supportPath, int &entries,
+                      int *calls = nullptr)
 {
     acad::RunningApplication running;
-    running->SetCallLogging(false);
+    running->SetCallLogging(calls != nullptr);
     acad::InstallCommandLine(*running.app);
     running->SetSupportPath(supportPath);
     acad::OpenDrawing(*running.app, drawing);
@@ -209,6 +213,8 @@ double InProcessRound(const QString &drawing, int count, const QString &supportP
     t.start();
     list.ImportFromDrawing();
     entries = list.Count();
+    if (calls)
+        *calls = int(running->CallLog().size());
     return t.nsecsElapsed() / 1e3 / count;
 }
 
@@ -292,14 +298,17 @@ void CompareWithHost(int argc, char **argv, const QString &folder)
                 }
             }
         }
+        int calls = 0;
+        InProcessRound(drawing, size, folder, entries, &calls);
         hostMedian[size] = Median(host);
         inProcessMedian[size] = Median(inProcess);
         std::printf("panels: %6d, entries: %6d in-process, %6d through the host; in-process %8.1f (%8.1f), through "
                     "the host %8.1f (%8.1f) of %zu rounds; host / in-process best %5.2f, median %5.2f (target within 2 "
                     "at 10,000); slowest first answer %7.0f ms after \"ready\" (target within 1,000), %d attaches "
-                    "refused in all rounds\n",
+                    "refused in all rounds; %.1f calls to the drawing program per panel\n",
                     size, entries, hostEntries, Best(inProcess), Median(inProcess), Best(host), Median(host),
-                    host.size(), Best(host) / Best(inProcess), Median(host) / Median(inProcess), firstAnswerMs, refused);
+                    host.size(), Best(host) / Best(inProcess), Median(host) / Median(inProcess), firstAnswerMs, refused,
+                    double(calls) / size);
         for (int base : {100, 1000})
             if (base < size && hostMedian.count(base))
                 std::printf("  median per panel at %d / at %d: through the host %.2f, in-process %.2f (target within "
