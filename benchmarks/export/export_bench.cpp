@@ -2,7 +2,8 @@
 // and the details as in the main window, and once with no view on the tables: the time of each
 // and the ratio between them (goal: text within 3, spreadsheets within 2), with the program's
 // default settings, and the size of each output file, so that an empty output shows.
-//   bench_export [details=10000] [articles=10]
+// Each export runs in several rounds, grids bound and no view by turns; the best of each is shown.
+//   bench_export [details=10000] [articles=10] [rounds=3]
 #include "../support/largeorder.h"
 #include "data/database.h"
 #include "data/facedata.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -55,6 +57,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int details = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int articles = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
@@ -107,13 +110,14 @@ int main(int argc, char **argv)
         {"Excel plain (xlsx)", "", [](auto &, auto &) { ExportExcel(true); }},
         {"Excel detailed (xlsx)", "", [](auto &, auto &) { ExportExcelDetailed(true); }},
     };
-    std::printf("order of %d details in %d articles\n", details, articles);
+    std::printf("order of %d details in %d articles, best of %d rounds\n", details, articles, rounds);
     std::printf("%-24s %12s %12s %8s %12s %12s\n", "format", "grids ms", "no view ms", "ratio", "grids bytes",
                 "no view bytes");
     for (const Format &f : formats) {
-        double ms[2] = {0, 0};
+        double ms[2] = {1e300, 1e300};
         qint64 bytes[2] = {-1, -1};
-        for (int bound = 1; bound >= 0; --bound) {
+        for (int run = 0; run < 2 * rounds; ++run) {
+            const int bound = run % 2 == 0 ? 1 : 0;
             articleGrid.SetDataSource(bound ? &DataBase->SUnits : nullptr);
             detailGrid.SetDataSource(bound ? &DataBase->SDetails : nullptr);
             QCoreApplication::processEvents();
@@ -133,7 +137,7 @@ int main(int argc, char **argv)
             t.start();
             f.run(dialog, materials);
             QCoreApplication::processEvents();
-            ms[bound] = t.nsecsElapsed() / 1e6;
+            ms[bound] = std::min(ms[bound], t.nsecsElapsed() / 1e6);
             bytes[bound] = *f.file ? FolderBytes(folder) : workbookBytes;
         }
         std::printf("%-24s %12.1f %12.1f %8.2f %12lld %12lld\n", f.name, ms[1], ms[0], ms[1] / ms[0],
