@@ -85,6 +85,7 @@ NativeStatement::NativeStatement(const QSqlDatabase &database, const QString &sq
         sqlite3_finalize(statement_);
         throw error;
     }
+    asciiText_.resize(std::size_t(sqlite3_bind_parameter_count(statement_)));
 }
 
 NativeStatement::~NativeStatement()
@@ -125,6 +126,8 @@ void NativeStatement::Bind(int position, const QVariant &value)
             break;
         case QMetaType::QString: {
             const QString &text = *static_cast<const QString *>(value.constData());
+            if (BindAscii(place, text))
+                break;
             result = sqlite3_bind_text16(statement_, place, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))),
                                          SQLITE_STATIC);
             break;
@@ -144,6 +147,26 @@ void NativeStatement::Bind(int position, const QVariant &value)
     }
     if (result != SQLITE_OK)
         Fail(result);
+}
+
+bool NativeStatement::BindAscii(int place, const QString &text)
+{
+    if (place < 1 || place > int(asciiText_.size()))
+        return false; // no such place: SQLite's own bind reports it
+    const qsizetype size = text.size();
+    const QChar *characters = text.constData();
+    for (qsizetype i = 0; i < size; ++i)
+        if (characters[i].unicode() >= 0x80)
+            return false;
+    QByteArray &bytes = asciiText_[std::size_t(place - 1)];
+    bytes.resize(size);
+    char *out = bytes.data();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char(characters[i].unicode());
+    const int result = sqlite3_bind_text(statement_, place, bytes.constData(), int(size), SQLITE_STATIC);
+    if (result != SQLITE_OK)
+        Fail(result);
+    return true;
 }
 
 void NativeStatement::BindAll(const QVariantList &values)

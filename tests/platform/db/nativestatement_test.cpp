@@ -183,6 +183,10 @@ TEST_F(NativeStatementTest, BoundValuesAreStoredAsQtsDriverStoresThem)
         QString(),
         QString(QLatin1String("")),
         QStringLiteral("Кромка 'дуб' ё"),
+        QStringLiteral("Shelf 7"),
+        QStringLiteral("42"), // text a column's affinity may make a number of
+        QString(QStringLiteral("a%1b")).arg(QChar(0)),
+        QString(QChar(0xD800)), // a lone surrogate
         QByteArray(),
         QByteArray("", 0),
         QByteArray("\0a\xff", 3),
