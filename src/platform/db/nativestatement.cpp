@@ -24,12 +24,12 @@ QString Utf16(const void *text, int bytes)
     return QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
 }
 
-// The column's text when every byte the file holds there is ASCII (then each byte is one UTF-16
+// The value's text when every byte the file holds there is ASCII (then each byte is one UTF-16
 // unit, whatever either side would make of other bytes); false otherwise.
-bool AsciiText(sqlite3_stmt *statement, int column, QString &text)
+bool AsciiText(sqlite3_value *value, QString &text)
 {
-    const auto *bytes = sqlite3_column_text(statement, column);
-    const int size = sqlite3_column_bytes(statement, column);
+    const auto *bytes = sqlite3_value_text(value);
+    const int size = sqlite3_value_bytes(value);
     for (int i = 0; i < size; ++i)
         if (bytes[i] >= 0x80)
             return false;
@@ -207,33 +207,36 @@ void NativeStatement::Reset()
 
 QVariant NativeStatement::Value(int column) const
 {
-    switch (sqlite3_column_type(statement_, column)) {
+    // The column's value once: each of SQLite's column functions takes the connection's lock.
+    sqlite3_value *value = sqlite3_column_value(statement_, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(statement_, column)));
+        return QVariant(qlonglong(sqlite3_value_int64(value)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement_, column));
+        return QVariant(sqlite3_value_double(value));
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     case SQLITE_BLOB: {
-        const void *bytes = sqlite3_column_blob(statement_, column);
-        return QVariant(QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(statement_, column)));
+        const void *bytes = sqlite3_value_blob(value);
+        return QVariant(QByteArray(static_cast<const char *>(bytes), sqlite3_value_bytes(value)));
     }
     default: {
         // Most text is ASCII: read as the file holds it, it needs none of SQLite's conversion.
         QString ascii;
-        if (AsciiText(statement_, column, ascii))
+        if (AsciiText(value, ascii))
             return QVariant(ascii);
-        const void *text = sqlite3_column_text16(statement_, column);
-        return QVariant(Utf16(text, sqlite3_column_bytes16(statement_, column)));
+        const void *text = sqlite3_value_text16(value);
+        return QVariant(Utf16(text, sqlite3_value_bytes16(value)));
     }
     }
 }
 
 bool NativeStatement::WholeValue(int column, qint64 &value) const
 {
-    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+    sqlite3_value *stored = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(stored) != SQLITE_INTEGER)
         return false;
-    value = sqlite3_column_int64(statement_, column);
+    value = sqlite3_value_int64(stored);
     return true;
 }
 
