@@ -1,8 +1,10 @@
-// Stores 5,000 detail rows of one article and reads them back three ways, each in one transaction:
-// through the data layer (with the details' fields, lookups and rule events as the program
-// declares them), with Qt's prepared statements, and with SQLite's C API itself (one prepared
-// statement, positional binds, sqlite3_step). Prints the best time of each and the layer's ratio
-// to the C API.
+// Stores 5,000 detail rows of one article and reads them back, each in one transaction: through
+// the data layer (with the details' fields, lookups and rule events as the program declares them),
+// with Qt's prepared statements, and with SQLite's C API itself (one prepared statement, positional
+// binds, sqlite3_step), the C API both on the very connection the layer uses and on one of its own.
+// Every store runs with the commit's disk sync (SQLite's default, synchronous=FULL) and without it
+// (synchronous=OFF). Prints the best and the median time of each and the ratios to the C API on
+// the same connection.
 // Usage: bench_db_bulk [rows] [rounds]
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -211,13 +214,20 @@ void StepDone(sqlite3 *database, sqlite3_stmt *statement)
     sqlite3_reset(statement);
 }
 
-// The floor: the same rows through SQLite's own interface on a connection of its own.
-Times WithTheCApi(const QString &path, int rows)
+// The handle of Qt's connection, which the layer's native statements use too.
+sqlite3 *HandleOf(const QSqlDatabase &database)
 {
-    sqlite3 *database = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        Fail(database);
-    sqlite3_busy_timeout(database, 5000); // as Qt's driver sets it
+    const QVariant handle = database.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        std::fprintf(stderr, "not an SQLite connection\n");
+        std::exit(1);
+    }
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// The floor: the same rows through SQLite's own interface, on the given connection.
+Times WithTheCApi(sqlite3 *database, int rows)
+{
     Run(database, "insert into TUnits (FName) values ('C API')");
     const sqlite3_int64 unitKey = sqlite3_last_insert_rowid(database);
 
@@ -285,9 +295,21 @@ Times WithTheCApi(const QString &path, int rows)
         Fail(database);
     sqlite3_finalize(select);
     times.read = timer.nsecsElapsed() / 1e6;
-    sqlite3_close(database);
     if (count != rows || sum <= 0)
         std::fprintf(stderr, "C API: unexpected result\n");
+    return times;
+}
+
+// The same on a connection of its own to the file, set up as Qt's driver sets its own.
+Times WithTheCApiAlone(const QString &path, const char *synchronous, int rows)
+{
+    sqlite3 *database = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        Fail(database);
+    sqlite3_busy_timeout(database, 5000); // as Qt's driver sets it
+    Run(database, synchronous);
+    const Times times = WithTheCApi(database, rows);
+    sqlite3_close(database);
     return times;
 }
 
@@ -300,6 +322,22 @@ QString FreshCopy(const QString &folder, const QString &name)
     return target;
 }
 
+const char *const kSyncOn = "pragma synchronous = FULL";
+const char *const kSyncOff = "pragma synchronous = OFF";
+
+enum Way { Layer, QtStatements, CApi, CApiAlone, WayCount };
+
+double Best(std::vector<double> values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -309,58 +347,61 @@ int main(int argc, char **argv)
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QTemporaryDir dir;
 
-    std::vector<Times> layer, plain, capi;
+    // [sync off][way]: store times; reads of both settings go together.
+    std::vector<double> store[2][WayCount], read[WayCount];
     for (int round = 0; round < rounds; ++round) {
-        const QString basePath = FreshCopy(dir.path(), "kortelo_base.mdb");
-        const QString facesPath = FreshCopy(dir.path(), "faces.mdb");
-        db::Connection faces("FaceConnect");
-        faces.SetDatabaseName(facesPath);
-        faces.Open();
-        db::Connection base("ADOConnect");
-        base.SetDatabaseName(basePath);
-        base.Open();
-        base.Execute("alter table TDetails add FGroupName varchar(100)");
-        base.Execute("alter table TDetails add FCadNum integer default 0");
+        for (int off = 0; off < 2; ++off) {
+            const char *synchronous = off ? kSyncOff : kSyncOn;
+            const QString basePath = FreshCopy(dir.path(), "kortelo_base.mdb");
+            const QString facesPath = FreshCopy(dir.path(), "faces.mdb");
+            db::Connection faces("FaceConnect");
+            faces.SetDatabaseName(facesPath);
+            faces.Open();
+            db::Connection base("ADOConnect");
+            base.SetDatabaseName(basePath);
+            base.Open();
+            base.Execute("alter table TDetails add FGroupName varchar(100)");
+            base.Execute("alter table TDetails add FCadNum integer default 0");
+            base.Execute(QString::fromLatin1(synchronous));
 
-        db::Table bands(faces, "TFaces");
-        db::Table sheets(faces, "TDSP");
-        db::Table units(base, "TUnits");
-        db::Table details(base, "TDetails");
-        Declare(details, bands, sheets);
-        details.SetMasterLink(units, "FUnits", "FKey");
-        units.Open();
-        details.Open();
-        // Turn which goes first, so none always finds a warm file.
-        for (int turn = 0; turn < 3; ++turn) {
-            switch ((round + turn) % 3) {
-            case 0:
-                layer.push_back(ThroughTheLayer(base, units, details, rows));
-                break;
-            case 1:
-                plain.push_back(WithPlainStatements(base.Database(), rows));
-                break;
-            default:
-                capi.push_back(WithTheCApi(basePath, rows));
-                break;
+            db::Table bands(faces, "TFaces");
+            db::Table sheets(faces, "TDSP");
+            db::Table units(base, "TUnits");
+            db::Table details(base, "TDetails");
+            Declare(details, bands, sheets);
+            details.SetMasterLink(units, "FUnits", "FKey");
+            units.Open();
+            details.Open();
+            // Turn which goes first, so none always finds a warm file.
+            for (int turn = 0; turn < WayCount; ++turn) {
+                const int way = (round * 2 + off + turn) % WayCount;
+                Times t;
+                switch (way) {
+                case Layer: t = ThroughTheLayer(base, units, details, rows); break;
+                case QtStatements: t = WithPlainStatements(base.Database(), rows); break;
+                case CApi: t = WithTheCApi(HandleOf(base.Database()), rows); break;
+                default: t = WithTheCApiAlone(basePath, synchronous, rows); break;
+                }
+                store[off][way].push_back(t.write);
+                read[way].push_back(t.read);
             }
         }
     }
 
-    // The machine is shared: the best round is the one least disturbed.
-    const auto best = [](const std::vector<Times> &times, double Times::*part) {
-        double value = times.front().*part;
-        for (const Times &t : times)
-            value = std::min(value, t.*part);
-        return value;
-    };
-    std::printf("%d detail rows of one article, best of %d rounds, one transaction each\n", rows, rounds);
-    std::printf("%-26s %11s %11s %11s %12s %12s\n", "", "layer (ms)", "Qt (ms)", "C API (ms)", "layer/C API",
+    // The machine is shared: the best round is the one least disturbed, the median the usual one.
+    std::printf("%d detail rows of one article, %d rounds, one transaction each; best (median) in ms; ratios of the "
+                "best to the C API on the same connection\n",
+                rows, rounds);
+    std::printf("%-30s %17s %17s %17s %17s %12s %9s\n", "", "layer", "Qt", "C API", "C API own conn.", "layer/C API",
                 "Qt/C API");
-    const auto line = [&](const char *what, double Times::*part) {
-        const double l = best(layer, part), q = best(plain, part), c = best(capi, part);
-        std::printf("%-26s %11.1f %11.1f %11.1f %12.2f %12.2f\n", what, l, q, c, l / c, q / c);
+    const auto line = [](const char *what, const std::vector<double> (&times)[WayCount]) {
+        std::printf("%-30s", what);
+        for (int way = 0; way < WayCount; ++way)
+            std::printf(" %8.1f (%6.1f)", Best(times[way]), Median(times[way]));
+        std::printf(" %12.2f %9.2f\n", Best(times[Layer]) / Best(times[CApi]), Best(times[QtStatements]) / Best(times[CApi]));
     };
-    line("store (delete + insert)", &Times::write);
-    line("read back (every field)", &Times::read);
+    line("store, with the disk sync", store[0]);
+    line("store, no disk sync", store[1]);
+    line("read back (every field)", read);
     return 0;
 }

@@ -1,7 +1,9 @@
 // The exports of an order of many details, each format once with grids bound to the articles
 // and the details as in the main window, and once with no view on the tables: the time of each
-// and the ratio between them (goal: text within 3, spreadsheets within 2).
-//   bench_export [details=10000] [articles=10]
+// and the ratio between them (goal: text within 3, spreadsheets within 2), with the program's
+// default settings, and the size of each output file, so that an empty output shows.
+// Each export runs in several rounds, grids bound and no view by turns; the best of each is shown.
+//   bench_export [details=10000] [articles=10] [rounds=3]
 #include "../support/largeorder.h"
 #include "data/database.h"
 #include "data/facedata.h"
@@ -21,13 +23,25 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
 namespace {
+
+// The bytes of all files in the folder (an export may write one file per material).
+qint64 FolderBytes(const QString &folder)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files))
+        bytes += file.size();
+    return bytes;
+}
 
 struct Format {
     const char *name;
@@ -43,12 +57,18 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int details = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int articles = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    // The defaults a first start has: kd.ini is missing from the fresh data folder.
     Settings = tparam{};
+    Settings.DataPath = dir.path() + QLatin1Char('/');
+    LoadKdIniSettings();
     vcl::ScopedDialogs dialogs;
-    const excel::Opener previousOpener = excel::SetOpener([](const QString &fileName) {
+    qint64 workbookBytes = -1;
+    const excel::Opener previousOpener = excel::SetOpener([&workbookBytes](const QString &fileName) {
+        workbookBytes = QFileInfo(fileName).size();
         QFile::remove(fileName);
         return true;
     });
@@ -90,11 +110,14 @@ int main(int argc, char **argv)
         {"Excel plain (xlsx)", "", [](auto &, auto &) { ExportExcel(true); }},
         {"Excel detailed (xlsx)", "", [](auto &, auto &) { ExportExcelDetailed(true); }},
     };
-    std::printf("order of %d details in %d articles\n", details, articles);
-    std::printf("%-24s %12s %12s %8s\n", "format", "grids ms", "no view ms", "ratio");
+    std::printf("order of %d details in %d articles, best of %d rounds\n", details, articles, rounds);
+    std::printf("%-24s %12s %12s %8s %12s %12s\n", "format", "grids ms", "no view ms", "ratio", "grids bytes",
+                "no view bytes");
     for (const Format &f : formats) {
-        double ms[2] = {0, 0};
-        for (int bound = 1; bound >= 0; --bound) {
+        double ms[2] = {1e300, 1e300};
+        qint64 bytes[2] = {-1, -1};
+        for (int run = 0; run < 2 * rounds; ++run) {
+            const int bound = run % 2 == 0 ? 1 : 0;
             articleGrid.SetDataSource(bound ? &DataBase->SUnits : nullptr);
             detailGrid.SetDataSource(bound ? &DataBase->SDetails : nullptr);
             QCoreApplication::processEvents();
@@ -103,15 +126,22 @@ int main(int argc, char **argv)
             materials.SetParam(QStringLiteral("pzakaz"), 2);
             materials.Open();
             vcl::FileDialogOptions dialog;
+            // Each run writes into a folder of its own, emptied first.
+            const QString folder = dir.filePath(QStringLiteral("output"));
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
             if (*f.file)
-                dialogs->AnswerFile(dir.filePath(QLatin1String(f.file)));
+                dialogs->AnswerFile(QDir(folder).filePath(QLatin1String(f.file)));
+            workbookBytes = -1;
             QElapsedTimer t;
             t.start();
             f.run(dialog, materials);
             QCoreApplication::processEvents();
-            ms[bound] = t.nsecsElapsed() / 1e6;
+            ms[bound] = std::min(ms[bound], t.nsecsElapsed() / 1e6);
+            bytes[bound] = *f.file ? FolderBytes(folder) : workbookBytes;
         }
-        std::printf("%-24s %12.1f %12.1f %8.2f\n", f.name, ms[1], ms[0], ms[1] / ms[0]);
+        std::printf("%-24s %12.1f %12.1f %8.2f %12lld %12lld\n", f.name, ms[1], ms[0], ms[1] / ms[0],
+                    static_cast<long long>(bytes[1]), static_cast<long long>(bytes[0]));
     }
     if (!dialogs->Texts(vcl::DialogKind::Error).isEmpty())
         std::printf("messages: %s\n", dialogs->Texts().join(QStringLiteral(" | ")).toUtf8().constData());

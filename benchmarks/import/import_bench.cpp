@@ -7,12 +7,17 @@
 // With "distinct", every panel gets a type of its own so that none merge (a shop's drawing), and
 // the import runs once at 1,000 and at 10,000 panels (or the sizes given), per panel each:
 //   bench_import distinct [sizes...]
-// With "host", each size's drawing of distinct panels is imported in-process and then, saved to
-// a file, opened in the host process (tools/acadhost) and imported through it; printed per size:
-// both imports per panel and their ratio, and how long after the host's "ready" a program that
-// attaches gets its first answer. Sizes 100 and 1,000 unless given (a shop's: 100 1000 10000):
-//   bench_import host [sizes...]
+// With "host", each size's drawing (distinct panels, or with "cabinet" copies of the host's sample
+// cabinet side by side) is saved to a file and imported in rounds, in-process and through the host
+// process (tools/acadhost) by turns, each round in a freshly opened drawing; a host round is timed
+// from when the host has shaded the whole drawing. Printed per size: the best and the median of
+// each per panel and their ratio, the host's and the in-process growth per panel against 100 and
+// 1,000 panels, how long after the host's "ready" a program that attaches gets its first answer,
+// and the calls per panel the import makes (counted in one more, untimed, in-process round).
+// Sizes 100 and 1,000 unless given (a shop's: 100 1000 10000); 3 rounds unless rounds=N:
+//   bench_import host [cabinet] [rounds=N] [sizes...]
 // $KORTELO_ACADHOST names another host executable than the one built beside it.
+#include "acadhost/sample/cabinet.h"
 #include "details/detlist.h"
 #include "platform/acad/application.h"
 #include "platform/acad/commandline.h"
@@ -32,9 +37,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 using namespace acad::fixtures;
 
@@ -85,16 +93,14 @@ void Operations(const QList<ax::Object> &solids)
 }
 
 // One import of `count` panels of their own type each in a fresh drawing: microseconds per
-// panel, and the entries the list ends with. The drawing is saved first when a file is named.
-double DistinctImport(int count, const QString &supportPath, int &entries, const QString &saveAs = {})
+// panel, and the entries the list ends with.
+double DistinctImport(int count, const QString &supportPath, int &entries)
 {
     acad::RunningApplication running;
     running->SetCallLogging(false);
     acad::InstallCommandLine(*running.app);
     running->SetSupportPath(supportPath);
     AddPanels(running->ActiveDocument()->ModelSpace(), count, true);
-    if (!saveAs.isEmpty())
-        acad::SaveDrawing(*running->ActiveDocument(), saveAs);
     tDan list;
     list.FUid = 1;
     QElapsedTimer t;
@@ -122,23 +128,28 @@ public:
         process_.waitForFinished();
     }
     // Waits until the host printed "ready"; false when it ended first.
-    bool WaitUntilReady()
+    bool WaitUntilReady() { return process_.waitForStarted() && WaitFor("ready ", 1); }
+    // Waits until the host printed "shaded <n> solids" (a drawing too small to be meshed on the
+    // host's workers is shaded at once and prints none); false when it ended first.
+    bool WaitUntilShaded() { return WaitFor("shaded ", 20); }
+    bool Running() { return !process_.waitForFinished(0) && process_.state() == QProcess::Running; }
+
+private:
+    bool WaitFor(const QByteArray &text, int pollMs)
     {
-        if (!process_.waitForStarted())
-            return false;
         QFile file(output_);
         for (;;) {
             if (file.isOpen() || file.open(QIODevice::ReadOnly)) {
                 file.seek(0);
-                if (file.readAll().contains("ready "))
+                if (file.readAll().contains(text))
                     return true;
             }
-            if (process_.waitForFinished(1))
+            if (process_.waitForFinished(pollMs))
                 return false;
         }
     }
-    bool Running() { return !process_.waitForFinished(0) && process_.state() == QProcess::Running; }
 
+public:
 private:
     QString output_;
     QProcess process_;
@@ -162,24 +173,62 @@ double FirstAnswerMs(Host &host, int &refused)
     return -1;
 }
 
-struct HostFigures {
-    double inProcess = 0, host = 0; // microseconds per panel
-    double firstAnswerMs = 0;
-    int refused = 0, entries = 0, hostEntries = 0;
-};
-
-// One size: the in-process import, then the same drawing opened in the host and imported
-// through it.
-HostFigures ThroughHost(int count, const QString &folder)
+// A drawing of `count` panels for the host rounds, saved to `path`: distinct panels, or copies
+// of the sample cabinet's solids (its thin back panel too, which the import leaves out) in rows.
+void SaveHostDrawing(int count, bool cabinet, const QString &path)
 {
-    HostFigures f;
-    const QString drawing = folder + QStringLiteral("/panels.json");
-    f.inProcess = DistinctImport(count, folder, f.entries, drawing);
+    acad::RunningApplication running;
+    running->SetCallLogging(false);
+    if (!cabinet) {
+        AddPanels(running->ActiveDocument()->ModelSpace(), count, true);
+        acad::SaveDrawing(*running->ActiveDocument(), path);
+        return;
+    }
+    const auto document = acadhost::sample::BuildCabinet(*running.app);
+    acad::Block &model = document->ModelSpace();
+    const QList<std::shared_ptr<acad::Entity>> originals = model.Entities();
+    for (int i = int(originals.size()), copy = 1; i < count; ++copy)
+        for (const auto &original : originals) {
+            if (i++ == count)
+                break;
+            original->Copy()->Move({0, 0, 0}, {double(copy % 50) * 1000, double(copy / 50) * 1000, 0});
+        }
+    acad::SaveDrawing(*document, path);
+}
 
+// One in-process import of the drawing file, opened afresh: microseconds per panel. With
+// `calls`, the calls the import made to the drawing program are counted (an untimed round: the
+// count costs time of its own).
+double InProcessRound(const QString &drawing, int count, const QString &supportPath, int &entries,
+                      int *calls = nullptr)
+{
+    acad::RunningApplication running;
+    running->SetCallLogging(calls != nullptr);
+    acad::InstallCommandLine(*running.app);
+    running->SetSupportPath(supportPath);
+    acad::OpenDrawing(*running.app, drawing);
+    tDan list;
+    list.FUid = 1;
+    QElapsedTimer t;
+    t.start();
+    list.ImportFromDrawing();
+    entries = list.Count();
+    if (calls)
+        *calls = int(running->CallLog().size());
+    return t.nsecsElapsed() / 1e3 / count;
+}
+
+// One import through a host that opened the drawing file, timed once the host has shaded it:
+// microseconds per panel, -1 when the host failed. The first answer after "ready" is measured too.
+double HostRound(const QString &drawing, int count, const QString &folder, double &firstAnswerMs, int &refused,
+                 int &entries)
+{
     Host host(drawing, folder);
     if (!host.WaitUntilReady())
-        return f;
-    f.firstAnswerMs = FirstAnswerMs(host, f.refused);
+        return -1;
+    firstAnswerMs = FirstAnswerMs(host, refused);
+    if (count > 32 && !host.WaitUntilShaded()) // the host meshes more than 32 solids on its workers
+        return -1;
     tDan list;
     list.FUid = 1;
     QElapsedTimer t;
@@ -187,19 +236,86 @@ HostFigures ThroughHost(int count, const QString &folder)
     try {
         list.ImportFromDrawing();
     } catch (const win::SilentAbort &) {
-        return f; // its message is printed at the end
+        return -1; // its message is printed at the end
     }
-    f.host = t.nsecsElapsed() / 1e3 / count;
-    f.hostEntries = list.Count();
-    return f;
+    entries = list.Count();
+    return t.nsecsElapsed() / 1e3 / count;
+}
+
+double Best(std::vector<double> values)
+{
+    return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
 }
 
 QList<int> Sizes(int argc, char **argv, const QList<int> &otherwise)
 {
     QList<int> sizes;
     for (int a = 2; a < argc; ++a)
-        sizes << std::atoi(argv[a]);
+        if (std::isdigit(static_cast<unsigned char>(argv[a][0])))
+            sizes << std::atoi(argv[a]);
     return sizes.isEmpty() ? otherwise : sizes;
+}
+
+// The host rounds of every size, printed as each size ends.
+void CompareWithHost(int argc, char **argv, const QString &folder)
+{
+    bool cabinet = false;
+    int rounds = 3;
+    for (int a = 2; a < argc; ++a) {
+        if (QByteArray(argv[a]) == "cabinet")
+            cabinet = true;
+        else if (QByteArray(argv[a]).startsWith("rounds="))
+            rounds = std::max(1, std::atoi(argv[a] + 7));
+    }
+    std::printf("%s, %d rounds of each kind per size, in turns, each in a freshly opened drawing; microseconds per "
+                "panel, best (median)\n",
+                cabinet ? "copies of the sample cabinet's solids" : "distinct panels", rounds);
+    std::map<int, double> hostMedian, inProcessMedian; // per size, for the growth
+    const QString drawing = folder + QStringLiteral("/panels.json");
+    for (int size : Sizes(argc, argv, {100, 1000})) {
+        SaveHostDrawing(size, cabinet, drawing);
+        std::vector<double> inProcess, host;
+        double firstAnswerMs = -1;
+        int refused = 0, entries = 0, hostEntries = 0;
+        for (int r = 0; r < rounds; ++r) {
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((r + turn) % 2 == 0) {
+                    inProcess.push_back(InProcessRound(drawing, size, folder, entries));
+                } else {
+                    double answerMs = -1;
+                    int refusedNow = 0;
+                    const double perPanel = HostRound(drawing, size, folder, answerMs, refusedNow, hostEntries);
+                    if (perPanel > 0)
+                        host.push_back(perPanel);
+                    firstAnswerMs = std::max(firstAnswerMs, answerMs); // the slowest of the rounds
+                    refused += refusedNow;
+                }
+            }
+        }
+        int calls = 0;
+        InProcessRound(drawing, size, folder, entries, &calls);
+        hostMedian[size] = Median(host);
+        inProcessMedian[size] = Median(inProcess);
+        std::printf("panels: %6d, entries: %6d in-process, %6d through the host; in-process %8.1f (%8.1f), through "
+                    "the host %8.1f (%8.1f) of %zu rounds; host / in-process best %5.2f, median %5.2f (target within 2 "
+                    "at 10,000); slowest first answer %7.0f ms after \"ready\" (target within 1,000), %d attaches "
+                    "refused in all rounds; %.1f calls to the drawing program per panel\n",
+                    size, entries, hostEntries, Best(inProcess), Median(inProcess), Best(host), Median(host),
+                    host.size(), Best(host) / Best(inProcess), Median(host) / Median(inProcess), firstAnswerMs, refused,
+                    double(calls) / size);
+        for (int base : {100, 1000})
+            if (base < size && hostMedian.count(base))
+                std::printf("  median per panel at %d / at %d: through the host %.2f, in-process %.2f (target within "
+                            "1.3 at 10,000 / 100)\n",
+                            size, base, hostMedian[size] / hostMedian[base], inProcessMedian[size] / inProcessMedian[base]);
+        std::fflush(stdout);
+    }
 }
 
 } // namespace
@@ -227,24 +343,7 @@ int main(int argc, char **argv)
     if (throughHost) {
         // The host serves in this folder only, so no host the user runs is reached.
         qputenv("KORTELO_AUTOMATION_DIR", (dir.path() + QStringLiteral("/sockets")).toUtf8());
-        double first = 0;
-        int firstSize = 0;
-        for (int size : Sizes(argc, argv, {100, 1000})) {
-            const HostFigures f = ThroughHost(size, dir.path());
-            if (first == 0) {
-                first = f.host;
-                firstSize = size;
-            }
-            std::printf("panels: %6d, entries: %6d in-process, %6d through the host; import %8.1f us per panel "
-                        "in-process, %8.1f through the host, host / in-process %5.2f (target within 2 at 10,000); "
-                        "first answer %7.0f ms after \"ready\" (target within 1,000), %d attaches refused before it\n",
-                        size, f.entries, f.hostEntries, f.inProcess, f.host, f.host / f.inProcess, f.firstAnswerMs,
-                        f.refused);
-            if (size != firstSize)
-                std::printf("  host per panel at %d / at %d: %.2f (target within 1.3 at 10,000 / 100)\n", size, firstSize,
-                            f.host / first);
-            std::fflush(stdout);
-        }
+        CompareWithHost(argc, argv, dir.path());
         if (!messages.shown.isEmpty())
             std::printf("messages: %s\n", messages.Texts().join(" | ").toUtf8().constData());
         vcl::SetDialogs(nullptr);

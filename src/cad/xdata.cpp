@@ -6,23 +6,6 @@
 
 namespace {
 
-// The entity's extended data of the application as two parallel lists; false when there is none
-// or it cannot be read.
-bool ReadXData(const ax::Object &entity, const QString &app, ax::Int16Array &types, QVariantList &values)
-{
-    try {
-        QVariant typeData, valueData;
-        entity.Call(QStringLiteral("GetXData"), {app, ax::Out(typeData), ax::Out(valueData)});
-        if (ax::IsEmpty(typeData) || ax::IsNull(typeData))
-            return false;
-        types = ax::ToInt16Array(typeData);
-        values = ax::ToVariantList(valueData);
-        return !types.isEmpty() && types.size() == values.size();
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
 ax::Object FindUidRecord(const ax::Object &dictionary)
 {
     const int count = ax::ToInt(dictionary.Get(QStringLiteral("Count")));
@@ -36,53 +19,82 @@ ax::Object FindUidRecord(const ax::Object &dictionary)
 
 } // namespace
 
-QVariant GetXDataValue(const ax::Object &entity, const QString &app, int code)
+TXDataList ReadXDataList(const ax::Object &entity, const QString &app)
+{
+    TXDataList list;
+    try {
+        QVariant typeData, valueData;
+        entity.Call(QStringLiteral("GetXData"), {app, ax::Out(typeData), ax::Out(valueData)});
+        if (ax::IsEmpty(typeData) || ax::IsNull(typeData))
+            return {};
+        list.types = ax::ToInt16Array(typeData);
+        list.values = ax::ToVariantList(valueData);
+    } catch (const std::exception &) {
+        return {};
+    }
+    if (list.types.isEmpty() || list.types.size() != list.values.size())
+        return {};
+    return list;
+}
+
+QVariant XDataValue(const TXDataList &list, int code)
 {
     QVariant value = ax::Null();
-    ax::Int16Array types;
-    QVariantList values;
-    if (!ReadXData(entity, app, types, values))
-        return value;
-    for (int i = 0; i < types.size(); ++i)
-        if (types[i] == code)
-            value = values[i];
+    for (int i = 0; i < list.types.size(); ++i)
+        if (list.types[i] == code)
+            value = list.values[i];
     return value;
+}
+
+TXDataList WithXDataValue(TXDataList list, const QString &app, int code, const QVariant &value)
+{
+    if (list.types.isEmpty())
+        return {{qint16(XdAppName), qint16(code)}, {app, value}};
+    int last = -1;
+    for (int i = 0; i < list.types.size(); ++i)
+        if (list.types[i] == code)
+            last = i;
+    if (last >= 1) {
+        list.values[last] = value;
+    } else {
+        list.types.append(qint16(code));
+        list.values.append(value);
+    }
+    return list;
+}
+
+void WriteXDataList(const ax::Object &entity, const TXDataList &list)
+{
+    entity.Call(QStringLiteral("SetXData"), {QVariant::fromValue(list.types), QVariant(list.values)});
+}
+
+QVariant GetXDataValue(const ax::Object &entity, const QString &app, int code)
+{
+    return XDataValue(ReadXDataList(entity, app), code);
 }
 
 void SetXDataValue(const ax::Object &entity, const QString &app, int code, const QVariant &value)
 {
-    ax::Int16Array types;
-    QVariantList values;
-    if (ReadXData(entity, app, types, values)) {
-        int last = -1;
-        for (int i = 0; i < types.size(); ++i)
-            if (types[i] == code)
-                last = i;
-        if (last >= 1) {
-            values[last] = value;
-        } else {
-            types.append(qint16(code));
-            values.append(value);
-        }
-    } else {
-        types = {qint16(XdAppName), qint16(code)};
-        values = {app, value};
-    }
-    entity.Call(QStringLiteral("SetXData"), {QVariant::fromValue(types), QVariant(values)});
+    WriteXDataList(entity, WithXDataValue(ReadXDataList(entity, app), app, code, value));
 }
 
 void GetDetailXDataVectors(const ax::Object &entity, TVector3 &first, TVector3 &second)
+{
+    DetailXDataVectors(ReadXDataList(entity, XDataApp), first, second);
+}
+
+void DetailXDataVectors(const TXDataList &qarix, TVector3 &first, TVector3 &second)
 {
     first = TVector3{};
     second = TVector3{};
     const char *why = "a vector that cannot be read stays zero, as an absent one";
     win::IgnoreFailure<ax::AutomationError>(why, [&] {
-        const QVariant a = GetXDataValue(entity, XDataApp, XdPoint);
+        const QVariant a = XDataValue(qarix, XdPoint);
         if (!ax::IsNull(a))
             first = VarArrayToVector(a);
     });
     win::IgnoreFailure<ax::AutomationError>(why, [&] {
-        const QVariant b = GetXDataValue(entity, XDataApp, XdDirection);
+        const QVariant b = XDataValue(qarix, XdDirection);
         if (!ax::IsNull(b))
             second = NormalizeVector(VarArrayToVector(b));
     });

@@ -37,6 +37,24 @@ void SetXDataValue(const ax::Object &entity, const QString &app, int code, const
 // The detail's axes from "Qarix" 1010 and 1013 (the second normalised); zero vectors when absent.
 void GetDetailXDataVectors(const ax::Object &entity, TVector3 &first, TVector3 &second);
 
+// One application's extended data of an entity, read once, so that several of its values can be
+// read and one written back without asking AutoCAD again. Empty when the entity has none or the
+// data cannot be read.
+struct TXDataList {
+    ax::Int16Array types;
+    QVariantList values;
+};
+// Never raises.
+TXDataList ReadXDataList(const ax::Object &entity, const QString &app);
+// As GetXDataValue, from the list.
+QVariant XDataValue(const TXDataList &list, int code);
+// The list with the value set as SetXDataValue sets it.
+TXDataList WithXDataValue(TXDataList list, const QString &app, int code, const QVariant &value);
+// Writes the whole list of its application; raises when AutoCAD refuses the write.
+void WriteXDataList(const ax::Object &entity, const TXDataList &list);
+// As GetDetailXDataVectors, from the entity's "Qarix" list.
+void DetailXDataVectors(const TXDataList &qarix, TVector3 &first, TVector3 &second);
+
 // Up to five band keys and the type field of a band string "k0;k1;k2;k3;k4;type;article;".
 // Slots of missing or unreadable fields, and the type when there is none, keep their values.
 void SplitBandString(const QString &text, int (&keys)[5], QString &rest);

@@ -203,8 +203,14 @@ bool tDan::ReadSolid(const ax::Object &solid, TAbstrAcadObj &acad, int &step)
         acad.FDoc.GetObject(QStringLiteral("Layers"))
             .CallObject(QStringLiteral("Item"), {layer->Index})
             .Put(QStringLiteral("Lock"), false);
-    win::IgnoreFailure("a solid whose old number cannot be reset is read all the same",
-                       [&solid] { SetXDataValue(solid, XDataApp, XdInt32, QVariant(qint32(-1))); });
+    // The solid's "Qarix" data is read once: its number is reset in it, and the axes, material
+    // and bands below come from it as it then stands, which saves AutoCAD four more readings.
+    TXDataList qarix = ReadXDataList(solid, XDataApp);
+    win::IgnoreFailure("a solid whose old number cannot be reset is read all the same", [&solid, &qarix] {
+        const TXDataList reset = WithXDataValue(qarix, XDataApp, XdInt32, QVariant(qint32(-1)));
+        WriteXDataList(solid, reset);
+        qarix = reset;
+    });
     if (locked)
         acad.FDoc.GetObject(QStringLiteral("Layers"))
             .CallObject(QStringLiteral("Item"), {layer->Index})
@@ -217,7 +223,7 @@ bool tDan::ReadSolid(const ax::Object &solid, TAbstrAcadObj &acad, int &step)
         TTemporaryEntities temporary;
         auto det = std::make_unique<tDet>();
         TVector3 axisA, axisB;
-        GetDetailXDataVectors(solid, axisA, axisB);
+        DetailXDataVectors(qarix, axisA, axisB);
         const ax::Object copy = temporary.Add(CopyEntityFlat(solid, axisA, axisB));
         const ax::Object measured = copy.IsNull() ? solid : copy;
         det->FRotated = copy.IsNull() ? 2 : 1;
@@ -231,13 +237,13 @@ bool tDan::ReadSolid(const ax::Object &solid, TAbstrAcadObj &acad, int &step)
         if (!AcceptDetail(*det))
             return true;
 
-        const QVariant material = GetXDataValue(solid, XDataApp, XdReal);
+        const QVariant material = XDataValue(qarix, XdReal);
         if (!ax::IsNull(material))
             det->FDSP = win::RoundToInt(ax::ToDouble(material));
         const QVariant group = GetXDataValue(solid, XDataGroupApp, XdString);
         if (!ax::IsNull(group))
             det->FGroupName = ax::ToString(group);
-        const QVariant bands = GetXDataValue(solid, XDataApp, XdString);
+        const QVariant bands = XDataValue(qarix, XdString);
         if (!ax::IsNull(bands))
             det->SetBandsFromString(ax::ToString(bands), &FName);
 

@@ -385,6 +385,26 @@ TEST_F(ImportRun, ATypeHoldingASemicolonSurvivesTheNextImport)
     EXPECT_EQ(XData(*solid, "Qarix", 1000), QVariant("2;3;4;5;1;Door;left;Kitchen;"));
 }
 
+TEST_F(ImportRun, EachSolidsDataIsAskedForOnceWhileItIsRead)
+{
+    // Nothing else changes a solid's data while it is read: reading it once per application
+    // spares AutoCAD (a process of its own) a round trip per value.
+    Settings.Pok.Ispokrbycolor = false;
+    const auto plain = AddPanel(600, 400, 16);
+    const auto stored = AddPanel(500, 300, 16, {0, 1000, 0});
+    SetXData(*stored, "Qarix", {{1000, "2;3;4;5;1;Door;Kitchen;"}, {1071, 7}, {1040, 2.0}});
+    running->SetCallLogging(true);
+    const auto list = ImportAndStore();
+    running->SetCallLogging(false);
+    EXPECT_EQ(running->CallLog().count(QStringLiteral("3DSolid.GetXData")), 4) << running->CallLog().join('|').toStdString();
+    ASSERT_EQ(list->Count(), 2);
+    const tDet &door = list->Det(0).FType == "Door" ? list->Det(0) : list->Det(1);
+    EXPECT_EQ(door.FPokr, (Keys{2, 3, 4, 5, 1}));
+    EXPECT_EQ(door.FDSP, 2);
+    EXPECT_EQ(XData(*stored, "Qarix", 1071), QVariant(door.FCadNum));
+    EXPECT_EQ(XData(*plain, "Qarix", 1000), QVariant("1;1;1;1;1;;Kitchen;"));
+}
+
 TEST_F(ImportRun, DetailTypesComeFromTheTable)
 {
     Base("insert into TDetTypes (FName) values ('Aaa')"); // empty codes read as 0

@@ -255,9 +255,16 @@ Field &DataSet::AddLookupField(const QString &name, FieldType type, const QStrin
 
 Field *DataSet::FindField(const QString &name) const
 {
+    // A slot only suggests a field: its name must match exactly, as the exact index would.
+    const quint64 where = reinterpret_cast<quintptr>(name.constData());
+    int &recent = recentFields_[(where * 0x9E3779B97F4A7C15ull) >> 58]; // 64 slots, spread by a Fibonacci hash
+    if (recent > 0 && recent <= int(fieldList_.size()) && fieldList_[recent - 1]->FieldName() == name)
+        return fieldList_[recent - 1];
     const auto exact = exactIndex_.constFind(name);
-    if (exact != exactIndex_.cend())
+    if (exact != exactIndex_.cend()) {
+        recent = *exact + 1;
         return fieldList_[*exact];
+    }
     const auto it = fieldIndex_.constFind(name.toLower());
     return it == fieldIndex_.cend() ? nullptr : fieldList_[*it];
 }
@@ -335,6 +342,13 @@ void DataSet::MapFields(const QStringList &columnNames, int offset)
 
 void DataSet::ResolveLookups()
 {
+    // Fields that look up the same column of the same table, into the same type, share one list,
+    // read once (a details table has five band names and five band colours).
+    std::vector<const Field *> read;
+    const auto sameList = [](const Field &a, const Field &b) {
+        return a.lookupDataSet_ == b.lookupDataSet_ && a.lookupKeyField_ == b.lookupKeyField_
+            && a.lookupResultField_ == b.lookupResultField_ && a.type_ == b.type_ && a.size_ == b.size_;
+    };
     for (Field *field : fieldList_) {
         if (field->Kind() != FieldKind::Lookup)
             continue;
@@ -343,7 +357,13 @@ void DataSet::ResolveLookups()
             throw Error(QStringLiteral("%1: lookup field '%2' needs the data field '%3'")
                             .arg(name_, field->FieldName(), field->KeyFieldName()));
         field->keyIndex_ = key->Index();
-        field->RefreshLookupList();
+        const auto same = std::find_if(read.begin(), read.end(), [&](const Field *r) { return sameList(*r, *field); });
+        if (same != read.end()) {
+            field->lookupCache_ = (*same)->lookupCache_;
+        } else {
+            field->RefreshLookupList();
+            read.push_back(field);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 // operation and leaves the data set as it was; the exception reaches the caller.
 #include "platform/db/field.h"
 #include <QHash>
+#include <array>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -220,6 +221,9 @@ private:
     std::vector<Field *> fieldList_;
     QHash<QString, int> fieldIndex_; // by lower-case name
     QHash<QString, int> exactIndex_; // by the name as declared
+    // Index + 1 of the field last found by a name whose text lies where the slot says: the
+    // program looks the same literal names up row after row, and a hash of each costs more.
+    mutable std::array<int, 64> recentFields_{};
     bool declaredFields_ = false;
     std::vector<int> columnOfField_;
     std::vector<ColumnInfo> columns_;

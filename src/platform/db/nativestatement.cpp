@@ -24,6 +24,19 @@ QString Utf16(const void *text, int bytes)
     return QString(static_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
 }
 
+// The value's text when every byte the file holds there is ASCII (then each byte is one UTF-16
+// unit, whatever either side would make of other bytes); false otherwise.
+bool AsciiText(sqlite3_value *value, QString &text)
+{
+    const auto *bytes = sqlite3_value_text(value);
+    const int size = sqlite3_value_bytes(value);
+    for (int i = 0; i < size; ++i)
+        if (bytes[i] >= 0x80)
+            return false;
+    text = QString::fromLatin1(reinterpret_cast<const char *>(bytes), size);
+    return true;
+}
+
 // The column type Qt's driver gives a declared type.
 int TypeOfDeclared(const QString &declared)
 {
@@ -72,6 +85,7 @@ NativeStatement::NativeStatement(const QSqlDatabase &database, const QString &sq
         sqlite3_finalize(statement_);
         throw error;
     }
+    asciiText_.resize(std::size_t(sqlite3_bind_parameter_count(statement_)));
 }
 
 NativeStatement::~NativeStatement()
@@ -112,6 +126,8 @@ void NativeStatement::Bind(int position, const QVariant &value)
             break;
         case QMetaType::QString: {
             const QString &text = *static_cast<const QString *>(value.constData());
+            if (BindAscii(place, text))
+                break;
             result = sqlite3_bind_text16(statement_, place, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))),
                                          SQLITE_STATIC);
             break;
@@ -131,6 +147,26 @@ void NativeStatement::Bind(int position, const QVariant &value)
     }
     if (result != SQLITE_OK)
         Fail(result);
+}
+
+bool NativeStatement::BindAscii(int place, const QString &text)
+{
+    if (place < 1 || place > int(asciiText_.size()))
+        return false; // no such place: SQLite's own bind reports it
+    const qsizetype size = text.size();
+    const QChar *characters = text.constData();
+    for (qsizetype i = 0; i < size; ++i)
+        if (characters[i].unicode() >= 0x80)
+            return false;
+    QByteArray &bytes = asciiText_[std::size_t(place - 1)];
+    bytes.resize(size);
+    char *out = bytes.data();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char(characters[i].unicode());
+    const int result = sqlite3_bind_text(statement_, place, bytes.constData(), int(size), SQLITE_STATIC);
+    if (result != SQLITE_OK)
+        Fail(result);
+    return true;
 }
 
 void NativeStatement::BindAll(const QVariantList &values)
@@ -171,29 +207,36 @@ void NativeStatement::Reset()
 
 QVariant NativeStatement::Value(int column) const
 {
-    switch (sqlite3_column_type(statement_, column)) {
+    // The column's value once: each of SQLite's column functions takes the connection's lock.
+    sqlite3_value *value = sqlite3_column_value(statement_, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(statement_, column)));
+        return QVariant(qlonglong(sqlite3_value_int64(value)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement_, column));
+        return QVariant(sqlite3_value_double(value));
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     case SQLITE_BLOB: {
-        const void *bytes = sqlite3_column_blob(statement_, column);
-        return QVariant(QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(statement_, column)));
+        const void *bytes = sqlite3_value_blob(value);
+        return QVariant(QByteArray(static_cast<const char *>(bytes), sqlite3_value_bytes(value)));
     }
     default: {
-        const void *text = sqlite3_column_text16(statement_, column);
-        return QVariant(Utf16(text, sqlite3_column_bytes16(statement_, column)));
+        // Most text is ASCII: read as the file holds it, it needs none of SQLite's conversion.
+        QString ascii;
+        if (AsciiText(value, ascii))
+            return QVariant(ascii);
+        const void *text = sqlite3_value_text16(value);
+        return QVariant(Utf16(text, sqlite3_value_bytes16(value)));
     }
     }
 }
 
 bool NativeStatement::WholeValue(int column, qint64 &value) const
 {
-    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+    sqlite3_value *stored = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(stored) != SQLITE_INTEGER)
         return false;
-    value = sqlite3_column_int64(statement_, column);
+    value = sqlite3_value_int64(stored);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -22,7 +23,7 @@ public:
     NativeStatement &operator=(const NativeStatement &) = delete;
 
     // Binds the value of place `position` (0-based). Text and blobs are not copied: the value
-    // must live until the statement was stepped.
+    // must live until the statement was stepped (ASCII text is bound from a copy kept here).
     void Bind(int position, const QVariant &value);
     // Binds all places; their number must match, as Qt's driver demands.
     void BindAll(const QVariantList &values);
@@ -45,8 +46,13 @@ public:
 private:
     [[noreturn]] void Fail(int resultCode) const;
 
+    // Binds text whose characters are all ASCII as the UTF-8 bytes SQLite keeps (the bytes its
+    // own conversion would make, without it); false for other text.
+    bool BindAscii(int place, const QString &text);
+
     sqlite3 *database_ = nullptr;
     sqlite3_stmt *statement_ = nullptr;
+    std::vector<QByteArray> asciiText_; // per place
 };
 
 } // namespace db::detail

@@ -82,7 +82,9 @@ TEST_F(NativeStatementTest, EveryStorageClassReadsAsQtsDriverGivesIt)
                                 QStringLiteral("'7'"),    QStringLiteral("'Кромка ё'"),
                                 QStringLiteral("''"),     QStringLiteral("x'00ff41'"),
                                 QStringLiteral("x''"),    QStringLiteral("null"),
-                                QStringLiteral("'3.0'"),  QStringLiteral("0.0")};
+                                QStringLiteral("'3.0'"),  QStringLiteral("0.0"),
+                                // Text with a zero byte, and text that is no valid UTF-8.
+                                QStringLiteral("cast(x'410042' as text)"), QStringLiteral("cast(x'41ff42c3' as text)")};
     int unique = 0;
     for (const QString &value : values)
         base.Execute(QStringLiteral("insert into TKinds values (%1, %1, %1, %1, %1, %1, %1, %2, 'x')")
@@ -181,6 +183,10 @@ TEST_F(NativeStatementTest, BoundValuesAreStoredAsQtsDriverStoresThem)
         QString(),
         QString(QLatin1String("")),
         QStringLiteral("Кромка 'дуб' ё"),
+        QStringLiteral("Shelf 7"),
+        QStringLiteral("42"), // text a column's affinity may make a number of
+        QString(QStringLiteral("a%1b")).arg(QChar(0)),
+        QString(QChar(0xD800)), // a lone surrogate
         QByteArray(),
         QByteArray("", 0),
         QByteArray("\0a\xff", 3),
