@@ -6,6 +6,7 @@
 // --gtest_filter='E2eHost*').
 #include "commandsupport.h"
 #include "hostfixture.h"
+#include "wizardsupport.h"
 #include "cad/xdata.h"
 #include "details/form2.h"
 #include "details/wtodrawing.h"
@@ -19,9 +20,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -193,17 +191,7 @@ TEST_F(E2eHostImport, WizardStepsOnTheImportedCabinet)
                  {false, false, true, "e2e-acadhost-wizard-3-bands.png"}};
     for (const Step &step : steps) {
         SCOPED_TRACE(step.picture);
-        testsupport::WindowScript script;
-        script.Then<TWToDrawing>("WToDrawing", [step](TWToDrawing &form) {
-            form.CheckBox1->setChecked(step.move);
-            form.CheckBox2->setChecked(step.numbers);
-            form.CheckBox3->setChecked(step.bands);
-            form.Edit1->setText(QStringLiteral("100"));
-            QTest::mouseClick(form.Button2, Qt::LeftButton);
-        });
-        RunCommand(&TForm1::N38Click, TPlace::DataMenu);
-        EXPECT_EQ(script.Pending(), 0);
-        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+        RunWizardSteps(dialogs, step.move, step.numbers, step.bands);
         SaveHostWindowPicture(step.picture);
     }
 
@@ -268,12 +256,7 @@ TEST_F(E2eHostImport, WizardStepsAreTakenBackOneByOneWithTheHostsUndo)
     const auto saved = [&](const QStringList &without = {}) {
         const QString path = dir.filePath(QStringLiteral("saved-%1.json").arg(++saves));
         document.Call("SaveAs", {path});
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
-        for (const QString &key : QStringList{QStringLiteral("handseed")} + without)
-            json.remove(key);
-        return QString::fromUtf8(QJsonDocument(json).toJson());
+        return DrawingText(path, without);
     };
     int undone = 0;
     const auto typeU = [&] {
@@ -281,19 +264,7 @@ TEST_F(E2eHostImport, WizardStepsAreTakenBackOneByOneWithTheHostsUndo)
         EXPECT_TRUE(host.WaitForLines(QStringLiteral("Undone: "), ++undone));
         return host.Lines().filter(QStringLiteral("Undone: ")).value(undone - 1);
     };
-    const auto runWizard = [&](bool move, bool numbers, bool bands) {
-        testsupport::WindowScript script;
-        script.Then<TWToDrawing>("WToDrawing", [=](TWToDrawing &form) {
-            form.CheckBox1->setChecked(move);
-            form.CheckBox2->setChecked(numbers);
-            form.CheckBox3->setChecked(bands);
-            form.Edit1->setText(QStringLiteral("100"));
-            QTest::mouseClick(form.Button2, Qt::LeftButton);
-        });
-        RunCommand(&TForm1::N38Click, TPlace::DataMenu);
-        EXPECT_EQ(script.Pending(), 0);
-        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
-    };
+    const auto runWizard = [&](bool move, bool numbers, bool bands) { RunWizardSteps(dialogs, move, numbers, bands); };
 
     const QString imported = saved();
     runWizard(true, false, false);
@@ -342,16 +313,7 @@ TEST_F(E2eHostImport, WizardLabelsFaceTheViewChosenInTheHost)
         ASSERT_EQ(Text(GridRows()), Text(sampleRows));
         Settings.Cad.Posstyle = c.posstyle;
         Settings.Font.Underline = false; // every line a label adds is its leader
-        testsupport::WindowScript script;
-        script.Then<TWToDrawing>("WToDrawing", [](TWToDrawing &form) {
-            for (QCheckBox *step : {form.CheckBox1, form.CheckBox2, form.CheckBox3})
-                step->setChecked(true);
-            form.Edit1->setText(QStringLiteral("100"));
-            QTest::mouseClick(form.Button2, Qt::LeftButton);
-        });
-        RunCommand(&TForm1::N38Click, TPlace::DataMenu);
-        EXPECT_EQ(script.Pending(), 0);
-        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
+        RunWizardSteps(dialogs, true, true, true);
 
         const ax::Object space = ax::GetActiveObject(QStringLiteral("AutoCAD.Application"))
                                      .GetObject("ActiveDocument")

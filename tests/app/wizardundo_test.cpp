@@ -1,7 +1,6 @@
 // The drawing wizard's three steps on the imported sample cabinet, taken back one by one with the
 // drawing program's U as a user types it, back to the drawing as it was (its saved files compared).
 #include "commandsupport.h"
-#include "details/wtodrawing.h"
 #include "platform/acad/application.h"
 #include "platform/acad/commandline.h"
 #include "platform/acad/document.h"
@@ -10,14 +9,9 @@
 #include "platform/win/clock.h"
 #include "platform/win/inifile.h"
 #include "programfixture.h"
-#include "support/windowscript.h"
+#include "wizardsupport.h"
 #include "tools/acadhost/host_process.h"
 
-#include <QCheckBox>
-#include <QJsonDocument>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
 #include <optional>
 
 namespace {
@@ -51,34 +45,15 @@ protected:
 
     acad::Document &Doc() const { return *(*running)->ActiveDocument(); }
 
-    // The drawing saved to a file and read back, but for the handle seed (handles are never
-    // given twice, so undo leaves the seed where it is) and the parts named.
+    // The drawing saved to a file and read back (see DrawingText).
     QString Saved(const QString &name, const QStringList &without = {}) const
     {
         const QString path = dir.filePath(name + QStringLiteral(".json"));
         acad::SaveDrawing(Doc(), path);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
-        for (const QString &key : QStringList{QStringLiteral("handseed")} + without)
-            json.remove(key);
-        return QString::fromUtf8(QJsonDocument(json).toJson());
+        return DrawingText(path, without);
     }
 
-    void RunWizard(bool move, bool numbers, bool bands)
-    {
-        testsupport::WindowScript script;
-        script.Then<TWToDrawing>("WToDrawing", [=](TWToDrawing &form) {
-            form.CheckBox1->setChecked(move);
-            form.CheckBox2->setChecked(numbers);
-            form.CheckBox3->setChecked(bands);
-            form.Edit1->setText(QStringLiteral("100"));
-            QTest::mouseClick(form.Button2, Qt::LeftButton);
-        });
-        RunCommand(&TForm1::N38Click, TPlace::DataMenu);
-        EXPECT_EQ(script.Pending(), 0);
-        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->Texts().join('|').toStdString();
-    }
+    void RunWizard(bool move, bool numbers, bool bands) { RunWizardSteps(dialogs, move, numbers, bands); }
 
     // The user types U; the line the drawing program reports.
     QString TypeU()
