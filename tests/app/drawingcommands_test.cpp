@@ -8,7 +8,7 @@
 #include "platform/acad/fixtures.h"
 #include "platform/acad/scriptedinteraction.h"
 #include "platform/win/clock.h"
-#include "programfixture.h"
+#include "drawingprogramfixture.h"
 #include "support/windowscript.h"
 #include "ui/wsetpokr.h"
 
@@ -24,20 +24,13 @@ namespace {
 
 using testsupport::WindowScript;
 
-class DrawingCommands : public ProgramFixture {
+class DrawingCommands : public DrawingProgramFixture {
 protected:
     static constexpr int Uid = 7;
 
     void SetUp() override
     {
-        ProgramFixture::SetUp();
-        win::SetClock(&clock);
-        running.emplace();
-        acad::InstallCommandLine(*running->app);
-        user = acad::InstallScriptedUser(*running->app);
-        const QString support = dir.path() + QStringLiteral("/support");
-        QDir().mkpath(support);
-        (*running)->SetSupportPath(support);
+        DrawingProgramFixture::SetUp();
         Install();
         AddArticle({{1, 600, 400}, {2, 500, 300}});
         Prepare({QStringLiteral("update TUnits set UID=%1").arg(Uid)});
@@ -52,13 +45,6 @@ protected:
             solids.push_back(solid);
         }
     }
-    void TearDown() override
-    {
-        ProgramFixture::TearDown();
-        win::SetClock(nullptr);
-    }
-
-    acad::Document &Doc() const { return *(*running)->ActiveDocument(); }
     qsizetype Sent() const { return Doc().SentCommands().size(); }
     QString BandString(int i) const
     {
@@ -69,9 +55,6 @@ protected:
         return value;
     }
 
-    win::ManualClock clock;
-    std::optional<acad::RunningApplication> running;
-    std::shared_ptr<acad::ScriptedInteraction> user;
     std::vector<std::shared_ptr<acad::Solid3D>> solids;
     WindowScript script;
 };

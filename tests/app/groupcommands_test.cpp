@@ -12,7 +12,7 @@
 #include "platform/acad/scriptedinteraction.h"
 #include "platform/db/connection.h"
 #include "platform/win/clock.h"
-#include "programfixture.h"
+#include "drawingprogramfixture.h"
 #include "support/windowscript.h"
 
 #include <QComboBox>
@@ -28,18 +28,11 @@ namespace {
 
 using testsupport::WindowScript;
 
-class GroupCommands : public ProgramFixture {
+class GroupCommands : public DrawingProgramFixture {
 protected:
     void SetUp() override
     {
-        ProgramFixture::SetUp();
-        win::SetClock(&clock);
-        running.emplace();
-        line = acad::InstallCommandLine(*running->app);
-        user = acad::InstallScriptedUser(*running->app);
-        const QString support = dir.path() + QStringLiteral("/support");
-        QDir().mkpath(support);
-        (*running)->SetSupportPath(support);
+        DrawingProgramFixture::SetUp();
         Install();
         // Band "PVC" (key 3) takes the colour 0, by layer.
         db::Connection faces(QStringLiteral("prepare faces"));
@@ -51,13 +44,6 @@ protected:
         Start();
         Settings.Napr.Dlg = false;
     }
-    void TearDown() override
-    {
-        ProgramFixture::TearDown();
-        win::SetClock(nullptr);
-    }
-
-    acad::Document &Doc() const { return *(*running)->ActiveDocument(); }
     acad::Block &Model() const { return Doc().ModelSpace(); }
     void ClearModel() const
     {
@@ -102,10 +88,6 @@ protected:
 
     std::string Messages() { return dialogs->Texts().join('|').toStdString(); }
 
-    win::ManualClock clock;
-    std::optional<acad::RunningApplication> running;
-    std::shared_ptr<acad::CommandLine> line;
-    std::shared_ptr<acad::ScriptedInteraction> user;
     WindowScript script;
 };
 

@@ -8,7 +8,7 @@
 #include "platform/acad/scriptedinteraction.h"
 #include "platform/win/clock.h"
 #include "platform/win/inifile.h"
-#include "programfixture.h"
+#include "drawingprogramfixture.h"
 #include "wizardsupport.h"
 #include "tools/acadhost/host_process.h"
 
@@ -16,18 +16,11 @@
 
 namespace {
 
-class WizardUndo : public ProgramFixture {
+class WizardUndo : public DrawingProgramFixture {
 protected:
     void SetUp() override
     {
-        ProgramFixture::SetUp();
-        win::SetClock(&clock);
-        running.emplace();
-        line = acad::InstallCommandLine(*running->app);
-        acad::InstallScriptedUser(*running->app);
-        const QString support = dir.path() + QStringLiteral("/support");
-        QDir().mkpath(support);
-        (*running)->SetSupportPath(support);
+        DrawingProgramFixture::SetUp();
         acad::OpenDrawing(*running->app, hosttest::CopyOfSample(dir.path()));
         Install();
         win::IniFile ini(DataFile("kd.ini"));
@@ -37,14 +30,6 @@ protected:
         Prepare({"insert into TUnits (FKey, FZakaz, FName, FAmount, UID) values (1, 2, 'Base 600', 1, 0)"});
         Start();
     }
-    void TearDown() override
-    {
-        ProgramFixture::TearDown();
-        win::SetClock(nullptr);
-    }
-
-    acad::Document &Doc() const { return *(*running)->ActiveDocument(); }
-
     // The drawing saved to a file and read back (see DrawingText).
     QString Saved(const QString &name, const QStringList &without = {}) const
     {
@@ -63,9 +48,6 @@ protected:
         return line->History().last();
     }
 
-    win::ManualClock clock;
-    std::optional<acad::RunningApplication> running;
-    std::shared_ptr<acad::CommandLine> line;
 };
 
 } // namespace
