@@ -1,0 +1,40 @@
+#pragma once
+// A new file that has no name until it is put in place. It is made without a name in the folder
+// of the name it will take (O_TMPFILE), so a process that ends before Commit, killed too, leaves
+// nothing behind. Commit links it in under a passing name and renames that over the file, which
+// is so replaced in one step. On a file system without unnamed files (FAT, some network shares)
+// the file has the passing name from the start and is removed again unless committed.
+#include <QFileDevice>
+#include <QString>
+
+namespace win {
+
+class UnnamedFile {
+public:
+    // Throws FileError naming the file and the system's reason when its folder takes no new file.
+    explicit UnnamedFile(QString fileName);
+    ~UnnamedFile(); // drops the file unless it was committed
+    UnnamedFile(const UnnamedFile &) = delete;
+    UnnamedFile &operator=(const UnnamedFile &) = delete;
+
+    // A path that opens this very file while this object holds it, for code that opens files by
+    // name only.
+    QString OpenPath() const;
+    // Throws FileError when the bytes cannot all be written (a full disk).
+    void Write(const QByteArray &bytes);
+    void SetPermissions(QFileDevice::Permissions permissions);
+    // Puts the file in place of the file named; throws FileError, and leaves the old file, when
+    // it cannot.
+    void Commit();
+    const QString &FileName() const { return fileName_; }
+
+private:
+    [[noreturn]] void Fail(int error) const;
+    void Drop();
+
+    QString fileName_;
+    QString passingName_; // only on a file system without unnamed files
+    int fd_ = -1;
+};
+
+} // namespace win
