@@ -1,5 +1,7 @@
 #include "data/databasefile.h"
 
+#include "platform/win/sysutils.h"
+
 void CheckProgramTables(const db::Connection &connection, const QStringList &tables)
 {
     const QStringList present = connection.GetTableNames();
@@ -33,6 +35,8 @@ QString FailureReason(const std::exception_ptr &failure)
         std::rethrow_exception(failure);
     } catch (const db::Error &error) {
         return error.Message();
+    } catch (const win::SilentAbort &) {
+        return QString(); // a rule that refused has shown its message
     } catch (const std::exception &error) {
         return QString::fromLocal8Bit(error.what());
     } catch (...) {

@@ -1,5 +1,6 @@
 // Storing and loading the details list: the current article's rows of the details table.
 #include "data/database.h"
+#include "data/databasefile.h"
 #include "details/detlist.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/win/sysutils.h"
@@ -129,7 +130,7 @@ void tDan::SaveToDatabase()
             details.Cancel();
         if (units.State() != db::DataSetState::Browse && units.Active())
             units.Cancel();
-        vcl::ShowMessage(LoadStr(msg::ErrModifyDetails));
+        vcl::ShowMessage(WithReason(LoadStr(msg::ErrModifyDetails), FailureReason(std::current_exception())));
         return;
     }
     DataBase->FBulkInsert = false;

@@ -246,7 +246,8 @@ TEST_F(ImportRun, AFailedStoreKeepsTheStoredRows)
     AddPanel(600, 400, 16, {0, 2000, 0});
     const auto list = ImportAndStore();
     EXPECT_EQ(list->Count(), 3);
-    EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to modify details table!"});
+    // The database's reason on a line of its own.
+    EXPECT_EQ(dialogs->Texts(), QStringList{"Failure to modify details table!\ninjected"});
     EXPECT_EQ(StoredRows(), QStringList{"1:500:1"});
     EXPECT_EQ(ArticleUid(), uid);
     EXPECT_EQ(DetailRows(), 1);
