@@ -2,6 +2,8 @@
 
 #include "platform/vcl/dialogs.h"
 #include "platform/win/paths.h"
+#include "platform/win/sysutils.h"
+#include "platform/win/unnamedfile.h"
 #include "settings/language.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
@@ -22,6 +24,18 @@ qint64 HolderPid(const win::ProcessLock &lock)
     return pid;
 }
 
+// Why the folder takes no new file (the databases' journals and every file the program replaces
+// are new files there), empty when it takes them.
+QString RefusesNewFiles(const QString &folder)
+{
+    try {
+        const win::UnnamedFile probe(folder + QStringLiteral("kortelo.lock"));
+    } catch (const win::FileError &error) {
+        return error.Reason();
+    }
+    return QString();
+}
+
 } // namespace
 
 std::unique_ptr<win::ProcessLock> LockDataFolder()
@@ -29,7 +43,10 @@ std::unique_ptr<win::ProcessLock> LockDataFolder()
     const QString folder = win::DataFolder();
     auto lock = std::make_unique<win::ProcessLock>(folder + QStringLiteral("kortelo.lock"));
     const win::ProcessLock::Result result = lock->TryLock();
-    if (result == win::ProcessLock::Result::Locked)
+    // A lock file left by an earlier run locks in a folder that has become read-only since: such
+    // a folder is refused as one where no lock file can be made.
+    const QString refusal = result == win::ProcessLock::Result::Locked ? RefusesNewFiles(folder) : lock->ErrorString();
+    if (result == win::ProcessLock::Result::Locked && refusal.isEmpty())
         return lock;
     // The refusal comes in the user's language.
     Settings.DataPath = folder;
@@ -38,6 +55,6 @@ std::unique_ptr<win::ProcessLock> LockDataFolder()
     if (result == win::ProcessLock::Result::HeldByOther)
         vcl::ShowError(FormatMsg(msg::ErrDataFolderInUse, {folder, HolderPid(*lock)}));
     else
-        vcl::ShowError(FormatMsg(msg::ErrDataFolderLock, {folder, lock->ErrorString()}));
+        vcl::ShowError(FormatMsg(msg::ErrDataFolderLock, {folder, refusal}));
     return nullptr;
 }

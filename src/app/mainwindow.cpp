@@ -580,16 +580,22 @@ void TForm1::FormClose()
 {
     if (!PostPendingEdits(true))
         throw win::SilentAbort();
-    // Failures to write the layout files are shown but do not keep the program from ending.
-    vcl::Guarded([this] { DBGrid3->SaveColumnsToFile(MainGridFileName()); });
-    vcl::Guarded([this] { SaveFormProperties(*this); });
+    if (facesDatabaseFailed_) {
+        // A start that failed used no settings: every file keeps what it held.
+        DataBase->SaveTitlesAtEnd = false;
+    } else {
+        // Failures to write the layout files are shown but do not keep the program from ending.
+        vcl::Guarded([this] { DBGrid3->SaveColumnsToFile(MainGridFileName()); });
+        vcl::Guarded([this] { SaveFormProperties(*this); });
+    }
     DataBase->ADOConnect.Close();
     FaceData->FaceConnect.Close();
 }
 
 void TForm1::FormDestroy()
 {
-    vcl::Guarded([] { SaveKdIniSettings(); });
+    if (!facesDatabaseFailed_)
+        vcl::Guarded([] { SaveKdIniSettings(); });
 }
 
 void TForm1::N53Click()

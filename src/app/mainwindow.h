@@ -56,7 +56,8 @@ public:
     void ConnectMainDatabase();
     void LoadDetailTypePickList();
     // Posts the pending edits, saves the layout files, closes both connections. A silent abort
-    // when the user chose to stay because a pending edit could not be saved.
+    // when the user chose to stay because a pending edit could not be saved. After a start that
+    // failed (faces.mdb) neither it nor FormDestroy saves anything.
     void FormClose() override;
     void FormDestroy();
     // The language switch of the creation step and of "Change language": help file and title.

@@ -62,7 +62,8 @@ TDataBase::~TDataBase()
         DataBase = nullptr;
     win::IgnoreFailure<win::AnyFailure>("the module goes whatever its last step met", [this] {
         try {
-            DataModuleDestroy();
+            if (SaveTitlesAtEnd)
+                DataModuleDestroy();
         } catch (const win::FileError &error) {
             vcl::ShowError(error.Message());
         }

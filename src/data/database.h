@@ -19,7 +19,7 @@ class TDataBase {
 public:
     // The details and the working record look up bands and materials in the other module's tables.
     explicit TDataBase(TFaceData &faceData);
-    ~TDataBase(); // runs DataModuleDestroy; a failure to write is shown, not thrown
+    ~TDataBase(); // runs DataModuleDestroy unless told not to; a failure to write is shown, not thrown
     TDataBase(const TDataBase &) = delete;
     TDataBase &operator=(const TDataBase &) = delete;
 
@@ -108,6 +108,8 @@ public:
 
     // While true the details rules of insert, after-insert and post do nothing.
     bool FBulkInsert = false;
+    // Cleared by a start that failed, which used no headings: columns.ini keeps what it held.
+    bool SaveTitlesAtEnd = true;
     // The highest FNum of the current article's details, found by the details before-insert rule.
     int MaxDetailNum = 0;
 

@@ -1,6 +1,7 @@
 #include "app/datafolderlock.h"
 #include "programfixture.h"
 #include "support/filesizelimit.h"
+#include "support/readonlyfolder.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -120,14 +121,6 @@ TEST_F(OneProgramPerDataFolder, AFolderWhereNoLockCanBeMadeRefusesTheStart)
              return std::shared_ptr<void>(nullptr, [&](void *) { QDir(lockFile).removeRecursively(); });
          },
          "Is a directory"},
-        {"read-only folder",
-         [&] {
-             QFile::setPermissions(dataFolder, QFile::ReadOwner | QFile::ExeOwner);
-             return std::shared_ptr<void>(nullptr, [&](void *) {
-                 QFile::setPermissions(dataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-             });
-         },
-         "Permission denied"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,15 +128,46 @@ TEST_F(OneProgramPerDataFolder, AFolderWhereNoLockCanBeMadeRefusesTheStart)
         dialogs->shown.clear();
         {
             const auto fault = c.fault();
-            // The superuser writes into a read-only folder: nothing to refuse there.
-            if (QFileInfo(dataFolder).isWritable() && c.reason == "Permission denied")
-                continue;
             EXPECT_EQ(LockDataFolder(), nullptr);
         }
         EXPECT_EQ(dialogs->Texts(),
                   QStringList{"Kortelo cannot start on the data folder " + dataFolder +
                               ": the folder cannot be locked against a second copy of the program.\n" + c.reason});
         // Nothing is held: the next start on a sound folder goes on.
+        EXPECT_NE(LockDataFolder(), nullptr);
+    }
+}
+
+// A read-only folder is refused with one message, whether a lock file an earlier run left is in
+// it or not: the databases and the files the program saves could not be written there. Nothing
+// in the folder changes.
+TEST_F(OneProgramPerDataFolder, AReadOnlyFolderIsRefusedAlsoWhenItHoldsALockFile)
+{
+    Install();
+    const QString lockFile = DataFile("kortelo.lock");
+    for (const bool leftLock : {false, true}) {
+        SCOPED_TRACE(leftLock ? "a lock file left" : "no lock file");
+        QFile::remove(lockFile);
+        if (leftLock) {
+            QFile file(lockFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("4242\n");
+        }
+        const QStringList files = QDir(dataFolder).entryList(QDir::Files | QDir::Hidden);
+        dialogs->shown.clear();
+        QString reason;
+        {
+            const testsupport::ReadOnlyFolder readOnly(dataFolder);
+            if (!readOnly.Closed())
+                GTEST_SKIP() << "nothing keeps this user from making files in a folder";
+            reason = readOnly.Reason();
+            EXPECT_EQ(LockDataFolder(), nullptr);
+        }
+        EXPECT_EQ(dialogs->Texts(),
+                  QStringList{"Kortelo cannot start on the data folder " + dataFolder +
+                              ": the folder cannot be locked against a second copy of the program.\n" + reason});
+        EXPECT_EQ(QDir(dataFolder).entryList(QDir::Files | QDir::Hidden), files);
+        // Nothing is held: the next start on the folder, writable again, goes on.
         EXPECT_NE(LockDataFolder(), nullptr);
     }
 }

@@ -217,6 +217,7 @@ TEST_F(StartUp, FacesDatabaseThatCannotBeOpenedEndsTheProgramWithoutOpeningTheOt
 {
     Install();
     Damage(facesPath);
+    const QByteArray settings = FileBytes(DataFile("kd.ini"));
     program = std::make_unique<TProgram>();
     QSignalSpy closed(Form1, &TForm1::Closed);
     EXPECT_EQ(program->Run(), 1); // not run: whoever started it is told
@@ -228,7 +229,10 @@ TEST_F(StartUp, FacesDatabaseThatCannotBeOpenedEndsTheProgramWithoutOpeningTheOt
     EXPECT_FALSE(DataBase->ADOConnect.Connected());
     EXPECT_FALSE(FaceData->FaceConnect.Connected());
     program.reset();
-    EXPECT_TRUE(QFile::exists(DataFile("kd.ini")));
+    // A start that failed saves nothing: the settings and layouts stay as they were.
+    EXPECT_EQ(FileBytes(DataFile("kd.ini")), settings);
+    for (const char *layout : {"maingrid.ini", "forms_properties.ini", "columns.ini"})
+        EXPECT_FALSE(QFile::exists(DataFile(layout))) << layout;
 }
 
 TEST_F(StartUp, ProgramDatabaseThatCannotBeOpenedLeavesTheWindowWithClosedTables)
