@@ -21,6 +21,7 @@ constexpr int FileHeaderSize = 32;
 constexpr int ColumnSize = 32;
 constexpr char ColumnListEnd = 0x0D;
 constexpr qint64 LongestHeader = 0xFFFF;
+constexpr char EndOfFile = 0x1A;
 
 // Text, number, float, date, logical: the types written as text; a memo's blocks live in
 // another file.
@@ -31,31 +32,51 @@ QString TypeName(char type)
     return type >= 0x20 && type < 0x7F ? QString(QLatin1Char(type)) : QStringLiteral("0x%1").arg(quint8(type), 2, 16, QLatin1Char('0'));
 }
 
-// What shapelib reported last; its calls run on the UI thread only.
-QString lastError;
+// What shapelib's last calls met; they run on the UI thread only. The system's reason for a
+// write it refused, and shapelib's own text, which gives none ("Failure writing DBF record 12.").
+QString writeFailure;
+QString libraryError;
+// The file of the table being opened: shapelib opens "<name>.dbf", then "<name>.DBF", of the
+// name it is given.
+QString openingTable;
+
+void ClearErrors()
+{
+    writeFailure.clear();
+    libraryError.clear();
+}
 
 DBFHandle Dbf(void *handle) { return static_cast<DBFHandle>(handle); }
 
 FILE *AsFile(SAFile file) { return reinterpret_cast<FILE *>(file); }
 
-QString WriteFailure() { return QStringLiteral("cannot write the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))); }
+QString SystemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 SAFile OpenFile(const char *name, const char *access)
 {
-    // shapelib asks for the name with ".dbf", then ".DBF"; the file may be spelled either way.
-    const QString matched = win::MatchFileCase(QFile::decodeName(name));
-    FILE *file = std::fopen(QFile::encodeName(matched).constData(), access);
-    // Only the table's own reason counts: shapelib also looks for a code page file beside it.
-    if (!file && matched.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive))
-        lastError = QString::fromLocal8Bit(std::strerror(errno));
+    const QString asked = QFile::decodeName(name);
+    // Besides the table shapelib looks for a code page file beside it, which may be missing.
+    const bool table = asked.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive);
+    FILE *file = std::fopen(QFile::encodeName(table ? openingTable : win::MatchFileCase(asked)).constData(), access);
+    if (!file && table)
+        libraryError = SystemReason();
     return reinterpret_cast<SAFile>(file);
+}
+
+// A seek writes what the stream holds of the record before: it fails as a write does.
+SAOffset SeekFile(SAFile file, SAOffset offset, int whence)
+{
+    const int result = std::fseek(AsFile(file), long(offset), whence);
+    if (result != 0)
+        writeFailure = SystemReason();
+    return SAOffset(result);
 }
 
 SAOffset WriteFile(void *data, SAOffset size, SAOffset count, SAFile file)
 {
     const SAOffset written = std::fwrite(data, size, count, AsFile(file));
     if (written != count)
-        lastError = WriteFailure();
+        writeFailure = SystemReason();
     return written;
 }
 
@@ -63,7 +84,7 @@ int FlushFile(SAFile file)
 {
     const int result = std::fflush(AsFile(file));
     if (result != 0)
-        lastError = WriteFailure();
+        writeFailure = SystemReason();
     return result;
 }
 
@@ -71,17 +92,18 @@ int CloseFile(SAFile file)
 {
     const int result = std::fclose(AsFile(file));
     if (result != 0)
-        lastError = WriteFailure();
+        writeFailure = SystemReason();
     return result;
 }
 
-void ReportError(const char *message) { lastError = QString::fromUtf8(message); }
+void ReportError(const char *message) { libraryError = QString::fromUtf8(message); }
 
 SAHooks Hooks()
 {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
     hooks.FOpen = OpenFile;
+    hooks.FSeek = SeekFile;
     hooks.FWrite = WriteFile;
     hooks.FFlush = FlushFile;
     hooks.FClose = CloseFile;
@@ -103,7 +125,7 @@ bool IsNumberColumn(DBFFieldType type) { return type == FTInteger || type == FTD
 
 } // namespace
 
-void CheckDbfTable(const QByteArray &header, qint64 fileSize, const QString &shownName)
+void CheckDbfTable(const QByteArray &header, qint64 fileSize, char lastByte, const QString &shownName)
 {
     const auto refuse = [&](const QString &reason) {
         throw win::FileError(FormatMsg(msg::ErrDbfRefused, {shownName, reason}));
@@ -130,8 +152,14 @@ void CheckDbfTable(const QByteArray &header, qint64 fileSize, const QString &sho
     }
     if (recordLength != widths + 1)
         refuse(FormatMsg(msg::DbfRecordLength, {recordLength, widths + 1}));
-    if (headerLength + qint64(records) * recordLength > fileSize)
+    const qint64 recordsEnd = headerLength + qint64(records) * recordLength;
+    if (recordsEnd > fileSize)
         refuse(FormatMsg(msg::DbfTooManyRecords, {qint64(records), recordLength, fileSize}));
+    // What an interrupted append leaves: rows the header does not count, which new rows would
+    // overwrite. Less than a row, the end-of-file mark among it, is no row.
+    const qint64 past = (fileSize - recordsEnd - (fileSize > recordsEnd && lastByte == EndOfFile ? 1 : 0)) / recordLength;
+    if (past > 0)
+        refuse(FormatMsg(msg::DbfRecordsPastCount, {qint64(records), past}));
 }
 
 TDbfTable::~TDbfTable()
@@ -149,44 +177,59 @@ void TDbfTable::Open(const QString &fileName, bool writable, const QString &show
     if (!file.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("cannot open the table: %1").arg(file.errorString()));
     const QByteArray header = file.read(LongestHeader);
+    char lastByte = 0;
+    if (file.size() > 0 && file.seek(file.size() - 1))
+        file.getChar(&lastByte);
     if (file.error() != QFileDevice::NoError)
         Fail(QStringLiteral("cannot open the table: %1").arg(file.errorString()));
-    CheckDbfTable(header, file.size(), fileName_);
+    CheckDbfTable(header, file.size(), lastByte, fileName_);
     file.close();
-    lastError.clear();
+    ClearErrors();
     SAHooks hooks = Hooks();
+    openingTable = file.fileName();
     handle_ = DBFOpenLL(QFile::encodeName(fileName).constData(), writable ? "rb+" : "rb", &hooks);
+    openingTable.clear();
     if (!handle_)
-        Fail(QStringLiteral("cannot open the table: %1").arg(lastError.isEmpty() ? QStringLiteral("not a dBASE table") : lastError));
+        Fail(QStringLiteral("cannot open the table: %1").arg(libraryError.isEmpty() ? QStringLiteral("not a dBASE table") : libraryError));
 }
 
 void TDbfTable::Close()
 {
     if (!handle_)
         return;
-    lastError.clear();
+    ClearErrors();
     DBFClose(Dbf(handle_));
     handle_ = nullptr;
-    if (!lastError.isEmpty())
-        Fail(lastError);
+    CheckCalls(true, QString());
 }
 
 int TDbfTable::RecordCount() const { return DBFGetRecordCount(Dbf(handle_)); }
 
-bool TDbfTable::IsDeleted(int row) const { return DBFIsRecordDeleted(Dbf(handle_), row); }
+// Reading a row first writes the row written before: a read may meet a refused write.
+bool TDbfTable::IsDeleted(int row) const
+{
+    ClearErrors();
+    const bool deleted = DBFIsRecordDeleted(Dbf(handle_), row);
+    CheckCalls(true, QString());
+    return deleted;
+}
 
 QString TDbfTable::ReadString(int row, const QString &column) const
 {
-    const char *text = DBFReadStringAttribute(Dbf(handle_), row, Column(column));
-    if (!text)
-        Fail(QStringLiteral("cannot read row %1").arg(row + 1));
+    const int field = Column(column);
+    ClearErrors();
+    const char *text = DBFReadStringAttribute(Dbf(handle_), row, field);
+    CheckCalls(text != nullptr, QStringLiteral("cannot read row %1").arg(row + 1));
     return win::FromAnsi(QByteArray(text));
 }
 
 int TDbfTable::ReadInteger(int row, const QString &column) const
 {
     const int field = Column(column);
-    return DBFIsAttributeNULL(Dbf(handle_), row, field) ? 0 : DBFReadIntegerAttribute(Dbf(handle_), row, field);
+    ClearErrors();
+    const int value = DBFIsAttributeNULL(Dbf(handle_), row, field) ? 0 : DBFReadIntegerAttribute(Dbf(handle_), row, field);
+    CheckCalls(true, QString());
+    return value;
 }
 
 int TDbfTable::MaxInteger(const QString &column) const
@@ -194,14 +237,16 @@ int TDbfTable::MaxInteger(const QString &column) const
     const int field = Column(column);
     int max = 0;
     bool found = false;
+    ClearErrors();
     for (int row = 0; row < RecordCount(); ++row) {
-        if (IsDeleted(row) || DBFIsAttributeNULL(Dbf(handle_), row, field))
+        if (DBFIsRecordDeleted(Dbf(handle_), row) || DBFIsAttributeNULL(Dbf(handle_), row, field))
             continue;
         const int value = DBFReadIntegerAttribute(Dbf(handle_), row, field);
         if (!found || value > max)
             max = value;
         found = true;
     }
+    CheckCalls(true, QString());
     return max;
 }
 
@@ -218,7 +263,7 @@ void TDbfTable::AppendRow(const TDbfRow &values)
         CheckValue(fields.last(), value);
     }
     const int row = RecordCount();
-    lastError.clear();
+    ClearErrors();
     for (qsizetype i = 0; i < values.size(); ++i) {
         const int field = fields[i];
         const QVariant &value = values[i].second;
@@ -228,8 +273,7 @@ void TDbfTable::AppendRow(const TDbfRow &values)
                                           win::ToAnsi(value.toString()).left(Width(field)).constData())
                 : DBFWriteIntegerAttribute(Dbf(handle_), row, field, value.toInt());
         changed_ = true;
-        if (!written || !lastError.isEmpty())
-            Fail(lastError.isEmpty() ? QStringLiteral("cannot write row %1").arg(row + 1) : lastError);
+        CheckCalls(written, QStringLiteral("cannot write row %1").arg(row + 1));
     }
 }
 
@@ -270,6 +314,15 @@ void TDbfTable::CheckValue(int field, const QVariant &value) const
     const qsizetype length = QString::number(number).size() + (decimals > 0 ? decimals + 1 : 0);
     if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max() || length > width)
         Fail(QStringLiteral("%1 does not fit the column %2").arg(number).arg(QLatin1String(name)));
+}
+
+void TDbfTable::CheckCalls(bool succeeded, const QString &what) const
+{
+    if (!writeFailure.isEmpty())
+        throw TDbfWriteError(QStringLiteral("Table \"%1\": cannot write the file: %2").arg(fileName_, writeFailure), fileName_,
+                             writeFailure);
+    if (!succeeded || !libraryError.isEmpty())
+        Fail(libraryError.isEmpty() ? what : libraryError);
 }
 
 void TDbfTable::Fail(const QString &what) const

@@ -2,21 +2,35 @@
 // Another program's dBASE table, opened in place through shapelib: its rows read as text and
 // whole numbers, new rows appended. Text is in the ANSI code page; file names match without
 // regard to case. Every failure raises win::FileError naming the table.
+#include "platform/win/sysutils.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <utility>
 
+// A write the system refused (a full disk): Reason() is the system's reason.
+class TDbfWriteError : public win::FileError {
+public:
+    TDbfWriteError(const QString &message, const QString &table, const QString &reason)
+        : win::FileError(message, reason), table_(table) {}
+    const QString &Table() const { return table_; }
+
+private:
+    QString table_;
+};
+
 // A new row: column names with a text or a whole number each.
 using TDbfRow = QList<std::pair<QString, QVariant>>;
 
 // Refuses a table whose header does not fit its file: a header cut short or without the end of
 // its column list, a column of a type other than text, number, date or logical, a record length
-// other than the columns' widths and the deletion mark, more records than the file holds.
-// header: the file's first bytes, the whole header where the file has it. Raises win::FileError
-// naming the table (shownName) and the reason.
-void CheckDbfTable(const QByteArray &header, qint64 fileSize, const QString &shownName);
+// other than the columns' widths and the deletion mark, more records than the file holds, or
+// whole records after those it counts (the end-of-file mark after them is allowed).
+// header: the file's first bytes, the whole header where the file has it; lastByte: the file's
+// last byte. Raises win::FileError naming the table (shownName) and the reason.
+void CheckDbfTable(const QByteArray &header, qint64 fileSize, char lastByte, const QString &shownName);
 
 class TDbfTable {
 public:
@@ -54,6 +68,9 @@ private:
     int Column(const QString &column) const;
     int Width(int field) const;
     void CheckValue(int field, const QVariant &value) const;
+    // Raises what shapelib's calls since ClearErrors met: TDbfWriteError for a write the system
+    // refused, else shapelib's own text, or `what` when a call failed without one.
+    void CheckCalls(bool succeeded, const QString &what) const;
     [[noreturn]] void Fail(const QString &what) const;
 
     void *handle_ = nullptr; // shapelib's DBFHandle

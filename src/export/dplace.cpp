@@ -7,6 +7,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/unnamedfile.h"
 #include "platform/win/x11windows.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
@@ -14,11 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -81,16 +78,20 @@ bool SameFile(const QString &a, const QString &b)
     return key(a).compare(key(b), Qt::CaseInsensitive) == 0;
 }
 
-// A table is written beside its place under a passing name and takes the place of the table
-// only when the export can finish: rows never go into an old table, and a failed export leaves
-// every table as it was. The copy starts from the table itself, or for a new part table from
-// 2D-Place's pattern; either is checked before anything is written.
+// A table that could not be written (a full disk): the export leaves every table as it was.
+[[noreturn]] void WriteFailed(const QString &table, const QString &reason)
+{
+    throw win::FileError(FormatMsg(msg::ErrDbfRefused, {table, FormatMsg(msg::DbfCannotWrite, {reason})}), reason);
+}
+
+// A table is written as an unnamed copy in its folder and takes the place of the table only
+// when the export can finish: rows never go into an old table, a failed export leaves every
+// table as it was, and an export that is killed leaves no copy behind. The copy starts from the
+// table itself, or for a new part table from 2D-Place's pattern; either is checked before
+// anything is written.
 class TTableCopy {
 public:
-    TTableCopy(const QString &fileName, const QString &source)
-        : fileName_(fileName),
-          work_(win::ExtractFilePath(fileName) + QLatin1Char('~') + QFileInfo(fileName).completeBaseName() +
-                QStringLiteral("-XXXXXX.dbf"))
+    TTableCopy(const QString &fileName, const QString &source) : fileName_(fileName), work_(fileName)
     {
         // A table changed in place must be one the user may write.
         QFile from(source);
@@ -98,24 +99,19 @@ public:
         const QByteArray bytes = read ? from.readAll() : QByteArray();
         if (!read || from.error() != QFileDevice::NoError)
             CopyFailed(source, from.errorString());
-        CheckDbfTable(bytes, bytes.size(), source);
-        if (!work_.open() || work_.write(bytes) != bytes.size() || !work_.flush())
-            CopyFailed(source, work_.errorString());
-        work_.close();
-        work_.setPermissions(QFileInfo::exists(fileName)
-                                 ? QFile::permissions(fileName)
-                                 : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                       QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        CheckDbfTable(bytes, bytes.size(), bytes.isEmpty() ? char(0) : bytes.back(), source);
+        try {
+            work_.Write(bytes);
+            work_.SetPermissions(QFileInfo::exists(fileName)
+                                     ? QFile::permissions(fileName)
+                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        } catch (const win::FileError &error) {
+            WriteFailed(fileName_, error.Reason());
+        }
     }
-    QString WorkFile() const { return work_.fileName(); }
-    void Commit()
-    {
-        // rename() replaces the old table in one step.
-        if (std::rename(QFile::encodeName(work_.fileName()).constData(), QFile::encodeName(fileName_).constData()) != 0)
-            throw win::FileError(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(fileName_, QString::fromLocal8Bit(std::strerror(errno))));
-        work_.setAutoRemove(false);
-    }
+    QString WorkFile() const { return work_.OpenPath(); }
+    void Commit() { work_.Commit(); }
 
 private:
     [[noreturn]] void CopyFailed(const QString &source, const QString &reason) const
@@ -126,7 +122,7 @@ private:
     }
 
     QString fileName_;
-    QTemporaryFile work_;
+    win::UnnamedFile work_;
 };
 
 // Whole millimetres, halves upward.
@@ -272,7 +268,7 @@ void Export2DPlace2dp(vcl::FileDialogOptions &dialog, bool wholeOrder)
     TTableCopy newBorders(borders, borders);
     TTableCopy newTypes(types, types);
     bool bordersChanged = false, typesChanged = false;
-    {
+    try {
         TDplaceExport dplace;
         dplace.FBorders.Open(newBorders.WorkFile(), true, borders);
         dplace.FTypes.Open(newTypes.WorkFile(), true, types);
@@ -284,6 +280,8 @@ void Export2DPlace2dp(vcl::FileDialogOptions &dialog, bool wholeOrder)
         dplace.FBorders.Close();
         bordersChanged = dplace.FBorders.Changed();
         typesChanged = dplace.FTypes.Changed();
+    } catch (const TDbfWriteError &error) {
+        WriteFailed(error.Table(), error.Reason());
     }
     if (bordersChanged)
         newBorders.Commit();

@@ -257,6 +257,8 @@ const std::vector<Entry> &EnglishEntries()
         E(DbfColumnType, "its column %s is of the type \"%s\", which the export does not write"),
         E(DbfRecordLength, "its records are %d bytes long, but its columns with the deletion mark take %d"),
         E(DbfTooManyRecords, "its header counts %d records of %d bytes, more than the file of %d bytes holds"),
+        E(DbfRecordsPastCount, "its header counts %d records, but the file holds %d more after them"),
+        E(DbfCannotWrite, "cannot write the file: %s"),
 
         E(ErrSawyerConnect, "Failure to connect to Sawyer 1.6 database: %s"),
         E(ErrSawyerMissingDb, "Failure to find the Sawyer 1.6 database file %s"),

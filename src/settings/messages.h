@@ -261,6 +261,8 @@ enum Id : int {
     DbfColumnType,
     DbfRecordLength,
     DbfTooManyRecords,
+    DbfRecordsPastCount,
+    DbfCannotWrite,
 
     // Sawyer export.
     ErrSawyerConnect,

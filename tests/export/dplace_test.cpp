@@ -9,9 +9,13 @@
 #include "settings/messages.h"
 #include "support/dbftables.h"
 #include "support/environment.h"
+#include "support/filesizelimit.h"
 
 #include <QDateTime>
 #include <QProcess>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 [[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -323,6 +327,15 @@ TEST_F(TwoDPlaceExport, DamagedTablesAreRefusedBeforeAnythingIsWritten)
         {"a header longer than the file", Borders(), [](const QString &f) { Patch(f, 8, 4000, 2); }, LoadStr(msg::DbfHeaderCut)},
         {"a pattern of rows it lacks", pattern, [](const QString &f) { Patch(f, 4, 5, 4); },
          FormatMsg(msg::DbfTooManyRecords, {5, 74, 354})},
+        // What an interrupted append leaves: new rows would overwrite "PVC", code 12.
+        {"a record past the count", Borders(), [](const QString &f) { Patch(f, 4, 2, 4); },
+         FormatMsg(msg::DbfRecordsPastCount, {2, 1})},
+        {"records past the count without the end mark", Borders(),
+         [](const QString &f) {
+             Patch(f, 4, 1, 4);
+             QFile::resize(f, 278);
+         },
+         FormatMsg(msg::DbfRecordsPastCount, {1, 2})},
     };
     for (const auto &c : cases) {
         Settings.Dlp.ExePath = testsupport::Make2DPlaceFolder(
@@ -401,6 +414,130 @@ TEST_F(TwoDPlaceExport, AProjectIn2DPlacesFolderNeverReplacesItsTables)
     EXPECT_EQ(Bytes(Types()), types);
     EXPECT_EQ(Bytes(Borders()), borders);
     EXPECT_EQ(Bytes(folder + "/Pattern/Group.DBF"), pattern);
+}
+
+// The check of a table's end: less than a record after the rows the header counts, the end-of-file
+// mark among it, is no row; a whole record is.
+TEST(DbfCheck, OnlyWholeRecordsPastTheCountAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("Borders.dbf");
+    testsupport::MakeDbf(file, testsupport::BordersColumns(), {{"abs 2", "255", "2", "9"}, {"PVC", "0", "1", "12"}});
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    const QByteArray table = read.readAll(); // 161 bytes of header, 2 records of 39, the end mark
+    ASSERT_EQ(table.size(), 240);
+    ASSERT_EQ(table.back(), '\x1A');
+    const QByteArray rows = table.left(239), record = table.mid(161, 39);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        qint64 past; // whole records refused, 0 when the table is taken
+    } cases[] = {
+        {"the end mark", table, 0},
+        {"no end mark", rows, 0},
+        {"part of a record", rows + record.left(38), 0},
+        {"part of a record and the end mark", rows + record.left(38) + '\x1A', 0},
+        {"the end mark and part of a record", table + record.left(37), 0},
+        {"a record", rows + record, 1},
+        {"a record and the end mark", rows + record + '\x1A', 1},
+        {"two records and a part", rows + record + record + record.left(5), 2},
+    };
+    for (const auto &c : cases) {
+        try {
+            CheckDbfTable(c.bytes, c.bytes.size(), c.bytes.back(), "Borders.dbf");
+            EXPECT_EQ(c.past, 0) << c.what;
+        } catch (const win::FileError &error) {
+            EXPECT_EQ(error.Message(), FormatMsg(msg::ErrDbfRefused, {"Borders.dbf", FormatMsg(msg::DbfRecordsPastCount, {2, c.past})}))
+                << c.what;
+        }
+    }
+}
+
+// A disk that runs full while the tables are written: the system's reason, no record number, and
+// every file as it was.
+TEST_F(TwoDPlaceExport, AFullDiskIsToldWithItsReasonAndLeavesEveryFileAsItWas)
+{
+    const QString old = Path("order12.dbf");
+    testsupport::MakeDbf(old, testsupport::PartColumns(), {{"OLD.1", "1", "1", "1", "0", "0", "0", "0", "0", "1"}});
+    const QByteArray oldBytes = Bytes(old), types = Bytes(Types()), borders = Bytes(Borders());
+    QStringList many;
+    for (int number = 10; number < 90; ++number)
+        many << Detail(10, number, 300 + number, 200, 1, 1, {2, 2, 3, 1}, "");
+    const struct {
+        const char *what;
+        std::function<void()> prepare;
+        rlim_t limit;
+    } cases[] = {
+        // The copy of the pattern (354 bytes) is the first file written.
+        {"copying the tables", [] {}, 300},
+        {"closing the part table", [] {}, 500},
+        // 83 rows of 74 bytes: the stream writes while rows are added.
+        {"adding rows", [&] { Change({}, many); }, 2000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        dialogs->shown.clear();
+        {
+            const testsupport::FileSizeLimit full(c.limit);
+            vcl::Guarded([&] { Export(Path("order12.2dp")); });
+        }
+        EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error),
+                  QStringList{"The table " + old + " cannot be used: cannot write the file: File too large.\nNothing was written."});
+        EXPECT_EQ(Bytes(old), oldBytes);
+        EXPECT_FALSE(QFile::exists(Path("order12.2dp")));
+        EXPECT_EQ(QDir(dir.path()).entryList({"*order12*"}, QDir::Files | QDir::Hidden), QStringList{"order12.dbf"});
+        EXPECT_EQ(Bytes(Types()), types);
+        EXPECT_EQ(Bytes(Borders()), borders);
+        EXPECT_EQ(QDir(folder + "/Sheets").entryList(QDir::Files | QDir::Hidden), (QStringList{"Borders.dbf", "Types.DBF"}));
+    }
+}
+
+// A clock that kills the process at its nth reading: the export reads the date once the copies
+// are open and again for each row it adds to 2D-Place's tables.
+class KillingClock : public win::ManualClock {
+public:
+    explicit KillingClock(int killAt) : killAt_(killAt) {}
+    qint64 NowMs() override
+    {
+        if (++readings_ == killAt_)
+            std::raise(SIGKILL);
+        return ManualClock::NowMs();
+    }
+
+private:
+    int killAt_;
+    int readings_ = 0;
+};
+
+TEST_F(TwoDPlaceExport, AKilledExportLeavesNoWorkCopies)
+{
+    const QString old = Path("order12.dbf");
+    testsupport::MakeDbf(old, testsupport::PartColumns(), {{"OLD.1", "1", "1", "1", "0", "0", "0", "0", "0", "1"}});
+    const QByteArray oldBytes = Bytes(old), types = Bytes(Types()), borders = Bytes(Borders());
+    const QStringList exportFolder = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const int killAt : {1, 3}) {
+        SCOPED_TRACE(killAt);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KillingClock killing(killAt);
+            killing.Advance(clock.NowMs());
+            win::SetClock(&killing);
+            win::IgnoreFailure<win::AnyFailure>("the child only ends", [&] { Export(Path("order12.2dp")); });
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the export ended before it was killed";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), exportFolder);
+        EXPECT_EQ(QDir(folder + "/Sheets").entryList(QDir::Files | QDir::Hidden), (QStringList{"Borders.dbf", "Types.DBF"}));
+        EXPECT_EQ(Bytes(old), oldBytes);
+        EXPECT_EQ(Bytes(Types()), types);
+        EXPECT_EQ(Bytes(Borders()), borders);
+    }
 }
 
 TEST_F(TwoDPlaceExport, TablesAreFoundWithoutRegardToCaseAndThroughWine)

@@ -247,6 +247,7 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::ErrPartTableIs2DPlaceTable, msg::ErrNotProgramDatabase,
                                       msg::ErrDbfRefused, msg::DbfHeaderCut, msg::DbfNoColumnEnd,
                                       msg::DbfColumnType, msg::DbfRecordLength, msg::DbfTooManyRecords,
+                                      msg::DbfRecordsPastCount, msg::DbfCannotWrite,
                                       msg::ErrDataFolderInUse, msg::ErrDbFileMissing,
                                       msg::ErrSawyerMissingDb, msg::ErrNoSolidForBands,
                                       msg::MsgCharactersReplaced, msg::MsgAcadBusy,
