@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 QByteArray Bytes(const QString &path)
