@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include "support/automationerrors.h"
 #include "support/environment.h"
@@ -501,10 +502,15 @@ TEST_F(HostWindowTest, MultileaderTextTakesTheStyleHeight)
     document->ModelSpace().Add(leader);
     leader->Ref().Put(QStringLiteral("TextString"), QStringLiteral("Base 600.1"));
     View().SetKind(ViewKind::Plan);
-    // Pixels of the picture that differ from the one without text.
+    // Pixels of the picture that differ from the one without text, in one framing: the person
+    // zoomed out once, so that texts of any height leave the view where it is.
     const QImage bare = [&] {
         leader->Ref().Put(QStringLiteral("TextString"), QString());
         window->RefreshAll();
+        View().Picture();
+        QWheelEvent zoomOut(QPointF(View().width() / 2.0, View().height() / 2.0), View().mapToGlobal(View().rect().center()),
+                            {}, {0, -360}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&View(), &zoomOut);
         const QImage picture = View().Picture();
         leader->Ref().Put(QStringLiteral("TextString"), QStringLiteral("Base 600.1"));
         return picture;
