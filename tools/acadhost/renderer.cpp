@@ -110,11 +110,11 @@ void AddTextBox(const TextBlock &block, const QFontMetricsF &metrics, acad::Box3
             continue;
         const QPointF start = block.LineStart(i, metrics);
         const double width = metrics.horizontalAdvance(block.lines[i]);
-        for (const QPointF corner : {start + QPointF(0, -metrics.ascent()), start + QPointF(width, -metrics.ascent()),
-                                     start + QPointF(0, metrics.descent()), start + QPointF(width, metrics.descent())})
-        {
-            const ax::Point3 p = block.World(corner);
-            box.Add({p, p});
+        for (const double x : {0.0, width}) {
+            for (const double y : {-metrics.ascent(), metrics.descent()}) {
+                const ax::Point3 p = block.World(start + QPointF(x, y));
+                box.Add({p, p});
+            }
         }
     }
 }
