@@ -52,9 +52,14 @@ QStringList CommandPane::Lines() const
 
 void CommandPane::SetPrompt(const QString &prompt)
 {
-    prompt_->setText(prompt.isEmpty() ? QString::fromLatin1(kIdlePrompt) : prompt);
+    ShowPrompt(prompt);
     if (!prompt.isEmpty())
         Append(prompt);
+}
+
+void CommandPane::ShowPrompt(const QString &prompt)
+{
+    prompt_->setText(prompt.isEmpty() ? QString::fromLatin1(kIdlePrompt) : prompt);
 }
 
 QString CommandPane::Prompt() const

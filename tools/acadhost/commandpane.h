@@ -16,7 +16,10 @@ public:
 
     void Append(const QString &line);
     QStringList Lines() const;
+    // A prompt of the window's user, also added to the history ("": none waits).
     void SetPrompt(const QString &prompt);
+    // The question a command of the command line waits at; its text is in the history already.
+    void ShowPrompt(const QString &prompt);
     QString Prompt() const;
     QLineEdit *Input() const { return input_; }
 

@@ -36,9 +36,9 @@ void DrawingView::SetKind(ViewKind kind)
 {
     if (document_) {
         // A view chosen from the menu is a step of its own for undo, as -VIEW would be.
-        document_->Changes().CloseStep(QStringLiteral("VIEW"));
+        document_->Changes().CommandStarts(QStringLiteral("VIEW"));
         document_->SetView(ViewMatrix(kind));
-        document_->Changes().CloseStep();
+        document_->Changes().CommandEnds();
     }
     projection_.SetKind(kind);
     fitted_ = false;

@@ -55,6 +55,7 @@ bool HostSession::Start(const QString &drawing, QString &error)
     if (!drawing.isEmpty())
         window_->OpenDrawing(drawing, true);
     QObject::connect(server_.get(), &ax::RemoteServer::CallServed, window_.get(), &HostWindow::CallServed);
+    QObject::connect(server_.get(), &ax::RemoteServer::ClientGone, window_.get(), &HostWindow::ClientGone);
     // Whoever started the host learns when the picture of a large drawing is complete.
     QObject::connect(window_.get(), &HostWindow::Shaded, [](int count) {
         std::printf("shaded %d solids\n", count);

@@ -13,6 +13,7 @@
 #include "platform/acad/drawingfile.h"
 #include "platform/acad/entity.h"
 #include "platform/acad/stepfile.h"
+#include "platform/win/paths.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -152,9 +153,9 @@ void HostWindow::SetMLeaderTextHeight(double height)
     const auto document = app_->ActiveDocument();
     if (!document || !acad::IsTextHeight(height))
         return;
-    document->Changes().CloseStep(QStringLiteral("MLEADERSTYLE"));
+    document->Changes().CommandStarts(QStringLiteral("MLEADERSTYLE"));
     document->SetMLeaderTextHeight(height);
-    document->Changes().CloseStep();
+    document->Changes().CommandEnds();
     pane_->Append(tr("Multileader text height %1").arg(height));
     RefreshAll();
 }
@@ -178,6 +179,7 @@ bool HostWindow::OpenDrawing(const QString &path, bool quiet)
     }
     // A model is only read: saving asks for a drawing file.
     if (model) {
+        models_.insert(document.get(), QFileInfo(path).absoluteFilePath());
         pane_->Append(summary.Text(QFileInfo(path).fileName()));
     } else {
         files_.insert(document.get(), QFileInfo(path).absoluteFilePath());
@@ -215,8 +217,12 @@ bool HostWindow::SaveDrawing(const QString &path)
         QMessageBox::warning(this, windowTitle(), text);
         return false;
     }
+    // The drawing lives in that file now: its name, the title and the next question say so.
     files_.insert(document.get(), QFileInfo(path).absoluteFilePath());
+    models_.remove(document.get());
+    document->SetName(QFileInfo(path).fileName());
     document->Changes().SetSaved();
+    setWindowTitle(app_->Caption());
     pane_->Append(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
@@ -260,7 +266,7 @@ void HostWindow::OpenFromMenu()
 {
     if (!MayReplace())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open drawing"), QString(), QString::fromLatin1(kOpenFilter));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open drawing"), DialogFolder(), QString::fromLatin1(kOpenFilter));
     if (path.isEmpty() || !MayDiscard())
         return;
     const auto previous = app_->ActiveDocument();
@@ -273,6 +279,7 @@ void HostWindow::Replaced(const std::shared_ptr<acad::Document> &previous)
 {
     if (previous && previous != app_->ActiveDocument() && app_->Documents().contains(previous)) {
         files_.remove(previous.get());
+        models_.remove(previous.get());
         app_->CloseDocument(previous);
     }
     RefreshAll();
@@ -281,8 +288,9 @@ void HostWindow::Replaced(const std::shared_ptr<acad::Document> &previous)
 
 void HostWindow::Undo()
 {
+    // While a question waits, U would be taken as its answer.
     const auto document = app_->ActiveDocument();
-    if (document && !user_->Waiting())
+    if (document && !user_->Waiting() && !line_->Asking())
         document->SendCommand(QStringLiteral("_u "));
 }
 
@@ -290,6 +298,16 @@ QString HostWindow::DrawingFile() const
 {
     const auto document = app_->ActiveDocument();
     return document ? files_.value(document.get()) : QString();
+}
+
+QString HostWindow::DialogFolder() const
+{
+    const auto document = app_->ActiveDocument();
+    const QString file = document ? files_.value(document.get(), models_.value(document.get())) : QString();
+    if (!file.isEmpty())
+        return QFileInfo(file).absolutePath();
+    const QString documents = win::DocumentsFolder();
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 bool HostWindow::Save()
@@ -305,7 +323,8 @@ bool HostWindow::SaveAs()
         return false;
     // A model is offered under its own name as a drawing file.
     const QString suggested = QFileInfo(document->Name()).completeBaseName() + QStringLiteral(".json");
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save drawing"), suggested, QString::fromLatin1(kFilter));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save drawing"), QDir(DialogFolder()).filePath(suggested),
+                                                      QString::fromLatin1(kFilter));
     return !path.isEmpty() && SaveDrawing(path);
 }
 
@@ -313,6 +332,13 @@ void HostWindow::CallServed()
 {
     ++callsServed_;
     ScheduleRefresh();
+}
+
+void HostWindow::ClientGone(quint64 client)
+{
+    for (const auto &document : app_->Documents())
+        if (document->EndUndoMarksOf(client))
+            pane_->Append(tr("A program went away inside its undo group; the group ends here."));
 }
 
 void HostWindow::ScheduleRefresh()
@@ -369,6 +395,9 @@ void HostWindow::ShowLineOutput()
     const QStringList &errors = line_->Errors();
     for (; errorsShown_ < errors.size(); ++errorsShown_)
         pane_->Append(errors[errorsShown_]);
+    // The window's user's own prompt shows while it waits.
+    if (!user_->Waiting())
+        pane_->ShowPrompt(line_->Prompt());
 }
 
 void HostWindow::Typed(const QString &text)

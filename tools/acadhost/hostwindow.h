@@ -46,10 +46,14 @@ public:
     // File > New and File > Open: the drawing shown is replaced once MayDiscard agrees.
     void NewDrawing();
     void OpenFromMenu();
-    // Edit > Undo: U on the command line, unless a prompt waits for an answer.
+    // Edit > Undo: U on the command line, unless a question waits for an answer (a prompt of the
+    // window's user or of a command of the command line).
     void Undo();
     // The file Save writes the active drawing to; empty for a new drawing or a model.
     QString DrawingFile() const;
+    // Where File > Open and Save as start: the folder of the drawing's file or model, else (a new
+    // drawing) the user's documents folder.
+    QString DialogFolder() const;
 
     // Format > Multileader style: the text height of the drawing's multileader style.
     void SetMLeaderTextHeight(double height);
@@ -66,6 +70,9 @@ public:
     void ScheduleRefresh();
     // A program's call was served: counted in the status bar, the drawing shown soon.
     void CallServed();
+    // A program went away (ended, died, dropped): the undo groups it left open end, so that U
+    // works again and takes back what it did as one step.
+    void ClientGone(quint64 client);
 
     acad::Application &App() const { return *app_; }
     acad::CommandLine &Line() const { return *line_; }
@@ -101,6 +108,7 @@ private:
     std::shared_ptr<acad::Document> shown_;
     QAction *planView_ = nullptr, *isoView_ = nullptr;
     QHash<const acad::Document *, QString> files_;
+    QHash<const acad::Document *, QString> models_; // the STEP file a drawing was read from
     int historyShown_ = 0, errorsShown_ = 0;
     QTimer refreshTimer_;
     QElapsedTimer refreshWaiting_; // since the first change the picture does not show yet

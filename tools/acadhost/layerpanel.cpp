@@ -66,8 +66,9 @@ void LayerPanel::Toggled(QTableWidgetItem *item)
         return;
     acad::Layer &layer = *layers[item->row()];
     const bool on = item->checkState() == Qt::Checked;
-    // A switch is a step of its own for undo, as a command would be.
-    document_->Changes().CloseStep(QStringLiteral("LAYER"));
+    // A switch is a step of its own for undo, as a command would be, and inside a program's
+    // undo group part of that group.
+    document_->Changes().CommandStarts(QStringLiteral("LAYER"));
     try {
         switch (item->column()) {
         case kOn: layer.SetLayerOn(on); break;
@@ -78,7 +79,7 @@ void LayerPanel::Toggled(QTableWidgetItem *item)
     } catch (const ax::AutomationError &e) {
         emit Refused(e.Text());
     }
-    document_->Changes().CloseStep();
+    document_->Changes().CommandEnds();
     Refresh();
     emit Changed();
 }

@@ -7,10 +7,12 @@
 #include "platform/acad/entities.h"
 #include "platform/acad/mtextcodes.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace acadhost {
 
@@ -30,6 +32,91 @@ QColor Shaded(const QColor &base, double light)
 QColor Lighter(const QColor &base)
 {
     return QColor::fromRgbF(0.5 + base.redF() / 2, 0.5 + base.greenF() / 2, 0.5 + base.blueF() / 2);
+}
+
+// Text is laid out in a font this many pixels large and scaled into the drawing.
+constexpr double kFontPixels = 100;
+
+QFont TextFont()
+{
+    QFont font;
+    font.setPixelSize(int(kFontPixels));
+    return font;
+}
+
+// Lines of text in their own plane (x along the baseline, y up), `height` world units high (the
+// cap height, about 0.7 of the font size): hanging from `at` or standing on it, and ending at it
+// instead of starting there.
+struct TextBlock {
+    QStringList lines;
+    ax::Point3 at{}, xdir{1, 0, 0}, ydir{0, 1, 0};
+    double height = 0;
+    bool fromTop = false;
+    bool endsAt = false;
+
+    // World units per font pixel.
+    double Scale() const { return height / (0.7 * kFontPixels); }
+    // Where line i's baseline starts, in font pixels of the block's frame (y down).
+    QPointF LineStart(int i, const QFontMetricsF &metrics) const
+    {
+        // Baselines 1.667 heights apart.
+        const double step = 1.667 * 0.7 * kFontPixels;
+        const double x = endsAt ? -metrics.horizontalAdvance(lines[i]) : 0;
+        return {x, fromTop ? kFontPixels * 0.7 + i * step : i * step};
+    }
+    // The world point of a point of the block's frame.
+    ax::Point3 World(QPointF p) const
+    {
+        return Plus(at, Plus(acad::Times(xdir, p.x() * Scale()), acad::Times(ydir, -p.y() * Scale())));
+    }
+};
+
+// The text a text, multiline text or multileader shows in the drawing; none for other entities.
+std::optional<TextBlock> TextOf(const acad::Entity &entity)
+{
+    TextBlock block;
+    if (const auto *text = dynamic_cast<const acad::TextEntity *>(&entity)) {
+        // A multiline text hangs from its insertion point; a text stands on it.
+        const bool multiline = text->EntityType() == acad::kMText;
+        acad::TextAxes(text->Normal(), text->Rotation(), block.xdir, block.ydir);
+        block.lines = multiline ? acad::MTextLines(text->TextString()) : QStringList{text->TextString()};
+        block.at = text->InsertionPoint();
+        block.height = text->Height();
+        block.fromTop = multiline;
+        return block;
+    }
+    if (const auto *leader = dynamic_cast<const acad::MLeader *>(&entity)) {
+        if (leader->Vertices().isEmpty())
+            return std::nullopt;
+        // In the leader's plane, at the style's height, beside the landing on the side the dogleg
+        // points to, the first line's middle level with it.
+        acad::TextAxes(leader->Normal(), 0, block.xdir, block.ydir);
+        const double h = leader->TextHeight();
+        block.endsAt = acad::Dot(leader->DoglegDirection(), block.xdir) < 0;
+        const ax::Point3 gap = acad::Times(block.xdir, block.endsAt ? -h / 4 : h / 4);
+        block.at = Plus(Plus(leader->Vertices().last(), gap), acad::Times(block.ydir, -h / 2));
+        block.lines = acad::MTextLines(leader->TextString());
+        block.height = h;
+        return block;
+    }
+    return std::nullopt;
+}
+
+// Adds the corners of what the block's lines cover to `box`.
+void AddTextBox(const TextBlock &block, const QFontMetricsF &metrics, acad::Box3 &box)
+{
+    for (int i = 0; i < block.lines.size(); ++i) {
+        if (block.lines[i].isEmpty())
+            continue;
+        const QPointF start = block.LineStart(i, metrics);
+        const double width = metrics.horizontalAdvance(block.lines[i]);
+        for (const double x : {0.0, width}) {
+            for (const double y : {-metrics.ascent(), metrics.descent()}) {
+                const ax::Point3 p = block.World(start + QPointF(x, y));
+                box.Add({p, p});
+            }
+        }
+    }
 }
 
 } // namespace
@@ -125,6 +212,7 @@ acad::Box3 Renderer::Extents(const acad::Document &document)
 {
     acad::Box3 box{{1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
     bool any = false;
+    const QFontMetricsF metrics(TextFont());
     for (const auto &entity : document.ModelSpace().Entities()) {
         if (entity->IsErased() || !IsVisible(document, *entity))
             continue;
@@ -135,6 +223,9 @@ acad::Box3 Renderer::Extents(const acad::Document &document)
             continue; // a box the geometry cannot give leaves the entity out of the extents
         }
         box.Add(b);
+        // Texts as the picture shows them, a multileader's text beside its landing.
+        if (const auto text = TextOf(*entity))
+            AddTextBox(*text, metrics, box);
         any = true;
     }
     if (!any)
@@ -277,61 +368,42 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
     QImage picture = raster.image;
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    // Text in its own plane: local x along the baseline, y up, `height` world units high.
-    // `endsAt`: the lines end at the point instead of starting there.
-    auto drawText = [&](const QStringList &lines, const ax::Point3 &at, const ax::Point3 &xdir, const ax::Point3 &ydir,
-                        double height, bool fromTop, const QColor &color, bool endsAt = false) {
-        if (height * projection.Scale() < 2)
+    painter.setFont(TextFont());
+    const QFontMetricsF metrics(TextFont());
+    auto drawText = [&](const TextBlock &block, const QColor &color) {
+        if (block.height * projection.Scale() < 2)
             return; // too small to read
-        const QPointF o = screen(at), ex = screen(Plus(at, xdir)) - o, ey = screen(Plus(at, ydir)) - o;
-        constexpr double kFontPixels = 100;
-        const double k = height / (0.7 * kFontPixels); // the cap height is about 0.7 of the font size
+        const QPointF o = screen(block.at), ex = screen(Plus(block.at, block.xdir)) - o, ey = screen(Plus(block.at, block.ydir)) - o;
+        const double k = block.Scale();
         painter.setTransform(QTransform(ex.x() * k, ex.y() * k, -ey.x() * k, -ey.y() * k, o.x(), o.y()));
-        QFont font;
-        font.setPixelSize(int(kFontPixels));
-        painter.setFont(font);
         painter.setPen(color);
-        const double step = 1.667 / 0.7 * kFontPixels;
-        for (int i = 0; i < lines.size(); ++i) {
-            const double x = endsAt ? -painter.fontMetrics().horizontalAdvance(lines[i]) : 0;
-            painter.drawText(QPointF(x, fromTop ? kFontPixels * 0.7 + i * step : i * step), lines[i]);
-        }
+        for (int i = 0; i < block.lines.size(); ++i)
+            painter.drawText(block.LineStart(i, metrics), block.lines[i]);
         painter.resetTransform();
     };
     for (const auto &entity : std::as_const(drawn_)) {
         QColor color = ScreenColor(document, entity->Color(), entity->LayerName());
         if (options.highlighted.contains(entity->Handle()))
             color = Lighter(color);
-        ax::Point3 xdir{1, 0, 0}, ydir{0, 1, 0};
-        if (const auto *text = dynamic_cast<const acad::TextEntity *>(entity.get())) {
-            // A multiline text hangs from its insertion point; a text stands on it.
-            const bool multiline = text->EntityType() == acad::kMText;
-            acad::TextAxes(text->Normal(), text->Rotation(), xdir, ydir);
-            drawText(multiline ? acad::MTextLines(text->TextString()) : QStringList{text->TextString()}, text->InsertionPoint(),
-                     xdir, ydir, text->Height(), multiline, color);
-        } else if (const auto *leader = dynamic_cast<const acad::MLeader *>(entity.get())) {
-            if (!leader->Vertices().isEmpty()) {
-                // In the leader's plane, at the style's height, beside the landing on the side the
-                // dogleg points to, the first line's middle level with it.
-                acad::TextAxes(leader->Normal(), 0, xdir, ydir);
-                const double h = leader->TextHeight();
-                const bool leftward = acad::Dot(leader->DoglegDirection(), xdir) < 0;
-                const ax::Point3 gap = acad::Times(xdir, leftward ? -h / 4 : h / 4);
-                const ax::Point3 at = Plus(Plus(leader->Vertices().last(), gap), acad::Times(ydir, -h / 2));
-                drawText(acad::MTextLines(leader->TextString()), at, xdir, ydir, h, false, color, leftward);
-            }
+        if (const auto text = TextOf(*entity)) {
+            drawText(*text, color);
         } else if (const auto *table = dynamic_cast<const acad::Table *>(entity.get())) {
             auto place = [table](double u, double v) { return acad::TransformPoint(table->Placement(), {u, v, 0}); };
-            xdir = Normalized(acad::TransformVector(table->Placement(), {1, 0, 0}));
-            ydir = Normalized(acad::TransformVector(table->Placement(), {0, 1, 0}));
+            TextBlock cellText;
+            cellText.xdir = Normalized(acad::TransformVector(table->Placement(), {1, 0, 0}));
+            cellText.ydir = Normalized(acad::TransformVector(table->Placement(), {0, 1, 0}));
             double v = 0;
             for (int r = 0; r < table->Rows(); ++r) {
                 double u = 0;
                 const double h = table->RowHeight(r);
                 for (int c = 0; c < table->Columns(); ++c) {
                     const QString cell = table->CellText(r, c);
-                    if (!cell.isEmpty())
-                        drawText(acad::MTextLines(cell), place(u + h * 0.2, -(v + h * 0.7)), xdir, ydir, h * 0.35, false, color);
+                    if (!cell.isEmpty()) {
+                        cellText.lines = acad::MTextLines(cell);
+                        cellText.at = place(u + h * 0.2, -(v + h * 0.7));
+                        cellText.height = h * 0.35;
+                        drawText(cellText, color);
+                    }
                     u += table->ColumnWidth(c);
                 }
                 v += h;

@@ -53,7 +53,8 @@ public:
     // meets it (crossing).
     QStringList InRectangle(const QRectF &rectangle, bool crossing) const;
 
-    // The world box of the visible entities of model space; a unit box when there are none.
+    // The world box of the visible entities of model space, texts as they are drawn; a unit box
+    // when there are none.
     static acad::Box3 Extents(const acad::Document &document);
 
     static QColor Background() { return QColor(33, 40, 48); }

@@ -66,6 +66,11 @@ bool CommandLine::IsBusy()
     return active_ || leftOpen_ || pending_.trimmed().startsWith(QLatin1Char('('));
 }
 
+QString CommandLine::Prompt() const
+{
+    return active_ ? active_->Prompt() : QString();
+}
+
 void CommandLine::AwaitUser()
 {
     const int polls = User().PollsBeforeAnswer();

@@ -40,6 +40,10 @@ public:
 
     // The user presses Escape in the drawing program's window: the running command ends.
     void Escape();
+    // A running command waits for its next answer, and the question it asks ("" when the
+    // window's user is asked instead).
+    bool Asking() const { return active_ != nullptr; }
+    QString Prompt() const;
 
     // Input kept because it does not yet form a whole expression or word.
     const QString &Pending() const { return pending_; }

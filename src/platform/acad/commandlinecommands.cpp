@@ -22,6 +22,7 @@ class UcsCommand : public LineCommand {
 public:
     using LineCommand::LineCommand;
     QString Name() const override { return QStringLiteral("UCS"); }
+    QString Prompt() const override { return QStringLiteral("Enter an option [World] <World>:"); }
     bool Start() override { return false; }
     bool Input(const QString &input) override
     {
@@ -39,6 +40,7 @@ class ViewCommand : public LineCommand {
 public:
     using LineCommand::LineCommand;
     QString Name() const override { return QStringLiteral("-VIEW"); }
+    QString Prompt() const override { return QStringLiteral("Enter an option [Top/SEiso]:"); }
     bool Start() override { return false; }
     bool Input(const QString &input) override
     {
@@ -58,6 +60,10 @@ class MLeaderStyleCommand : public LineCommand {
 public:
     using LineCommand::LineCommand;
     QString Name() const override { return QStringLiteral("MLEADERSTYLE"); }
+    QString Prompt() const override
+    {
+        return QStringLiteral("Text height of multileaders <%1>:").arg(line_.CurrentDocument().MLeaderTextHeight());
+    }
     bool Start() override { return false; }
     bool Input(const QString &input) override
     {
@@ -79,6 +85,7 @@ class SelectCommand : public LineCommand {
 public:
     using LineCommand::LineCommand;
     QString Name() const override { return QStringLiteral("SELECT"); }
+    QString Prompt() const override { return {}; }
     bool Start() override
     {
         line_.AwaitUser();
@@ -98,6 +105,7 @@ class ResumeCommand : public LineCommand {
 public:
     using LineCommand::LineCommand;
     QString Name() const override { return QStringLiteral("RESUME"); }
+    QString Prompt() const override { return {}; }
     bool Start() override
     {
         line_.Report(QStringLiteral("RESUME"));
@@ -113,6 +121,17 @@ public:
     using LineCommand::LineCommand;
     QString Name() const override { return QStringLiteral("SOLIDEDIT"); }
     bool Start() override { return false; }
+
+    QString Prompt() const override
+    {
+        switch (state_) {
+        case State::Main: return QStringLiteral("Enter a solids editing option [Face/eXit] <eXit>:");
+        case State::FaceMenu: return QStringLiteral("Enter a face editing option [coLor/eXit] <eXit>:");
+        case State::SelectFaces: return QStringLiteral("Select faces or [Undo/Remove]:");
+        case State::Color: return QStringLiteral("Enter new color <BYLAYER>:");
+        }
+        return {};
+    }
 
     bool Input(const QString &input) override
     {
@@ -152,7 +171,7 @@ public:
         if (state_ != State::SelectFaces)
             return LineCommand::Pause();
         line_.AwaitUser();
-        const FacePick pick = line_.User().PickFace(QStringLiteral("Select faces or [Undo/Remove]:"));
+        const FacePick pick = line_.User().PickFace(Prompt());
         // Enter picks nothing; the selection ends with the next Enter given by the caller.
         if (pick.handle.isEmpty())
             return false;
@@ -207,13 +226,14 @@ class UndoCommand : public LineCommand {
 public:
     UndoCommand(CommandLine &line, bool ask) : LineCommand(line), ask_(ask) {}
     QString Name() const override { return ask_ ? QStringLiteral("UNDO") : QStringLiteral("U"); }
+    QString Prompt() const override { return QStringLiteral("Enter the number of operations to undo <1>:"); }
     bool Start() override
     {
         if (!ask_) {
             TakeBack(1);
             return true;
         }
-        line_.Report(QStringLiteral("Enter the number of operations to undo <1>:"));
+        line_.Report(Prompt());
         return false;
     }
     bool Input(const QString &input) override

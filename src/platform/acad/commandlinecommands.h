@@ -34,6 +34,8 @@ public:
     virtual bool Input(const QString &input) = 0;
     // The user answers the current prompt in the window. True when the command has ended.
     virtual bool Pause();
+    // The question the command waits at for its next answer ("" when the window asks it).
+    virtual QString Prompt() const = 0;
 
 protected:
     CommandLine &line_;

@@ -5,6 +5,7 @@
 #include "platform/acad/entity.h"
 #include "platform/acad/errors.h"
 #include "platform/acad/vector3.h"
+#include "platform/automation/remote.h"
 
 #include <algorithm>
 #include <cmath>
@@ -250,9 +251,9 @@ void Document::MarkLastSentWaited()
         sent_.last().waited = true;
 }
 
-void Document::EndUndoMark()
+void Document::EndUndoMark(quint64 client)
 {
-    if (!changes_.EndGroup())
+    if (!changes_.EndGroup(client))
         ++unmatchedUndoEnds_;
     else if (changes_.GroupDepth() == 0)
         ++undoGroups_;
@@ -319,12 +320,12 @@ bool Document::InvokeMember(CallKind kind, const QString &member, QVariantList &
         })
         .Method("StartUndoMark", [](Document &self, QVariantList &a) {
             ax::RequireArgs(a, 0, 0);
-            self.StartUndoMark();
+            self.StartUndoMark(ax::CallingClient());
             return QVariant();
         })
         .Method("EndUndoMark", [](Document &self, QVariantList &a) {
             ax::RequireArgs(a, 0, 0);
-            self.EndUndoMark();
+            self.EndUndoMark(ax::CallingClient());
             return QVariant();
         });
     return table.Invoke(*this, kind, member, args, result);

@@ -101,9 +101,14 @@ public:
     // Errors a command processor let through; SendCommand never raises them.
     const QStringList &CommandErrors() const { return commandErrors_; }
 
-    void StartUndoMark() { changes_.StartGroup(); }
-    void EndUndoMark();
+    // Undo marks belong to the program that set them: `client` is its connection (0 in this
+    // process), as ax::CallingClient gives it.
+    void StartUndoMark(quint64 client = 0) { changes_.StartGroup(client); }
+    void EndUndoMark(quint64 client = 0);
+    // The client went away: its open groups end; false when it had none.
+    bool EndUndoMarksOf(quint64 client) { return changes_.EndGroupsOf(client); }
     int UndoDepth() const { return changes_.GroupDepth(); }
+    // Groups the programs closed themselves.
     int UndoGroups() const { return undoGroups_; }
     // EndUndoMark calls without an open group (the drawing program ignores them).
     int UnmatchedUndoEnds() const { return unmatchedUndoEnds_; }

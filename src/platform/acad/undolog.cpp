@@ -9,19 +9,38 @@ const QString kGroupStep = QStringLiteral("GROUP");
 const QString kProgramStep = QStringLiteral("changes from a program");
 } // namespace
 
-void UndoLog::StartGroup()
+void UndoLog::StartGroup(quint64 owner)
 {
+    ++depthOf_[owner];
     if (depth_++ == 0)
         CloseStep(kGroupStep);
 }
 
-bool UndoLog::EndGroup()
+bool UndoLog::EndGroup(quint64 owner)
 {
-    if (depth_ == 0)
+    const auto it = depthOf_.find(owner);
+    if (it == depthOf_.end())
         return false;
-    if (--depth_ == 0)
-        CloseStep();
+    if (--*it == 0)
+        depthOf_.erase(it);
+    GroupsEnded(1);
     return true;
+}
+
+bool UndoLog::EndGroupsOf(quint64 owner)
+{
+    const int open = depthOf_.take(owner);
+    if (open == 0)
+        return false;
+    GroupsEnded(open);
+    return true;
+}
+
+void UndoLog::GroupsEnded(int count)
+{
+    depth_ -= count;
+    if (depth_ == 0)
+        CloseStep();
 }
 
 void UndoLog::CommandStarts(const QString &name)

@@ -1,7 +1,9 @@
 #pragma once
 // What U and UNDO take back: a drawing's changes in steps. A step is an undo group that a
 // program opens (StartUndoMark .. EndUndoMark, nested marks belonging to the outermost), one
-// command of the command line, or, between those, the changes programs make on their own. Each
+// command of the command line or action in the host's window, or, between those, the changes
+// programs make on their own. Groups belong to the program that opened them (its owner id), so
+// the groups of a program that went away can be ended without touching another's. Each
 // change keeps how to put the drawing back; an object's state is kept once per step, before its
 // first change, so recording costs one copy per object and step whatever the number of changes.
 #include <QHash>
@@ -17,15 +19,19 @@ namespace acad {
 
 class UndoLog {
 public:
-    void StartGroup();
-    // False when no group is open (the drawing program ignores such an end).
-    bool EndGroup();
+    // `owner`: who opens and ends the group (a program's connection; 0 in this process).
+    void StartGroup(quint64 owner = 0);
+    // False when the owner has no group open (the drawing program ignores such an end).
+    bool EndGroup(quint64 owner = 0);
+    // Ends every group the owner still has open (the program went away); false when it had none.
+    // The step stays whole, one step for U.
+    bool EndGroupsOf(quint64 owner);
+    // Groups open, of all owners.
     int GroupDepth() const { return depth_; }
-    // A command of the command line starts or ends; inside a group it is part of the group.
+    // A command of the command line or an action in the host's window starts or ends; while a
+    // group is open it is part of the group.
     void CommandStarts(const QString &name);
     void CommandEnds();
-    // The next change starts a step of its own (an action in the host's window).
-    void CloseStep(const QString &nextName = {});
 
     // Records a change of `object` (nullptr: a change that is always recorded, an erase). The
     // revert is made by `makeRevert` only when the object has not been kept in this step yet.
@@ -85,11 +91,15 @@ private:
         QHash<const void *, std::size_t> added;
     };
     Step &Collecting();
+    // The next change starts a step of its own.
+    void CloseStep(const QString &nextName = {});
+    void GroupsEnded(int count);
 
     std::vector<Step> steps_;
     bool collecting_ = false;
     QString nextName_;
     int depth_ = 0;
+    QHash<quint64, int> depthOf_; // open groups by owner
     bool reverting_ = false;
     bool modified_ = false;
 };

@@ -33,6 +33,10 @@ inline constexpr int kConnectTimeoutMs = 3000;
 // its serving thread before the server counts as busy (opening a large drawing, say).
 inline constexpr int kBusyNoticeMs = 1000;
 
+// Connections the server has greeted but its busy thread has not taken yet: beyond this many a
+// new one is refused at once (closed without a hello), after those whose peer has gone were let go.
+inline constexpr int kMaxWaitingClients = 8;
+
 // Texts of the failures of the transport itself, raised as ConnectionLost.
 extern const char *const kServerUnavailable; // "The RPC server is unavailable."
 extern const char *const kCallFailed;        // "The remote procedure call failed."
@@ -54,6 +58,11 @@ void PrepareSocketFolder(const QString &folder);
 // True when the folder exists, is a real folder owned by this user and closed to everyone else.
 bool IsPrivateFolder(const QString &folder);
 
+// The client whose call runs on this thread now: the id its connection was given (from 1), 0
+// outside a call from another process. What a client opens and must close again (an undo group)
+// belongs to it by this id; RemoteServer::ClientGone tells when it went away.
+quint64 CallingClient();
+
 // Serves `root` under `progId` to clients of the same user. Calls run on the thread that owns
 // the server, inside its event loop; a member that waits for a person (a nested event loop)
 // keeps its caller alive with signs of life.
@@ -72,9 +81,13 @@ public:
 signals:
     // After every call served (the host repaints then).
     void CallServed();
+    // A client's connection ended: closed, dropped as broken or stuck, or its process died.
+    void ClientGone(quint64 client);
 
 private:
-    // Called on the greeting thread for each connection it greeted.
+    // Called on the greeting thread: whether another connection may wait for Adopt (only the
+    // greeting thread adds to those waiting), and for each connection it greeted.
+    bool RoomToWait();
     void Greeted(qintptr socketDescriptor);
     // On this server's thread: serves the connections greeted meanwhile.
     void Adopt();
@@ -88,6 +101,7 @@ private:
     std::unique_ptr<QThread> greeting_;
     std::mutex greetedMutex_;
     QList<qintptr> greeted_;
+    quint64 clientsServed_ = 0;
 };
 
 // Attaching found the server there but busy, and the wait for it was given up.

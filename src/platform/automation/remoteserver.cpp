@@ -5,14 +5,22 @@
 #include "platform/automation/remotewire.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace ax {
@@ -21,10 +29,14 @@ namespace {
 
 const char *const kDisconnectedObject = "The object invoked has disconnected from its clients.";
 
+// The client whose call runs now; calls of other clients may run inside it (from a member's
+// nested event loop), so each call puts back the one it found.
+thread_local quint64 callingClient = 0;
+
 class ServerConnection : public QObject {
 public:
-    ServerConnection(QLocalSocket *socket, const Object &root, RemoteServer *server)
-        : QObject(server), socket_(socket), server_(server)
+    ServerConnection(QLocalSocket *socket, const Object &root, RemoteServer *server, quint64 client)
+        : QObject(server), socket_(socket), server_(server), client_(client)
     {
         setObjectName(QStringLiteral("automation connection"));
         socket_->setParent(this);
@@ -101,12 +113,21 @@ private:
     qint64 ReservedByAll() const;
     qint64 ReservedByOthers() const { return ReservedByAll() - reserved_; }
 
+    // The client is gone for good, and what it owned on the server goes with it.
+    void Ended()
+    {
+        if (gone_)
+            return;
+        gone_ = true;
+        emit server_->ClientGone(client_);
+    }
+
     // A peer that sends what no honest client does cannot be trusted to stay in step.
     void Drop()
     {
         if (gone_)
             return;
-        gone_ = true;
+        Ended();
         reserved_ = 0;
         partial_.stop();
         buffer_.clear();
@@ -118,7 +139,7 @@ private:
 
     void OnDisconnected()
     {
-        gone_ = true;
+        Ended();
         if (depth_ == 0)
             deleteLater();
     }
@@ -206,6 +227,7 @@ private:
     {
         ++depth_;
         alive_.start();
+        const quint64 outer = std::exchange(callingClient, client_);
         QVariant result;
         std::exception_ptr failure;
         try {
@@ -217,6 +239,7 @@ private:
         } catch (...) {
             failure = std::make_exception_ptr(AutomationError(QStringLiteral("Unspecified error")));
         }
+        callingClient = outer;
         alive_.stop();
         --depth_;
         if (gone_)
@@ -256,6 +279,7 @@ private:
 
     QLocalSocket *socket_;
     RemoteServer *server_;
+    const quint64 client_;
     QByteArray buffer_;
     QHash<quint32, Object> objects_;
     QHash<const Dispatch *, quint32> ids_;
@@ -279,17 +303,75 @@ qint64 ServerConnection::ReservedByAll() const
 }
 
 // The listening socket, served on the greeting thread: each connection of this user is greeted
-// there at once and handed to the server's own thread by its descriptor.
-class GreetingServer : public QLocalServer {
+// there at once and handed on by its descriptor. Accepting is done here rather than by
+// QLocalServer, which closes its listening socket for good when one accept fails (at the
+// descriptor limit, say); a drawing program listens on whatever happens.
+class Listener : public QObject {
 public:
-    explicit GreetingServer(std::function<void(qintptr)> greeted) : greeted_(std::move(greeted)) {}
-
-protected:
-    void incomingConnection(quintptr socketDescriptor) override
+    // `room`: whether one more connection may wait for the server's thread; `greeted`: hands a
+    // greeted one over.
+    Listener(int fd, const QString &path, std::function<bool()> room, std::function<void(int)> greeted)
+        : fd_(fd), path_(path), room_(std::move(room)), greeted_(std::move(greeted))
     {
-        const int fd = int(socketDescriptor);
-        // The folder keeps other users out; the kernel's word on the peer makes sure of it.
-        if (!PeerIsThisUser(fd)) {
+    }
+
+    ~Listener() override
+    {
+        delete notifier_;
+        ::close(fd_);
+        QFile::remove(path_);
+        if (spare_ >= 0)
+            ::close(spare_);
+    }
+
+    // On the greeting thread, where the notifier must live.
+    void Start()
+    {
+        spare_ = OpenSpare();
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { Accept(); });
+    }
+
+private:
+    static int OpenSpare() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+    void Accept()
+    {
+        for (;;) {
+            const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                Greet(fd);
+                continue;
+            }
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            if ((errno == EMFILE || errno == ENFILE) && spare_ >= 0) {
+                // Out of descriptors: the spare one makes room to take the caller and refuse it,
+                // rather than leave it waiting in the queue.
+                ::close(spare_);
+                const int refused = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (refused >= 0)
+                    ::close(refused);
+                spare_ = OpenSpare();
+                continue;
+            }
+            // Any other failure: listening goes on after a pause.
+            notifier_->setEnabled(false);
+            QTimer::singleShot(kAcceptPauseMs, this, [this] {
+                notifier_->setEnabled(true);
+                Accept();
+            });
+            return;
+        }
+    }
+
+    void Greet(int fd)
+    {
+        // The folder keeps other users out; the kernel's word on the peer makes sure of it. A
+        // caller beyond those that may wait is refused before its hello.
+        if (!PeerIsThisUser(fd) || !room_()) {
             ::close(fd);
             return;
         }
@@ -302,11 +384,50 @@ protected:
         greeted_(fd);
     }
 
-private:
-    std::function<void(qintptr)> greeted_;
+    static constexpr int kAcceptPauseMs = 100;
+    const int fd_;
+    const QString path_;
+    std::function<bool()> room_;
+    std::function<void(int)> greeted_;
+    QSocketNotifier *notifier_ = nullptr;
+    int spare_ = -1; // a descriptor given up when the others have run out
 };
 
+// A socket listening at `path` that only this user may use (the folder is private already).
+int ListenAt(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        throw AutomationError(QStringLiteral("Cannot listen on %1: the path is too long").arg(path));
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        throw AutomationError(QStringLiteral("Cannot listen on %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::chmod(name.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        QFile::remove(path);
+        throw AutomationError(QStringLiteral("Cannot listen on %1: %2").arg(path, reason));
+    }
+    return fd;
+}
+
+// The peer of a connection still waiting to be served has closed its end.
+bool PeerHasGone(int fd)
+{
+    pollfd peer{fd, POLLRDHUP, 0};
+    return ::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 } // namespace
+
+quint64 CallingClient()
+{
+    return callingClient;
+}
 
 RemoteServer::RemoteServer(const QString &progId, Object root, QObject *parent)
     : QObject(parent), progId_(progId), root_(std::move(root))
@@ -334,18 +455,16 @@ void RemoteServer::Listen()
         if (probe.waitForConnected(kConnectTimeoutMs))
             throw AutomationError(QStringLiteral("Another server already runs as %1").arg(progId_));
         // Left behind by a server that died.
-        QLocalServer::removeServer(path_);
+        QFile::remove(path_);
     }
-    auto listener = std::make_unique<GreetingServer>([this](qintptr fd) { Greeted(fd); });
-    listener->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!listener->listen(path_))
-        throw AutomationError(QStringLiteral("Cannot listen on %1: %2").arg(path_, listener->errorString()));
+    auto listener = std::make_unique<Listener>(
+        ListenAt(path_), path_, [this] { return RoomToWait(); }, [this](int fd) { Greeted(fd); });
     greeting_ = std::make_unique<QThread>();
     greeting_->setObjectName(QStringLiteral("automation greeting"));
     listener->moveToThread(greeting_.get());
     // The listening socket closes (and its file goes) on its own thread as that thread ends.
     QObject::connect(greeting_.get(), &QThread::finished, listener.get(), &QObject::deleteLater);
-    listener.release();
+    QMetaObject::invokeMethod(listener.release(), &Listener::Start, Qt::QueuedConnection);
     greeting_->start();
 }
 
@@ -354,13 +473,28 @@ int RemoteServer::ConnectionCount() const
     return int(findChildren<QObject *>(QStringLiteral("automation connection"), Qt::FindDirectChildrenOnly).size());
 }
 
+bool RemoteServer::RoomToWait()
+{
+    // While this thread is busy, connections wait for it; those whose peer has gone are let go,
+    // and only a few wait, so that a storm of them cannot use up the descriptors.
+    std::lock_guard<std::mutex> lock(greetedMutex_);
+    for (qsizetype i = greeted_.size() - 1; i >= 0; --i)
+        if (PeerHasGone(int(greeted_[i])))
+            ::close(int(greeted_.takeAt(i)));
+    return greeted_.size() < kMaxWaitingClients;
+}
+
 void RemoteServer::Greeted(qintptr socketDescriptor)
 {
+    bool first = false;
     {
         std::lock_guard<std::mutex> lock(greetedMutex_);
+        first = greeted_.isEmpty();
         greeted_.append(socketDescriptor);
     }
-    QMetaObject::invokeMethod(this, [this] { Adopt(); }, Qt::QueuedConnection);
+    // One adoption takes all that wait.
+    if (first)
+        QMetaObject::invokeMethod(this, [this] { Adopt(); }, Qt::QueuedConnection);
 }
 
 void RemoteServer::Adopt()
@@ -377,7 +511,7 @@ void RemoteServer::Adopt()
             ::close(int(fd));
             continue;
         }
-        new ServerConnection(socket, root_, this);
+        new ServerConnection(socket, root_, this, ++clientsServed_);
     }
 }
 

@@ -10,7 +10,9 @@
 #include "platform/automation/remote.h"
 #include "platform/automation/remotewire.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QJsonArray>
@@ -19,6 +21,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "support/automationerrors.h"
+
+#include <cstring>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 using hosttest::HostProcess;
 
@@ -245,5 +255,130 @@ TEST(HostProcess, AHostBusyOnItsWindowThreadGreetsAtOnceAndServesOnceFree)
     ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
     const ax::Object app = ax::GetActiveObject(kProgId);
     EXPECT_EQ(waits, 1);
+    EXPECT_TRUE(ax::ToString(app.Get("Caption")).contains(QStringLiteral("cabinet")));
+}
+
+// A program that goes away inside its undo group (it died, was killed or dropped) leaves no group
+// open: the host ends it, so a later program's group is a step of its own that U takes back, and
+// what the program that went did stays one step that U takes back whole.
+TEST(HostProcess, UndoGroupsEndWithTheProgramThatOpenedThem)
+{
+    QTemporaryDir temp;
+    HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(temp.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    const auto colourOf = [](const ax::Object &document, int index) {
+        return ax::ToInt(document.GetObject("ModelSpace").CallObject("Item", {index}).Get("Color"));
+    };
+    const auto paint = [](const ax::Object &document, int index, int colour) {
+        document.GetObject("ModelSpace").CallObject("Item", {index}).Put("Color", colour);
+    };
+    int before[3] = {};
+    {
+        const ax::Object gone = ax::ConnectToRunningServer(kProgId).GetObject("ActiveDocument");
+        for (int i = 0; i < 3; ++i)
+            before[i] = colourOf(gone, i);
+        gone.Call("StartUndoMark");
+        gone.Call("StartUndoMark");
+        paint(gone, 0, 1);
+        paint(gone, 1, 1);
+    } // its last proxy goes and the connection with it, both groups still open
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("A program went away inside its undo group")))
+        << host.Lines().join(u'\n').toStdString();
+
+    const ax::Object document = ax::ConnectToRunningServer(kProgId).GetObject("ActiveDocument");
+    document.Call("StartUndoMark");
+    paint(document, 2, 3);
+    document.Call("EndUndoMark");
+    host.Type("_u\n");
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("Undone: GROUP"))) << host.Lines().join(u'\n').toStdString();
+    EXPECT_EQ(colourOf(document, 2), before[2]);
+    EXPECT_EQ(colourOf(document, 0), 1);
+    host.Type("_u\n");
+    ASSERT_TRUE(host.WaitForLines(QStringLiteral("Undone: GROUP"), 2)) << host.Lines().join(u'\n').toStdString();
+    EXPECT_EQ(colourOf(document, 0), before[0]);
+    EXPECT_EQ(colourOf(document, 1), before[1]);
+    EXPECT_FALSE(host.Lines().join(u'\n').contains(QStringLiteral("undo group is still open")));
+}
+
+namespace {
+
+// Whether the host greets a fresh connection (false: it was refused, closed without a hello).
+bool IsGreeted(QLocalSocket &socket)
+{
+    const QByteArray hello = ax::wire::Frame(ax::wire::Hello());
+    QByteArray greeting;
+    while (greeting.size() < hello.size() && socket.state() == QLocalSocket::ConnectedState)
+        if (socket.waitForReadyRead(10000) || socket.bytesAvailable() > 0)
+            greeting += socket.readAll();
+        else if (socket.state() == QLocalSocket::ConnectedState)
+            return false; // nothing within the guard time
+    return greeting == hello;
+}
+
+int OpenDescriptors(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// Connects and closes at once, without waiting for anything.
+void ConnectAndClose(const QByteArray &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    ::close(fd);
+}
+
+} // namespace
+
+// Connections storming in while the host's window thread is busy: only a few wait for it, those
+// whose peer has gone are let go, and running out of descriptors refuses callers but never ends
+// listening: once the thread is free, a program attaches as before.
+TEST(HostProcess, AConnectStormWhileBusyNeverEndsListening)
+{
+    QTemporaryDir temp;
+    HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(temp.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    host.Type("\x13");
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("held")));
+    const QString path = ax::SocketPath(QString::fromLatin1(kProgId));
+    const auto connectAll = [&](std::vector<std::unique_ptr<QLocalSocket>> &sockets, int count) {
+        int greeted = 0;
+        for (int i = 0; i < count; ++i) {
+            sockets.push_back(std::make_unique<QLocalSocket>());
+            sockets.back()->connectToServer(path);
+            if (sockets.back()->waitForConnected(10000))
+                greeted += IsGreeted(*sockets.back());
+        }
+        return greeted;
+    };
+
+    // The host may open only about two descriptors more than it holds now: callers beyond are
+    // refused (fewer than may wait), and a storm of a thousand connect-and-close calls passes.
+    rlimit limit{};
+    ASSERT_EQ(::prlimit(pid_t(host.Pid()), RLIMIT_NOFILE, nullptr, &limit), 0);
+    const rlimit low{rlim_t(OpenDescriptors(host.Pid()) + 2), limit.rlim_max};
+    ASSERT_EQ(::prlimit(pid_t(host.Pid()), RLIMIT_NOFILE, &low, nullptr), 0);
+    std::vector<std::unique_ptr<QLocalSocket>> staying;
+    const int atTheLimit = connectAll(staying, 6);
+    EXPECT_LT(atTheLimit, 6);
+    const QByteArray socketFile = QFile::encodeName(path);
+    for (int i = 0; i < 1000; ++i)
+        ConnectAndClose(socketFile);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    ASSERT_EQ(::prlimit(pid_t(host.Pid()), RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    // With descriptors to spare, a few callers wait for the busy thread and the others are
+    // refused at once; callers that went make room.
+    EXPECT_EQ(connectAll(staying, ax::kMaxWaitingClients + 4), ax::kMaxWaitingClients - atTheLimit);
+    staying.clear();
+    EXPECT_EQ(connectAll(staying, ax::kMaxWaitingClients), ax::kMaxWaitingClients);
+    staying.clear();
+
+    host.Type("\x11");
+    ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
+    const ax::Object app = ax::GetActiveObject(kProgId);
     EXPECT_TRUE(ax::ToString(app.Get("Caption")).contains(QStringLiteral("cabinet")));
 }

@@ -9,6 +9,7 @@
 #include "acadhost/interactiveuser.h"
 #include "acadhost/layerpanel.h"
 
+#include "platform/acad/acicolors.h"
 #include "platform/acad/application.h"
 #include "platform/acad/commandline.h"
 #include "platform/acad/document.h"
@@ -32,8 +33,10 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include "support/automationerrors.h"
+#include "support/environment.h"
 #include <cmath>
 #include <functional>
 
@@ -499,10 +502,15 @@ TEST_F(HostWindowTest, MultileaderTextTakesTheStyleHeight)
     document->ModelSpace().Add(leader);
     leader->Ref().Put(QStringLiteral("TextString"), QStringLiteral("Base 600.1"));
     View().SetKind(ViewKind::Plan);
-    // Pixels of the picture that differ from the one without text.
+    // Pixels of the picture that differ from the one without text, in one framing: the person
+    // zoomed out once, so that texts of any height leave the view where it is.
     const QImage bare = [&] {
         leader->Ref().Put(QStringLiteral("TextString"), QString());
         window->RefreshAll();
+        View().Picture();
+        QWheelEvent zoomOut(QPointF(View().width() / 2.0, View().height() / 2.0), View().mapToGlobal(View().rect().center()),
+                            {}, {0, -360}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&View(), &zoomOut);
         const QImage picture = View().Picture();
         leader->Ref().Put(QStringLiteral("TextString"), QStringLiteral("Base 600.1"));
         return picture;
@@ -550,4 +558,161 @@ TEST_F(HostWindowTest, MultileaderTextTakesTheStyleHeight)
     const auto copy = std::dynamic_pointer_cast<acad::MLeader>(reopened->ModelSpace().Entities().last());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->TextHeight(), 50);
+}
+
+// While a program's undo group is open, what the person does in the window (a layer switch, a
+// view, the multileader style) belongs to that group, as a typed command does: one U takes back
+// the program's step whole, never part of it.
+TEST_F(HostWindowTest, WindowActionsInsideAProgramsUndoGroupBelongToIt)
+{
+    const ax::Object program = document->Ref();
+    const auto door = document->ModelSpace().Entities().at(7);
+    const int colour = door->Color();
+    const auto carcass = document->LayerTable().Items().at(1);
+    program.Call(QStringLiteral("StartUndoMark"));
+    door->Ref().Put(QStringLiteral("Color"), 1);
+    window->Layers()->item(1, acadhost::LayerPanel::kLock)->setCheckState(Qt::Checked);
+    MenuAction(*window, QStringLiteral("Isometric"))->trigger();
+    window->SetMLeaderTextHeight(80);
+    door->Ref().Put(QStringLiteral("Color"), 2);
+    program.Call(QStringLiteral("EndUndoMark"));
+    ASSERT_TRUE(carcass->Lock());
+
+    window->Typed(QStringLiteral("_u"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsQuiescent(); }));
+    EXPECT_EQ(window->Line().History().filter(QStringLiteral("Undone: ")), QStringList{QStringLiteral("Undone: GROUP")});
+    EXPECT_EQ(door->Color(), colour);
+    EXPECT_FALSE(carcass->Lock());
+    EXPECT_EQ(document->View(), acad::PlanView());
+    EXPECT_EQ(document->MLeaderTextHeight(), 50);
+}
+
+// Edit > Undo while a command asks a question does nothing (it would answer it), and the question
+// shows in the command field until it is answered.
+TEST_F(HostWindowTest, EditUndoWaitsWhileAQuestionIsAsked)
+{
+    window->Typed(QStringLiteral("-view _seiso"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return document->View() == acad::SouthEastIsometricView(); }));
+    window->Typed(QStringLiteral("undo"));
+    const QString question = QStringLiteral("Enter the number of operations to undo <1>:");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Pane()->Prompt() == question; }));
+
+    MenuAction(*window, QStringLiteral("Undo"))->trigger();
+    QTest::qWait(50);
+    EXPECT_TRUE(window->Line().Errors().isEmpty()) << window->Line().Errors().join(u'\n').toStdString();
+    EXPECT_EQ(window->Pane()->Prompt(), question);
+    EXPECT_EQ(document->View(), acad::SouthEastIsometricView());
+
+    window->Typed(QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return document->View() == acad::PlanView(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->Pane()->Prompt() == QStringLiteral("Command:"); }));
+    EXPECT_TRUE(window->Line().History().contains(QStringLiteral("Undone: -VIEW")));
+}
+
+// The file dialogs start in the folder of the drawing (or model) shown, and in the user's
+// documents folder for a new drawing; a model saved as a drawing file is named by that file.
+TEST_F(HostWindowTest, FileDialogsStartInTheDrawingsFolder)
+{
+    const QString home = temp.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+    const testsupport::ScopedHome scopedHome(home);
+    const QString models = temp.filePath(QStringLiteral("models"));
+    ASSERT_TRUE(QDir().mkpath(models));
+    const QString modelFile = acadtest::WriteStepModel(models);
+    const auto folderOf = [](QFileDialog &files) { return QDir(files.directory()).canonicalPath(); };
+    const QString screenshots = QStringLiteral(KORTELO_BUILD_PATH "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(screenshots));
+
+    // The sample's folder: File > Open there opens the model.
+    auto shown = std::make_shared<QString>();
+    AnswerNext<QFileDialog>([&](QFileDialog &files) {
+        *shown = folderOf(files);
+        ChooseFile(files, modelFile);
+    });
+    window->OpenFromMenu();
+    EXPECT_EQ(*shown, QDir(temp.path()).canonicalPath());
+    ASSERT_EQ(app->ActiveDocument()->Name(), QStringLiteral("cabinet.step"));
+
+    // The model's folder, and its name as a drawing file there.
+    app->ActiveDocument()->ModelSpace().Entities().at(0)->SetColor(5);
+    const QString saved = models + QStringLiteral("/kitchen.json");
+    AnswerNext<QFileDialog>([&](QFileDialog &files) {
+        *shown = QFileInfo(files.selectedFiles().value(0)).absoluteFilePath();
+        EXPECT_TRUE(files.grab().toImage().save(screenshots + QStringLiteral("/acadhost-save-dialog.png")));
+        ChooseFile(files, saved);
+    });
+    ASSERT_TRUE(window->Save());
+    EXPECT_EQ(*shown, QDir(models).absoluteFilePath(QStringLiteral("cabinet.json")));
+    EXPECT_EQ(app->ActiveDocument()->Name(), QStringLiteral("kitchen.json"));
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("[kitchen.json]"))) << window->windowTitle().toStdString();
+    EXPECT_EQ(window->DrawingFile(), saved);
+    app->ActiveDocument()->ModelSpace().Entities().at(0)->SetColor(6);
+    const auto text = std::make_shared<QString>();
+    AnswerNext<QMessageBox>([&](QMessageBox &box) {
+        *text = box.text();
+        EXPECT_TRUE(box.grab().toImage().save(screenshots + QStringLiteral("/acadhost-save-question-json.png")));
+        box.button(QMessageBox::Cancel)->click();
+    });
+    window->NewDrawing();
+    EXPECT_EQ(*text, QStringLiteral("Save changes to kitchen.json?"));
+
+    // A new drawing: the documents folder.
+    Answer(QMessageBox::No, text);
+    window->NewDrawing();
+    AnswerNext<QFileDialog>([&](QFileDialog &files) {
+        *shown = folderOf(files);
+        files.reject();
+    });
+    window->OpenFromMenu();
+    EXPECT_EQ(*shown, QDir(home + QStringLiteral("/Documents")).canonicalPath());
+}
+
+// Zoom extents keeps texts and multileader labels whole in the picture, whichever way they run
+// from where they stand.
+TEST_F(HostWindowTest, ZoomExtentsShowsTextsWhole)
+{
+    const QString label = QStringLiteral("Side of drawer unit, left, 716 x 560");
+    const auto leader = [&](ax::Point3 dogleg) {
+        auto made = std::make_shared<acad::MLeader>(document.get(), QList<ax::Point3>{{300, 280, 720}, {300, 280, 720}});
+        made->Ref().Call(QStringLiteral("SetDoglegDirection"), {0, ax::FromPoint(dogleg)});
+        made->Ref().Put(QStringLiteral("TextString"), label);
+        return std::shared_ptr<acad::Entity>(made);
+    };
+    struct Case {
+        const char *name;
+        std::function<std::shared_ptr<acad::Entity>()> make;
+        ViewKind kind;
+    };
+    const Case cases[] = {
+        {"leader-right", [&] { return leader({1, 0, 0}); }, ViewKind::Plan},
+        {"leader-left", [&] { return leader({-1, 0, 0}); }, ViewKind::Plan},
+        {"leader-iso", [&] { return leader({1, 0, 0}); }, ViewKind::Isometric},
+        {"mtext-lines",
+         [&] { return std::make_shared<acad::MText>(document.get(), ax::Point3{0, 0, 0}, 0.0, label + QStringLiteral("\\Pa\\Pb\\Pc\\Pd")); },
+         ViewKind::Plan},
+    };
+    const QString folder = QStringLiteral(KORTELO_BUILD_PATH "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QRgb red = acad::AciColor(1).rgb();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto entity = c.make();
+        if (auto *text = dynamic_cast<acad::TextEntity *>(entity.get()))
+            text->SetHeight(80);
+        document->ModelSpace().Add(entity);
+        entity->SetColor(1);
+        View().SetKind(c.kind);
+        View().ZoomExtents();
+        const QImage &picture = View().Picture();
+        const int border = picture.width() / 25;
+        int inside = 0, atTheEdge = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) == red)
+                    (x < border || y < border || x >= picture.width() - border || y >= picture.height() - border ? atTheEdge : inside)++;
+        EXPECT_GT(inside, 100);
+        EXPECT_EQ(atTheEdge, 0);
+        EXPECT_TRUE(window->grab().toImage().save(QStringLiteral("%1/acadhost-extents-%2.png").arg(folder, QLatin1String(c.name))));
+        entity->Delete();
+    }
 }
