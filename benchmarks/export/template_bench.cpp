@@ -161,8 +161,7 @@ int main(int argc, char **argv)
     dataBase->TDetails.Open();
     DataBase->TZakaz.Locate(QStringLiteral("FKey"), 2);
 
-    const QString shipped = QDir(QStringLiteral(KORTELO_DATABASE_DIR)).filePath(QStringLiteral("tollek.xlt"));
-    const std::vector<Part> parts = ShippedParts(shipped);
+    const std::vector<Part> parts = ShippedParts(QStringLiteral(KORTELO_SHIPPED_TEMPLATE));
     const qint64 MiB = 1024 * 1024;
     const struct {
         const char *name;

@@ -189,6 +189,13 @@ public:
     const QXmlStreamReader &Reader() const { return reader_; }
     QXmlStreamReader::TokenType Token() const { return reader_.tokenType(); }
     QString Name() const { return reader_.qualifiedName().toString(); }
+    bool Is(const QString &name) const { return reader_.qualifiedName() == name; }
+    // The attribute of the element just started; null when it has none of the name.
+    QString Attribute(const QString &name) const
+    {
+        const QXmlStreamAttributes attributes = reader_.attributes();
+        return attributes.hasAttribute(name) ? attributes.value(name).toString() : QString();
+    }
     // The elements open, with the one just started and without the one just ended: 1 on the
     // root element's level.
     int Depth() const { return depth_; }
@@ -345,7 +352,8 @@ void CopyEvent(const XmlIn &in, QXmlStreamWriter &out)
     const QXmlStreamReader &reader = in.Reader();
     switch (reader.tokenType()) {
     case QXmlStreamReader::StartElement:
-        WriteStart(out, in.Name(), AttributesOf(in));
+        out.writeStartElement(reader.qualifiedName().toString());
+        out.writeAttributes(reader.attributes()); // by their qualified names: no namespaces are processed
         break;
     case QXmlStreamReader::EndElement:
         out.writeEndElement();
@@ -372,7 +380,8 @@ void CopyEvent(const XmlIn &in, QXmlStreamWriter &out)
 
 // Calls `each` for every event inside the element just started (also those of the elements it
 // holds, unless `each` reads past them) and stops on its end.
-void Inside(XmlIn &in, const std::function<void()> &each)
+template <typename Each>
+void Inside(XmlIn &in, const Each &each)
 {
     const int level = in.Depth();
     for (;;) {
@@ -673,7 +682,13 @@ private:
     // A child of the worksheet: the first of each kind the copy changes, any other as it is.
     void Child(const QString &prefix)
     {
-        prefix_ = prefix;
+        if (prefix_ != prefix || rowName_.isEmpty()) {
+            prefix_ = prefix;
+            rowName_ = prefix + QStringLiteral("row");
+            cellName_ = prefix + QStringLiteral("c");
+            formulaName_ = prefix + QStringLiteral("f");
+            valueName_ = prefix + QStringLiteral("v");
+        }
         const QString name = in_.Name();
         if (views_.Due(name, prefix_) && active_)
             NewViews(prefix_);
@@ -766,17 +781,16 @@ private:
         CopyEvent(in_, out_);
         int previous = 0;
         Inside(in_, [&] {
-            if (!in_.StartsChildOf(2) || in_.Name() != prefix_ + QStringLiteral("row")) {
+            if (!in_.StartsChildOf(2) || !in_.Is(rowName_)) {
                 CopyEvent(in_, out_);
                 return;
             }
-            Attributes row = AttributesOf(in_);
-            const QString *r = Find(row, QStringLiteral("r"));
-            const int index = r ? r->toInt() : previous + 1;
+            const QString r = in_.Attribute(QStringLiteral("r"));
+            const int index = r.isNull() ? previous + 1 : r.toInt();
             previous = index;
             NewRowsBefore(index);
             if (next_ != cells_.end() && next_->first.first == index)
-                Row(index, row);
+                Row(index, AttributesOf(in_));
             else
                 KeptRow();
         });
@@ -788,7 +802,7 @@ private:
     {
         CopyEvent(in_, out_);
         Inside(in_, [&] {
-            if (in_.StartsChildOf(3) && in_.Name() == prefix_ + QStringLiteral("c"))
+            if (in_.StartsChildOf(3) && in_.Is(cellName_))
                 KeptCell();
             else
                 CopyEvent(in_, out_);
@@ -813,13 +827,13 @@ private:
                 CopyEvent(in_, out_);
                 return;
             }
-            if (in_.Name() != prefix_ + QStringLiteral("c")) {
+            if (!in_.Is(cellName_)) {
                 NewCellsBefore(index, INT_MAX, style);
                 CopyEvent(in_, out_);
                 return;
             }
-            const QString *r = Find(AttributesOf(in_), QStringLiteral("r"));
-            const int column = r ? ParseCell(*r).second : previous + 1;
+            const QString r = in_.Attribute(QStringLiteral("r"));
+            const int column = r.isNull() ? previous + 1 : ParseCell(r).second;
             previous = column;
             NewCellsBefore(index, column, style);
             if (next_ != cells_.end() && next_->first == std::make_pair(index, column))
@@ -835,7 +849,7 @@ private:
     {
         while (next_ != cells_.end() && next_->first.first < index) {
             const int row = next_->first.first;
-            WriteStart(out_, prefix_ + QStringLiteral("row"), {{QStringLiteral("r"), QString::number(row)}});
+            WriteStart(out_, rowName_, {{QStringLiteral("r"), QString::number(row)}});
             NewCellsBefore(row, INT_MAX, [&](int column) { return columnStyles_[column]; });
             out_.writeEndElement();
         }
@@ -857,16 +871,15 @@ private:
     // A cell of the template kept; a formula (which comes first in a cell) loses its saved result.
     void KeptCell()
     {
-        Attributes c = AttributesOf(in_);
-        const QString name = in_.Name();
+        const QXmlStreamAttributes c = in_.Reader().attributes();
         HeldBack heldBack; // what comes before the cell's first element
         bool started = false, formula = false;
         const auto start = [&] {
-            if (formula) {
-                Remove(c, QStringLiteral("t"));  // the type of the saved result
-                Remove(c, QStringLiteral("vm")); // and its metadata
-            }
-            WriteStart(out_, name, c);
+            out_.writeStartElement(cellName_);
+            for (const QXmlStreamAttribute &a : c)
+                // a formula's cell loses the type of its saved result and its metadata
+                if (!formula || (a.qualifiedName() != QLatin1String("t") && a.qualifiedName() != QLatin1String("vm")))
+                    out_.writeAttribute(a);
             heldBack.WriteTo(out_);
             started = true;
         };
@@ -876,10 +889,10 @@ private:
                 return;
             }
             if (!started) {
-                formula = in_.Name() == prefix_ + QStringLiteral("f");
+                formula = in_.Is(formulaName_);
                 start();
             }
-            if (formula && in_.StartsChildOf(4) && in_.Name() == prefix_ + QStringLiteral("v"))
+            if (formula && in_.StartsChildOf(4) && in_.Is(valueName_))
                 SkipElement(in_);
             else
                 CopyEvent(in_, out_);
@@ -896,7 +909,7 @@ private:
         Attributes c = AttributesOf(in_);
         bool formulaSeen = false;
         Inside(in_, [&] {
-            if (formulaSeen || !in_.StartsChildOf(4) || in_.Name() != prefix_ + QStringLiteral("f"))
+            if (formulaSeen || !in_.StartsChildOf(4) || !in_.Is(formulaName_))
                 return;
             formulaSeen = true;
             const Attributes f = AttributesOf(in_);
@@ -917,10 +930,10 @@ private:
         const bool text = cell.formula.isEmpty() && cell.value.typeId() == QMetaType::QString;
         if (text && !cell.value.toString().isEmpty())
             Set(c, QStringLiteral("t"), QStringLiteral("inlineStr"));
-        WriteStart(out_, prefix_ + QStringLiteral("c"), c);
+        WriteStart(out_, cellName_, c);
         if (!cell.formula.isEmpty()) {
-            out_.writeTextElement(prefix_ + QStringLiteral("f"), StoredFormula(cell.formula));
-            out_.writeTextElement(prefix_ + QStringLiteral("v"), NumberText(cell.value));
+            out_.writeTextElement(formulaName_, StoredFormula(cell.formula));
+            out_.writeTextElement(valueName_, NumberText(cell.value));
         } else if (text && !cell.value.toString().isEmpty()) {
             out_.writeStartElement(prefix_ + QStringLiteral("is"));
             out_.writeStartElement(prefix_ + QStringLiteral("t"));
@@ -929,7 +942,7 @@ private:
             out_.writeEndElement();
             out_.writeEndElement();
         } else if (!text && cell.value.isValid()) {
-            out_.writeTextElement(prefix_ + QStringLiteral("v"), NumberText(cell.value));
+            out_.writeTextElement(valueName_, NumberText(cell.value));
         }
         out_.writeEndElement();
     }
@@ -939,7 +952,7 @@ private:
     const Cells &cells_;
     Cells::const_iterator next_; // the first cell not written yet
     bool active_;
-    QString part_, prefix_;
+    QString part_, prefix_, rowName_, cellName_, formulaName_, valueName_;
     int top_ = 0, left_ = 0, bottom_ = 0, right_ = 0; // the corners of the cells written
     std::map<int, QString> columnStyles_;
     Placement views_{QStringLiteral("sheetViews"), {QStringLiteral("sheetPr"), QStringLiteral("dimension")}};
