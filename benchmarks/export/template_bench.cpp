@@ -4,14 +4,11 @@
 // and unpacked, the time, the pages written or the message, and the peak of the process's
 // resident memory during the export (reset before each), beside the memory before it.
 //   bench_template [details=45]
-#include "../support/largeorder.h"
-#include "data/database.h"
-#include "data/facedata.h"
+#include "../support/orderdata.h"
 #include "export/excelexport.h"
 #include "platform/excel/excel.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/win/paths.h"
-#include "settings/settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,11 +127,8 @@ int main(int argc, char **argv)
     const int details = argc > 1 ? std::atoi(argv[1]) : 45;
 
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
     qputenv("HOME", dir.path().toUtf8()); // the workbooks go to its Documents folder
-    Settings = tparam{};
-    Settings.DataPath = dir.path() + QLatin1Char('/');
-    LoadKdIniSettings();
+    const bench::OrderData order(dir.path(), details, 3);
     vcl::ScopedDialogs dialogs;
     qint64 workbookBytes = 0;
     int pages = 0;
@@ -144,22 +138,6 @@ int main(int argc, char **argv)
         QFile::remove(fileName);
         return true;
     });
-
-    auto faceData = std::make_unique<TFaceData>();
-    auto dataBase = std::make_unique<TDataBase>(*faceData);
-    FaceData = faceData.get();
-    DataBase = dataBase.get();
-    faceData->FaceConnect.SetDatabaseName(bench::CopyDatabase(QStringLiteral("faces.mdb"), dir.path()));
-    faceData->FaceConnect.Open();
-    dataBase->ADOConnect.SetDatabaseName(bench::CopyDatabase(QStringLiteral("kortelo_base.mdb"), dir.path()));
-    dataBase->ADOConnect.Open();
-    bench::FillOrder(dataBase->ADOConnect, details, 3);
-    faceData->TFaces.Open();
-    faceData->TDSP.Open();
-    dataBase->TZakaz.Open();
-    dataBase->TUnits.Open();
-    dataBase->TDetails.Open();
-    DataBase->TZakaz.Locate(QStringLiteral("FKey"), 2);
 
     const std::vector<Part> parts = ShippedParts(QStringLiteral(KORTELO_SHIPPED_TEMPLATE));
     const qint64 MiB = 1024 * 1024;
@@ -203,7 +181,5 @@ int main(int argc, char **argv)
     }
     QFile::remove(templateFile);
     excel::SetOpener(previousOpener);
-    DataBase = nullptr;
-    FaceData = nullptr;
     return 0;
 }
