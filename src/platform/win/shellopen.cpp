@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -27,8 +28,20 @@ bool ShellOpen(const QString &fileName)
         return false;
     QByteArray program = QFile::encodeName(opener), file = QFile::encodeName(fileName);
     char *argv[] = {program.data(), file.data(), nullptr};
+    // Started as the shell starts a program: in a session of its own (a signal to ours does not
+    // reach it), with no signal blocked or ignored.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) != 0)
+    const int failed = posix_spawn(&pid, program.constData(), nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failed)
         return false;
     Clock &clock = CurrentClock();
     const qint64 started = clock.NowMs();

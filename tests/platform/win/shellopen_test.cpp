@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -43,7 +44,8 @@ TEST(ShellOpen, TheDesktopsAnswerDecides)
 }
 
 // An xdg-open that runs the program itself (a desktop it does not know) has not ended when the
-// wait is over: the file counts as opened, and the program is left running.
+// wait is over: the file counts as opened, and the program is left running, in a session of its
+// own, so that a signal to ours (Ctrl+C in the terminal) does not end it.
 TEST(ShellOpen, AnOpenerStillRunningIsLeftToRun)
 {
     QTemporaryDir dir;
@@ -53,6 +55,7 @@ TEST(ShellOpen, AnOpenerStillRunningIsLeftToRun)
     const pid_t pid = ReadAll(pidFile).toInt();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(kill(pid, 0), 0) << "the program was stopped";
+    EXPECT_EQ(getsid(pid), pid);
     kill(pid, SIGTERM);
 }
 
