@@ -9,6 +9,7 @@ namespace testsupport {
 
 // A package of two worksheets, "Total" and "Details", with a calculation chain.
 struct TemplateXml {
+    QByteArray moreSheets;                            // after the two in the workbook's <sheets>
     QByteArray workbookTail;                          // after <sheets> in the workbook, e.g. a <calcPr>
     QByteArray total = "<sheetData/>";                // inside the first <worksheet>
     QByteArray details = "<sheetData/>";              // inside the second <worksheet>

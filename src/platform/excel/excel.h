@@ -69,6 +69,8 @@ private:
 
 inline constexpr qint64 MaxTemplatePartSize = 64 * 1024 * 1024;
 inline constexpr qint64 MaxTemplateSize = 128 * 1024 * 1024; // all parts together
+// Each sheet is a worksheet in memory: a short list of many sheets would cost more than the file.
+inline constexpr int MaxTemplateSheets = 4096;
 inline constexpr int MaxTemplateDepth = 256;
 
 // The spreadsheet program's colour value: red in the lowest byte, then green, then blue.

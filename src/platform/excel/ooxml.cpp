@@ -518,6 +518,8 @@ void ReadSheets(Package &package, WorkbookOutline &outline)
             Inside(in, [&] {
                 if (!in.StartsChildOf(2))
                     return;
+                if (outline.sheets.size() == std::size_t(MaxTemplateSheets))
+                    Fail(QStringLiteral("it lists more than %1 sheets").arg(MaxTemplateSheets));
                 Sheet sheet{ValueOf(AttributesOf(in), QStringLiteral("name")), QString(), QString(), true};
                 // its relationship: the attribute "id" in the relationships' namespace, whatever its prefix
                 for (const auto &[key, value] : AttributesOf(in))

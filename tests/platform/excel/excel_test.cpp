@@ -416,18 +416,20 @@ TEST_F(ExcelTest, WrittenCellsTakeTheirPlacesAmongTheTemplates)
 
 // Templates made to harm or damaged: a part that unpacks to more than the limit, parts that do
 // together (both refused by their sizes, before they are read), elements nested 30,000 deep, a
-// worksheet without cells, a formula other cells share written over, two sheets in one part. Each
+// list of more sheets than the limit, a worksheet without cells, a formula other cells share
+// written over, two sheets in one part. Each
 // is refused naming the template (and the part to blame), and no workbook file, whole or partial,
 // is left behind.
 TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
 {
     const QByteArray deep = QByteArray("<ext>").repeated(30000) + QByteArray("</ext>").repeated(30000);
-    testsupport::TemplateXml bomb, together, deepSheet, deepWorkbook, noCells, shared, onePart;
+    testsupport::TemplateXml bomb, together, deepSheet, deepWorkbook, manySheets, noCells, shared, onePart;
     bomb.detailsBlanks = excel::MaxTemplatePartSize + 1;
     together.fillers = 3;
     together.fillerBlanks = excel::MaxTemplateSize / 3 + 1;
     deepSheet.details = "<sheetData/><extLst>" + deep + "</extLst>";
     deepWorkbook.workbookTail = "<extLst>" + deep + "</extLst>";
+    manySheets.moreSheets = QByteArray("<sheet/>").repeated(excel::MaxTemplateSheets - 1);
     noCells.details = "";
     shared.details = R"(<sheetData><row r="1"><c r="C1"><f t="shared" ref="C1:C3" si="0">A1</f></c></row></sheetData>)";
     onePart.detailsTarget = "worksheets/sheet1.xml";
@@ -437,13 +439,15 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
         const testsupport::TemplateXml &xml;
         Kind kind;
         QString part;
-    } cases[] = {{"bomb", bomb, Kind::TooLarge, "xl/worksheets/sheet2.xml"},
-                 {"together", together, Kind::TooLarge, ""},
-                 {"deep sheet", deepSheet, Kind::TooDeep, "xl/worksheets/sheet2.xml"},
-                 {"deep workbook", deepWorkbook, Kind::TooDeep, "xl/workbook.xml"},
-                 {"no cells", noCells, Kind::Unusable, "xl/worksheets/sheet2.xml"},
-                 {"shared formula", shared, Kind::Unusable, ""},
-                 {"one part", onePart, Kind::Unusable, ""}};
+        const char *reason;
+    } cases[] = {{"bomb", bomb, Kind::TooLarge, "xl/worksheets/sheet2.xml", "unpacks to more than 64 MiB"},
+                 {"together", together, Kind::TooLarge, "", "its parts unpack to more than 128 MiB together"},
+                 {"deep sheet", deepSheet, Kind::TooDeep, "xl/worksheets/sheet2.xml", "more than 256 levels"},
+                 {"deep workbook", deepWorkbook, Kind::TooDeep, "xl/workbook.xml", "more than 256 levels"},
+                 {"many sheets", manySheets, Kind::Unusable, "", "it lists more than 4096 sheets"},
+                 {"no cells", noCells, Kind::Unusable, "xl/worksheets/sheet2.xml", "has no cells part"},
+                 {"shared formula", shared, Kind::Unusable, "", "its cell C1 holds a formula that other cells share"},
+                 {"one part", onePart, Kind::Unusable, "", "its sheets \"Total\" and \"Details\" share one part"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString templateFile = dir.path() + "/" + c.name + ".xltx";
@@ -456,6 +460,7 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
         } catch (const excel::TemplateError &error) {
             EXPECT_EQ(error.WhatKind(), c.kind);
             EXPECT_EQ(error.Part(), c.part);
+            EXPECT_TRUE(error.Reason().contains(c.reason)) << error.Reason().toStdString();
             EXPECT_EQ(error.FileName(), templateFile);
             EXPECT_TRUE(QString(error.what()).contains(templateFile)) << error.what();
         }
