@@ -1,6 +1,6 @@
 // The page-by-page template export of an order, with the shipped template and with templates
 // made to cost memory: a small file whose details sheet unpacks to many MiB of empty rows, one
-// just within the bounds, and one of 30 parts of 60 MiB. For each: the template's size on disk
+// listing two million sheets, one just within the bounds, and one of 30 parts of 60 MiB. For each: the template's size on disk
 // and unpacked, the time, the pages written or the message, and the peak of the process's
 // resident memory during the export (reset before each), beside the memory before it.
 //   bench_template [details=45]
@@ -96,18 +96,25 @@ qint64 WriteTemplate(const QString &fileName, const std::vector<Part> &parts)
     return unpacked;
 }
 
-// The shipped template with its details sheet ending in `bytes` of empty rows.
-std::vector<Part> WithEmptyRows(std::vector<Part> parts, qint64 bytes)
+// The shipped template with `count` copies of `unit` before `before` in the part `name`.
+std::vector<Part> WithRepeated(std::vector<Part> parts, const QByteArray &name, const QByteArray &before,
+                               const QByteArray &unit, qint64 count)
 {
     for (Part &part : parts)
-        if (part.name == "xl/worksheets/sheet2.xml") {
-            const qsizetype end = part.head.indexOf("</sheetData>");
+        if (part.name == name) {
+            const qsizetype end = part.head.indexOf(before);
             part.tail = part.head.mid(end);
             part.head = part.head.left(end);
-            part.unit = "<row/>";
-            part.units = bytes / part.unit.size();
+            part.unit = unit;
+            part.units = count;
         }
     return parts;
+}
+
+// The shipped template with its details sheet ending in `bytes` of empty rows.
+std::vector<Part> WithEmptyRows(const std::vector<Part> &parts, qint64 bytes)
+{
+    return WithRepeated(parts, "xl/worksheets/sheet2.xml", "</sheetData>", "<row/>", bytes / 6);
 }
 
 // The shipped template with `count` more parts of `bytes` blanks each.
@@ -149,6 +156,8 @@ int main(int argc, char **argv)
         {"sheet of 6 MiB of empty rows", WithEmptyRows(parts, 6 * MiB)},
         {"sheet of 24 MiB of empty rows", WithEmptyRows(parts, 24 * MiB)},
         {"sheet of 60 MiB of empty rows", WithEmptyRows(parts, 60 * MiB)},
+        {"2,000,000 sheets listed",
+         WithRepeated(parts, "xl/workbook.xml", "</sheets>", R"(<sheet r:id="rId2"/>)", 2000000)},
         {"2 more parts of 60 MiB", WithFillers(parts, 2, 60 * MiB)},
         {"30 more parts of 60 MiB", WithFillers(parts, 30, 60 * MiB)},
     };
