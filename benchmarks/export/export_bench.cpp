@@ -4,7 +4,7 @@
 // default settings, and the size of each output file, so that an empty output shows.
 // Each export runs in several rounds, grids bound and no view by turns; the best of each is shown.
 //   bench_export [details=10000] [articles=10] [rounds=3]
-#include "../support/largeorder.h"
+#include "../support/orderdata.h"
 #include "data/database.h"
 #include "data/facedata.h"
 #include "export/astra.h"
@@ -60,11 +60,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-    // The defaults a first start has: kd.ini is missing from the fresh data folder.
-    Settings = tparam{};
-    Settings.DataPath = dir.path() + QLatin1Char('/');
-    LoadKdIniSettings();
+    const bench::OrderData order(dir.path(), details, articles);
     vcl::ScopedDialogs dialogs;
     qint64 workbookBytes = -1;
     const excel::Opener previousOpener = excel::SetOpener([&workbookBytes](const QString &fileName) {
@@ -72,22 +68,6 @@ int main(int argc, char **argv)
         QFile::remove(fileName);
         return true;
     });
-
-    auto faceData = std::make_unique<TFaceData>();
-    auto dataBase = std::make_unique<TDataBase>(*faceData);
-    FaceData = faceData.get();
-    DataBase = dataBase.get();
-    faceData->FaceConnect.SetDatabaseName(bench::CopyDatabase(QStringLiteral("faces.mdb"), dir.path()));
-    faceData->FaceConnect.Open();
-    dataBase->ADOConnect.SetDatabaseName(bench::CopyDatabase(QStringLiteral("kortelo_base.mdb"), dir.path()));
-    dataBase->ADOConnect.Open();
-    bench::FillOrder(dataBase->ADOConnect, details, articles);
-    faceData->TFaces.Open();
-    faceData->TDSP.Open();
-    dataBase->TZakaz.Open();
-    dataBase->TUnits.Open();
-    dataBase->TDetails.Open();
-    DataBase->TZakaz.Locate(QStringLiteral("FKey"), 2);
 
     // The main window's two lower grids.
     QWidget window;
@@ -146,7 +126,5 @@ int main(int argc, char **argv)
     if (!dialogs->Texts(vcl::DialogKind::Error).isEmpty())
         std::printf("messages: %s\n", dialogs->Texts().join(QStringLiteral(" | ")).toUtf8().constData());
     excel::SetOpener(previousOpener);
-    DataBase = nullptr;
-    FaceData = nullptr;
     return 0;
 }

@@ -184,6 +184,8 @@ QString TemplateFailure(const excel::TemplateError &error)
 {
     switch (error.WhatKind()) {
     case excel::TemplateError::Kind::TooLarge:
+        if (error.Part().isEmpty())
+            return FormatMsg(msg::ErrTemplateTotalTooLarge, {error.FileName(), excel::MaxTemplateSize / (1024 * 1024)});
         return FormatMsg(msg::ErrTemplateTooLarge,
                          {error.FileName(), error.Part(), excel::MaxTemplatePartSize / (1024 * 1024)});
     case excel::TemplateError::Kind::TooDeep:

@@ -210,6 +210,7 @@ const std::vector<Entry> &EnglishEntries()
                                 "Open it in your spreadsheet program and save it as an Excel template (.xltx) "
                                 "named tollek.xltx in the same folder."),
         E(ErrTemplateTooLarge, "The template %s is refused: its part %s is larger than %d MiB when unpacked."),
+        E(ErrTemplateTotalTooLarge, "The template %s is refused: its parts together are larger than %d MiB when unpacked."),
         E(ErrTemplateTooDeep, "The template %s is refused: its part %s nests its elements more than %d levels deep."),
         E(ErrTemplateUnusable, "The template %s cannot be used: %s."),
         E(InfoWorkbooksNotOpened, "Kortelo could not open these workbooks for you; they are saved in the folder %s:\n%s"),

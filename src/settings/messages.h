@@ -210,6 +210,7 @@ enum Id : int {
     XlsArticleFile,
     ErrTemplateOldFormat,
     ErrTemplateTooLarge,
+    ErrTemplateTotalTooLarge,
     ErrTemplateTooDeep,
     ErrTemplateUnusable,
     InfoWorkbooksNotOpened,

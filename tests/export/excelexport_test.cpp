@@ -3,6 +3,7 @@
 #include "exportfixture.h"
 #include "platform/excel/excel.h"
 #include "platform/win/paths.h"
+#include "platform/win/shellopen.h"
 #include "support/environment.h"
 #include "support/templatepackage.h"
 #include "support/xlsxreader.h"
@@ -223,17 +224,34 @@ TEST_F(ExcelExports, WorkbooksTheDesktopCannotOpenAreKeptAndShownWhereTheyAre)
         EXPECT_EQ(ReadXlsx(folder.filePath(files[page - 1])).sheets.at(0).Value(1, 1), QVariant(double(page)));
 }
 
+// On the desktop scripts/setup.sh makes, with no program for workbooks, xdg-open answers 3 ("no
+// method available"): the user is told where the workbook is.
+TEST_F(ExcelExports, AWorkbookTheDesktopSaysItCannotOpenIsShownWhereItIs)
+{
+    const testsupport::ScopedXdgOpen noMethod("exit 3");
+    excel::SetOpener(win::ShellOpen);
+    ExportExcel(true);
+    const QDir folder(home_->WorkbookFolder());
+    const QStringList files = folder.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(msg::InfoWorkbooksNotOpened,
+                                                      {QDir::toNativeSeparators(folder.absolutePath()), files[0]})});
+}
+
 // A template made to harm, or not a workbook at all, is named in the message with the reason, and
 // no workbook is left.
 TEST_F(ExcelExports, ATemplateThatCannotBeUsedIsNamedWithTheReason)
 {
-    testsupport::TemplateXml bomb, deep;
+    testsupport::TemplateXml bomb, together, deep;
     bomb.detailsBlanks = excel::MaxTemplatePartSize + 1;
+    together.fillers = 3;
+    together.fillerBlanks = excel::MaxTemplateSize / 3 + 1;
     deep.details = "<sheetData/>" + QByteArray("<x>").repeated(30000) + QByteArray("</x>").repeated(30000);
     const QString sheet = "xl/worksheets/sheet2.xml";
-    const QString bombFile = dir.filePath("bomb.xltx"), deepFile = dir.filePath("deep.xltx"),
-                  textFile = dir.filePath("text.xltx");
+    const QString bombFile = dir.filePath("bomb.xltx"), togetherFile = dir.filePath("together.xltx"),
+                  deepFile = dir.filePath("deep.xltx"), textFile = dir.filePath("text.xltx");
     testsupport::WriteTemplate(bombFile, bomb);
+    testsupport::WriteTemplate(togetherFile, together);
     testsupport::WriteTemplate(deepFile, deep);
     QFile text(textFile);
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -242,6 +260,7 @@ TEST_F(ExcelExports, ATemplateThatCannotBeUsedIsNamedWithTheReason)
     const struct {
         QString file, message;
     } cases[] = {{bombFile, FormatMsg(msg::ErrTemplateTooLarge, {bombFile, sheet, 64})},
+                 {togetherFile, FormatMsg(msg::ErrTemplateTotalTooLarge, {togetherFile, 128})},
                  {deepFile, FormatMsg(msg::ErrTemplateTooDeep, {deepFile, sheet, excel::MaxTemplateDepth})},
                  {textFile, FormatMsg(msg::ErrTemplateUnusable, {textFile, "it is not a workbook file"})}};
     for (const auto &c : cases) {

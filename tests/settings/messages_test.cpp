@@ -241,7 +241,7 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::AskStorePartialImport, msg::AskQuitWithoutSaving,
                                       msg::XlsOrderFile,         msg::XlsArticleFile,
                                       msg::ErrTemplateOldFormat,
-                                      msg::ErrTemplateTooLarge, msg::ErrTemplateTooDeep,
+                                      msg::ErrTemplateTooLarge, msg::ErrTemplateTotalTooLarge, msg::ErrTemplateTooDeep,
                                       msg::ErrTemplateUnusable, msg::InfoWorkbooksNotOpened,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
                                       msg::ErrPartTableIs2DPlaceTable, msg::ErrNotProgramDatabase,

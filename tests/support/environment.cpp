@@ -1,5 +1,7 @@
 #include "support/environment.h"
+#include <QFile>
 #include <QtGlobal>
+#include <stdexcept>
 
 namespace testsupport {
 
@@ -25,6 +27,15 @@ ScopedHome::ScopedHome(const QString &folder)
 QString ScopedHome::WorkbookFolder() const
 {
     return folder_ + QStringLiteral("/Documents/Kortelo/");
+}
+
+ScopedXdgOpen::ScopedXdgOpen(const QByteArray &body) : path_("PATH", folder_.path().toUtf8())
+{
+    QFile script(folder_.filePath(QStringLiteral("xdg-open")));
+    if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\n" + body + "\n") < 0)
+        throw std::runtime_error("cannot write " + script.fileName().toStdString());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 // Environment variables set for a test.
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace testsupport {
 
@@ -31,6 +32,18 @@ private:
     QString folder_;
     ScopedEnv home_;
     ScopedEnv config_;
+};
+
+// An xdg-open of the test's own for the life of the object, alone on PATH: a shell script that
+// runs `body` with the file to open as $1.
+class ScopedXdgOpen {
+public:
+    explicit ScopedXdgOpen(const QByteArray &body);
+    QString Folder() const { return folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+    ScopedEnv path_;
 };
 
 } // namespace testsupport

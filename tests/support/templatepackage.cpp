@@ -39,17 +39,21 @@ void WriteTemplate(const QString &fileName, const TemplateXml &xml)
                             R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
         {"xl/workbook.xml", Head + "<workbook " + Main + R"( xmlns:r=")" + Officedoc + R"("><sheets>)" +
                                 R"(<sheet name="Total" sheetId="1" r:id="rId1"/>)" +
-                                R"(<sheet name="Details" sheetId="2" r:id="rId2"/></sheets>)" + xml.workbookTail +
+                                R"(<sheet name="Details" sheetId="2" r:id="rId2"/>)" + xml.moreSheets + "</sheets>" +
+                                xml.workbookTail +
                                 "</workbook>"},
         {"xl/_rels/workbook.xml.rels",
          Head + "<Relationships " + Relations + ">" + R"(<Relationship Id="rId1" Type=")" + Officedoc +
              R"(/worksheet" Target="worksheets/sheet1.xml"/>)" + R"(<Relationship Id="rId2" Type=")" + Officedoc +
-             R"(/worksheet" Target="worksheets/sheet2.xml"/>)" + R"(<Relationship Id="rId3" Type=")" + Officedoc +
+             R"(/worksheet" Target=")" + xml.detailsTarget + R"("/>)" + R"(<Relationship Id="rId3" Type=")" + Officedoc +
              R"(/calcChain" Target="calcChain.xml"/></Relationships>)"},
         {"xl/calcChain.xml", Head + "<calcChain " + Main + R"(><c r="A1" i="1"/></calcChain>)"},
         {"xl/worksheets/sheet1.xml", Worksheet(xml.total) + "</worksheet>"},
-        {"xl/worksheets/sheet2.xml", Worksheet(xml.details)},
+        {"xl/worksheets/sheet2.xml", xml.detailsPart.isEmpty() ? Worksheet(xml.details) : xml.detailsPart},
     };
+    std::vector<QByteArray> fillers;
+    for (int n = 1; n <= xml.fillers; ++n)
+        fillers.push_back("xl/media/filler" + QByteArray::number(n) + ".bin");
     zipFile zip = zipOpen(QFile::encodeName(fileName).constData(), APPEND_STATUS_CREATE);
     if (!zip)
         throw std::runtime_error("cannot create " + fileName.toStdString());
@@ -57,16 +61,25 @@ void WriteTemplate(const QString &fileName, const TemplateXml &xml)
     const auto write = [&](const QByteArray &data) {
         ok = ok && zipWriteInFileInZip(zip, data.constData(), unsigned(data.size())) == ZIP_OK;
     };
+    const auto writeBlanks = [&](qint64 count) {
+        const QByteArray mebibyte(1 << 20, ' ');
+        for (qint64 left = count; left > 0; left -= mebibyte.size())
+            write(mebibyte.left(qsizetype(std::min<qint64>(left, mebibyte.size()))));
+    };
     for (const auto &[name, data] : parts) {
         ok = ok && zipOpenNewFileInZip(zip, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                        Z_BEST_COMPRESSION) == ZIP_OK;
         write(data);
-        if (QByteArray(name) == "xl/worksheets/sheet2.xml") {
-            const QByteArray mebibyte(1 << 20, ' ');
-            for (qint64 left = xml.detailsBlanks; left > 0; left -= mebibyte.size())
-                write(mebibyte.left(qsizetype(std::min<qint64>(left, mebibyte.size()))));
+        if (QByteArray(name) == "xl/worksheets/sheet2.xml" && xml.detailsPart.isEmpty()) {
+            writeBlanks(xml.detailsBlanks);
             write("</worksheet>");
         }
+        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    for (const QByteArray &name : fillers) {
+        ok = ok && zipOpenNewFileInZip(zip, name.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       Z_BEST_SPEED) == ZIP_OK;
+        writeBlanks(xml.fillerBlanks);
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
     if (zipClose(zip, nullptr) != ZIP_OK || !ok)

@@ -9,10 +9,15 @@ namespace testsupport {
 
 // A package of two worksheets, "Total" and "Details", with a calculation chain.
 struct TemplateXml {
+    QByteArray moreSheets;                            // after the two in the workbook's <sheets>
     QByteArray workbookTail;                          // after <sheets> in the workbook, e.g. a <calcPr>
     QByteArray total = "<sheetData/>";                // inside the first <worksheet>
     QByteArray details = "<sheetData/>";              // inside the second <worksheet>
+    QByteArray detailsPart;                           // when set, the whole second worksheet part
+    QByteArray detailsTarget = "worksheets/sheet2.xml"; // the part the workbook names for "Details"
     qint64 detailsBlanks = 0;                         // blanks after it, written a MiB at a time
+    int fillers = 0;                                  // parts "xl/media/filler<n>.bin" of blanks
+    qint64 fillerBlanks = 0;                          // the blanks of each
 };
 
 // Throws std::runtime_error when the file cannot be written.

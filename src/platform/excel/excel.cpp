@@ -4,12 +4,11 @@
 #include "platform/excel/ooxml.h"
 
 #include "platform/win/paths.h"
+#include "platform/win/shellopen.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QRandomGenerator>
-#include <QUrl>
 
 #include <exception>
 #include <tuple>
@@ -28,9 +27,7 @@ void CheckPlace(int row, int column)
 
 Opener &CurrentOpener()
 {
-    static Opener opener = [](const QString &fileName) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
-    };
+    static Opener opener = win::ShellOpen;
     return opener;
 }
 

@@ -40,8 +40,9 @@ private:
 };
 
 // A template file the layer refuses: one of its parts unpacks to more than MaxTemplatePartSize
-// bytes, nests its elements deeper than MaxTemplateDepth, or is no workbook as the layer reads
-// them (Reason says what). A missing template file is a plain ExcelError.
+// bytes (Part names it) or all of them together to more than MaxTemplateSize (Part is empty), a
+// part nests its elements deeper than MaxTemplateDepth, or the file is no workbook as the layer
+// reads them (Reason says what). A missing template file is a plain ExcelError.
 class TemplateError : public ExcelError {
 public:
     enum class Kind { TooLarge, TooDeep, Unusable };
@@ -67,6 +68,9 @@ private:
 };
 
 inline constexpr qint64 MaxTemplatePartSize = 64 * 1024 * 1024;
+inline constexpr qint64 MaxTemplateSize = 128 * 1024 * 1024; // all parts together
+// Each sheet is a worksheet in memory: a short list of many sheets would cost more than the file.
+inline constexpr int MaxTemplateSheets = 4096;
 inline constexpr int MaxTemplateDepth = 256;
 
 // The spreadsheet program's colour value: red in the lowest byte, then green, then blue.
@@ -136,7 +140,7 @@ private:
 
 // Opens a written workbook for the user; false when it could not be opened.
 using Opener = std::function<bool(const QString &fileName)>;
-// Replaces the opener (the desktop's program by default); returns the previous one.
+// Replaces the opener (the desktop's program by default, win::ShellOpen); returns the previous one.
 Opener SetOpener(Opener opener);
 
 // Where shown workbooks are written: the "Kortelo" folder in the user's documents folder, with a

@@ -1,19 +1,26 @@
-// Templates copied into new workbooks: the package read whole with minizip, the workbook and its
-// worksheets changed as XML documents, everything else copied as it is.
+// Templates copied into new workbooks: the package is read and written a part at a time with
+// minizip, the parts the copy changes (the workbook, its worksheets, its relationships, the
+// content types) pass through as streams of XML events, every other part is copied as it is. No
+// part is held whole, so a template costs memory by the piece, whatever its size or content.
 #include "platform/excel/ooxml.h"
 
 #include "platform/excel/excel.h"
 #include "platform/win/sysutils.h"
 
+#include <QBuffer>
 #include <QDateTime>
-#include <QDomDocument>
 #include <QFile>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <unzip.h>
 #include <utility>
 #include <zip.h>
@@ -22,11 +29,12 @@ namespace excel {
 
 namespace {
 
-using Parts = std::vector<std::pair<QString, QByteArray>>;
-
 const char *const OleSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 const QString TemplateType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml");
 const QString WorkbookType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+const QString ContentTypesPart = QStringLiteral("[Content_Types].xml");
+constexpr qint64 MiB = 1024 * 1024;
+constexpr int PieceSize = 64 * 1024;
 
 // A template the layer cannot use, for a fault of the whole or of one of its parts.
 [[noreturn]] void Fail(const QString &text, const QString &part = QString())
@@ -34,193 +42,411 @@ const QString WorkbookType = QStringLiteral("application/vnd.openxmlformats-offi
     throw TemplateError(TemplateError::Kind::Unusable, part, text);
 }
 
+TemplateError PartTooLarge(const QString &part)
+{
+    return TemplateError(TemplateError::Kind::TooLarge, part,
+                         QStringLiteral("its part %1 unpacks to more than %2 MiB").arg(part).arg(MaxTemplatePartSize / MiB));
+}
+
+// ---- the template's package ----
+
 using ZipReader = std::unique_ptr<void, int (*)(unzFile)>;
 
-// The entry the reader stands on, read whole; a part that unpacks to more than
-// MaxTemplatePartSize is refused as soon as its size says so, or its bytes do.
-QByteArray ReadCurrentPart(unzFile zip, const QString &part, const unz_file_info &info, bool &ok)
-{
-    const auto tooLarge = [&] {
-        return TemplateError(TemplateError::Kind::TooLarge, part,
-                             QStringLiteral("its part %1 unpacks to more than %2 MiB")
-                                 .arg(part)
-                                 .arg(MaxTemplatePartSize / (1024 * 1024)));
-    };
-    if (info.uncompressed_size > quint64(MaxTemplatePartSize))
-        throw tooLarge();
-    ok = unzOpenCurrentFile(zip) == UNZ_OK;
-    QByteArray data;
-    if (!ok)
-        return data;
-    char buffer[16384];
-    int read = 0;
-    while ((read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
-        if (data.size() + read > MaxTemplatePartSize) {
-            unzCloseCurrentFile(zip);
-            throw tooLarge();
+// The template's package, read a part at a time. The sizes its directory gives are checked
+// before anything is unpacked: a part larger than MaxTemplatePartSize, or parts larger than
+// MaxTemplateSize together, are refused at once (minizip unpacks no more of a part than its
+// given size, so the bytes cannot outgrow them).
+class Package {
+public:
+    explicit Package(const QString &fileName) : zip_(nullptr, unzClose)
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw ExcelError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
+        if (file.read(8) == QByteArray(OleSignature, 8))
+            throw OldFormatError(fileName);
+        file.close();
+        zip_.reset(unzOpen64(QFile::encodeName(fileName).constData()));
+        if (!zip_)
+            Fail(QStringLiteral("it is not a workbook file"));
+        qint64 total = 0;
+        int more = unzGoToFirstFile(zip_.get());
+        for (; more == UNZ_OK; more = unzGoToNextFile(zip_.get())) {
+            char name[1024];
+            unz_file_info64 info;
+            unz64_file_pos position;
+            if (unzGetCurrentFileInfo64(zip_.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+                unzGetFilePos64(zip_.get(), &position) != UNZ_OK)
+                Unreadable();
+            const QString part = QString::fromUtf8(name);
+            if (info.uncompressed_size > quint64(MaxTemplatePartSize))
+                throw PartTooLarge(part);
+            total += qint64(info.uncompressed_size);
+            if (total > MaxTemplateSize)
+                throw TemplateError(TemplateError::Kind::TooLarge, QString(),
+                                    QStringLiteral("its parts unpack to more than %1 MiB together")
+                                        .arg(MaxTemplateSize / MiB));
+            parts_ << part;
+            positions_.push_back(position);
         }
-        data.append(buffer, read);
+        if (more != UNZ_END_OF_LIST_OF_FILE)
+            Unreadable();
     }
-    ok = unzCloseCurrentFile(zip) == UNZ_OK && read == 0;
-    return data;
-}
 
-// Every entry of the package in its order.
-Parts ReadParts(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ExcelError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
-    if (file.read(8) == QByteArray(OleSignature, 8))
-        throw OldFormatError(fileName);
-    file.close();
-    const ZipReader zip(unzOpen(QFile::encodeName(fileName).constData()), unzClose);
-    if (!zip)
-        Fail(QStringLiteral("it is not a workbook file"));
-    Parts parts;
-    bool ok = true;
-    for (int more = unzGoToFirstFile(zip.get()); ok && more == UNZ_OK; more = unzGoToNextFile(zip.get())) {
-        char name[1024];
-        unz_file_info info;
-        ok = unzGetCurrentFileInfo(zip.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK;
+    // Every entry in the package's order.
+    const QStringList &Parts() const { return parts_; }
+    bool Has(const QString &part) const { return parts_.contains(part); }
+
+    // Opens the entry at `index` (or the first of the name): the next Read gives its first piece.
+    void Open(qsizetype index)
+    {
+        if (unzGoToFilePos64(zip_.get(), &positions_[std::size_t(index)]) != UNZ_OK ||
+            unzOpenCurrentFile(zip_.get()) != UNZ_OK)
+            Unreadable();
+        part_ = parts_[index];
+        partBytes_ = 0;
+    }
+    void Open(const QString &part) { Open(parts_.indexOf(part)); }
+
+    // The next piece of the open part; empty at its end, where its check sum is checked.
+    QByteArray Read()
+    {
+        QByteArray piece(PieceSize, Qt::Uninitialized);
+        const int read = unzReadCurrentFile(zip_.get(), piece.data(), PieceSize);
+        if (read < 0)
+            Unreadable();
+        if (read == 0) {
+            if (unzCloseCurrentFile(zip_.get()) != UNZ_OK)
+                Unreadable();
+            return QByteArray();
+        }
+        partBytes_ += read;
+        if (partBytes_ > MaxTemplatePartSize)
+            throw PartTooLarge(part_);
+        piece.truncate(read);
+        return piece;
+    }
+
+    // Unpacks every part, so that a damaged one is refused before anything is made of them.
+    void CheckParts()
+    {
+        for (qsizetype i = 0; i < parts_.size(); ++i) {
+            Open(i);
+            while (!Read().isEmpty()) {
+            }
+        }
+    }
+
+private:
+    [[noreturn]] static void Unreadable() { Fail(QStringLiteral("its package cannot be read")); }
+
+    ZipReader zip_;
+    QStringList parts_;
+    std::vector<unz64_file_pos> positions_;
+    QString part_;
+    qint64 partBytes_ = 0;
+};
+
+// An XML part read event by event as it unpacks. Every text is reported, also text of blanks
+// only. A part nested deeper than MaxTemplateDepth is refused as soon as it does.
+class XmlIn {
+public:
+    XmlIn(Package &package, qsizetype index) : package_(package), part_(package.Parts()[index])
+    {
+        package.Open(index);
+        reader_.setNamespaceProcessing(false); // names as the file writes them, prefixes and all
+    }
+    XmlIn(Package &package, const QString &part) : XmlIn(package, package.Parts().indexOf(part)) {}
+
+    QXmlStreamReader::TokenType Next()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = reader_.readNext();
+            if (token == QXmlStreamReader::Invalid &&
+                reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError && !ended_) {
+                const QByteArray piece = package_.Read();
+                ended_ = piece.isEmpty();
+                reader_.addData(piece);
+                continue;
+            }
+            if (token == QXmlStreamReader::Invalid)
+                Fail(QStringLiteral("the part %1 is not readable XML: %2").arg(part_, reader_.errorString()), part_);
+            if (token == QXmlStreamReader::StartElement && ++depth_ > MaxTemplateDepth)
+                throw TemplateError(TemplateError::Kind::TooDeep, part_,
+                                    QStringLiteral("its part %1 nests its elements more than %2 levels deep")
+                                        .arg(part_)
+                                        .arg(MaxTemplateDepth));
+            if (token == QXmlStreamReader::EndElement)
+                --depth_;
+            if (token == QXmlStreamReader::EndDocument)
+                while (!ended_ && !package_.Read().isEmpty()) {
+                    // what follows the document is not read, but its check sum is
+                }
+            return token;
+        }
+    }
+
+    const QXmlStreamReader &Reader() const { return reader_; }
+    QXmlStreamReader::TokenType Token() const { return reader_.tokenType(); }
+    QString Name() const { return reader_.qualifiedName().toString(); }
+    bool Is(const QString &name) const { return reader_.qualifiedName() == name; }
+    // The attribute of the element just started; null when it has none of the name.
+    QString Attribute(const QString &name) const
+    {
+        const QXmlStreamAttributes attributes = reader_.attributes();
+        return attributes.hasAttribute(name) ? attributes.value(name).toString() : QString();
+    }
+    // The elements open, with the one just started and without the one just ended: 1 on the
+    // root element's level.
+    int Depth() const { return depth_; }
+    bool StartsChildOf(int level) const { return Token() == QXmlStreamReader::StartElement && depth_ == level + 1; }
+
+private:
+    Package &package_;
+    QString part_;
+    QXmlStreamReader reader_;
+    int depth_ = 0;
+    bool ended_ = false;
+};
+
+// ---- the workbook's package ----
+
+// The workbook written a part at a time, each part compressed as its bytes come (Begin, the
+// bytes, End). A package that is not closed whole is removed.
+class WorkbookPackage : public QIODevice {
+public:
+    explicit WorkbookPackage(const QString &fileName)
+        : fileName_(fileName), zip_(zipOpen(QFile::encodeName(fileName).constData(), APPEND_STATUS_CREATE))
+    {
+        if (!zip_)
+            throw ExcelError(QStringLiteral("Cannot create the workbook %1").arg(fileName));
+        const QDateTime now = QDateTime::currentDateTime();
+        info_.tmz_date.tm_year = uInt(now.date().year());
+        info_.tmz_date.tm_mon = uInt(now.date().month() - 1);
+        info_.tmz_date.tm_mday = uInt(now.date().day());
+        info_.tmz_date.tm_hour = uInt(now.time().hour());
+        info_.tmz_date.tm_min = uInt(now.time().minute());
+        info_.tmz_date.tm_sec = uInt(now.time().second());
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    ~WorkbookPackage() override
+    {
+        if (zip_) {
+            zipClose(zip_, nullptr);
+            QFile::remove(fileName_);
+        }
+    }
+
+    void Begin(const QString &part)
+    {
+        Check(zipOpenNewFileInZip(zip_, part.toUtf8().constData(), &info_, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION) == ZIP_OK);
+    }
+    void End()
+    {
+        Check(Flush() && zipCloseFileInZip(zip_) == ZIP_OK);
+    }
+    void Close()
+    {
+        const bool closed = zipClose(zip_, nullptr) == ZIP_OK;
+        zip_ = nullptr;
+        if (!closed)
+            QFile::remove(fileName_);
+        Check(closed);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        pending_.append(data, size);
+        return pending_.size() < PieceSize || Flush() ? size : -1;
+    }
+
+private:
+    bool Flush()
+    {
+        const bool ok = failed_ == false &&
+                        zipWriteInFileInZip(zip_, pending_.constData(), unsigned(pending_.size())) == ZIP_OK;
+        failed_ = !ok;
+        pending_.clear();
+        return ok;
+    }
+    void Check(bool ok) const
+    {
         if (!ok)
-            break;
-        const QString part = QString::fromUtf8(name);
-        QByteArray data = ReadCurrentPart(zip.get(), part, info, ok);
-        parts.emplace_back(part, std::move(data));
+            throw ExcelError(QStringLiteral("Cannot write the workbook %1").arg(fileName_));
     }
-    if (!ok)
-        Fail(QStringLiteral("its package cannot be read"));
-    return parts;
+
+    QString fileName_;
+    zipFile zip_;
+    zip_fileinfo info_{};
+    QByteArray pending_;
+    bool failed_ = false;
+};
+
+// ---- XML events ----
+
+using Attributes = std::vector<std::pair<QString, QString>>;
+
+Attributes AttributesOf(const XmlIn &in)
+{
+    Attributes attributes;
+    for (const QXmlStreamAttribute &a : in.Reader().attributes())
+        attributes.emplace_back(a.qualifiedName().toString(), a.value().toString());
+    return attributes;
 }
 
-void WriteParts(const QString &fileName, const Parts &parts)
+const QString *Find(const Attributes &attributes, const QString &name)
 {
-    zipFile zip = zipOpen(QFile::encodeName(fileName).constData(), APPEND_STATUS_CREATE);
-    if (!zip)
-        throw ExcelError(QStringLiteral("Cannot create the workbook %1").arg(fileName));
-    const QDateTime now = QDateTime::currentDateTime();
-    zip_fileinfo info{};
-    info.tmz_date.tm_year = uInt(now.date().year());
-    info.tmz_date.tm_mon = uInt(now.date().month() - 1);
-    info.tmz_date.tm_mday = uInt(now.date().day());
-    info.tmz_date.tm_hour = uInt(now.time().hour());
-    info.tmz_date.tm_min = uInt(now.time().minute());
-    info.tmz_date.tm_sec = uInt(now.time().second());
-    bool ok = true;
-    for (const auto &[name, data] : parts) {
-        ok = zipOpenNewFileInZip(zip, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                 Z_DEFAULT_COMPRESSION) == ZIP_OK &&
-             zipWriteInFileInZip(zip, data.constData(), unsigned(data.size())) == ZIP_OK &&
-             zipCloseFileInZip(zip) == ZIP_OK;
-        if (!ok)
-            break;
-    }
-    if (zipClose(zip, nullptr) != ZIP_OK || !ok) {
-        QFile::remove(fileName);
-        throw ExcelError(QStringLiteral("Cannot write the workbook %1").arg(fileName));
-    }
-}
-
-QByteArray *Find(Parts &parts, const QString &name)
-{
-    for (auto &[partName, data] : parts)
-        if (partName == name)
-            return &data;
+    for (const auto &[key, value] : attributes)
+        if (key == name)
+            return &value;
     return nullptr;
 }
 
-// An XML part as a document of plain names (prefixes kept as written): every text is kept, also
-// text of blanks only, which the document's own parser would drop. A part nested deeper than
-// MaxTemplateDepth is refused before the document grows that deep: the document's own walks
-// (writing, freeing) go down one call per level.
-QDomDocument LoadXml(const QByteArray &data, const QString &part)
+QString ValueOf(const Attributes &attributes, const QString &name)
 {
-    QXmlStreamReader reader(data);
-    reader.setNamespaceProcessing(false);
-    QDomDocument doc;
-    QDomNode current; // null on the document's level
-    int depth = 0;
-    const auto parent = [&]() -> QDomNode { return current.isNull() ? QDomNode(doc) : current; };
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            if (++depth > MaxTemplateDepth)
-                throw TemplateError(TemplateError::Kind::TooDeep, part,
-                                    QStringLiteral("its part %1 nests its elements more than %2 levels deep")
-                                        .arg(part)
-                                        .arg(MaxTemplateDepth));
-            QDomElement element = doc.createElement(reader.qualifiedName().toString());
-            for (const QXmlStreamAttribute &attribute : reader.attributes())
-                element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
-            current = parent().appendChild(element);
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            --depth;
-            current = current.parentNode();
-            if (current.isDocument())
-                current = QDomNode();
-            break;
-        case QXmlStreamReader::Characters:
-            if (!current.isNull())
-                current.appendChild(reader.isCDATA() ? QDomNode(doc.createCDATASection(reader.text().toString()))
-                                                     : QDomNode(doc.createTextNode(reader.text().toString())));
-            break;
-        case QXmlStreamReader::Comment: {
-            const QDomComment comment = doc.createComment(reader.text().toString());
-            parent().appendChild(comment);
-            break;
-        }
-        case QXmlStreamReader::ProcessingInstruction: {
-            const QDomProcessingInstruction instruction = doc.createProcessingInstruction(
-                reader.processingInstructionTarget().toString(), reader.processingInstructionData().toString());
-            parent().appendChild(instruction);
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    if (reader.hasError() || doc.documentElement().isNull())
-        Fail(QStringLiteral("the part %1 is not readable XML: %2").arg(part, reader.errorString()), part);
-    return doc;
+    const QString *value = Find(attributes, name);
+    return value ? *value : QString();
 }
 
-QByteArray SaveXml(const QDomDocument &doc)
+// Sets the attribute in its place, or last when it is new.
+void Set(Attributes &attributes, const QString &name, const QString &value)
 {
-    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n") + doc.toByteArray(-1);
-}
-
-// The prefix of the document's own elements ("" or "x:"), so that its elements are found and
-// made under the names the file uses.
-QString PrefixOf(const QDomElement &root)
-{
-    const qsizetype colon = root.tagName().indexOf(QLatin1Char(':'));
-    return colon < 0 ? QString() : root.tagName().left(colon + 1);
-}
-
-QDomElement Child(const QDomElement &parent, const QString &name)
-{
-    return parent.firstChildElement(PrefixOf(parent.ownerDocument().documentElement()) + name);
-}
-
-QString LocalName(const QDomElement &element)
-{
-    return element.tagName().mid(element.tagName().indexOf(QLatin1Char(':')) + 1);
-}
-
-// Inserts `element` as a child of `parent` before its first child whose local name is not one of
-// `before` (the elements the schema puts first).
-void InsertAfter(QDomElement &parent, const QDomElement &element, const QStringList &before)
-{
-    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-        if (!before.contains(LocalName(child))) {
-            parent.insertBefore(element, child);
+    for (auto &[key, old] : attributes)
+        if (key == name) {
+            old = value;
             return;
         }
-    parent.appendChild(element);
+    attributes.emplace_back(name, value);
 }
+
+void Remove(Attributes &attributes, const QString &name)
+{
+    std::erase_if(attributes, [&](const auto &a) { return a.first == name; });
+}
+
+void WriteStart(QXmlStreamWriter &out, const QString &name, const Attributes &attributes)
+{
+    out.writeStartElement(name);
+    for (const auto &[key, value] : attributes)
+        out.writeAttribute(key, value);
+}
+
+QString PrefixOf(const QString &name)
+{
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QString() : name.left(colon + 1);
+}
+
+QString LocalName(const QString &name)
+{
+    return name.mid(name.indexOf(QLatin1Char(':')) + 1);
+}
+
+// Writes the event the reader stands on as it is. Text outside the root element, a document type
+// and entity references are left out; the declaration is the writer's own.
+void CopyEvent(const XmlIn &in, QXmlStreamWriter &out)
+{
+    const QXmlStreamReader &reader = in.Reader();
+    switch (reader.tokenType()) {
+    case QXmlStreamReader::StartElement:
+        out.writeStartElement(reader.qualifiedName().toString());
+        out.writeAttributes(reader.attributes()); // by their qualified names: no namespaces are processed
+        break;
+    case QXmlStreamReader::EndElement:
+        out.writeEndElement();
+        break;
+    case QXmlStreamReader::Characters:
+        if (in.Depth() == 0)
+            break;
+        if (reader.isCDATA())
+            out.writeCDATA(reader.text().toString());
+        else
+            out.writeCharacters(reader.text().toString());
+        break;
+    case QXmlStreamReader::Comment:
+        out.writeComment(reader.text().toString());
+        break;
+    case QXmlStreamReader::ProcessingInstruction:
+        out.writeProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                       reader.processingInstructionData().toString());
+        break;
+    default:
+        break;
+    }
+}
+
+// Calls `each` for every event inside the element just started (also those of the elements it
+// holds, unless `each` reads past them) and stops on its end.
+template <typename Each>
+void Inside(XmlIn &in, const Each &each)
+{
+    const int level = in.Depth();
+    for (;;) {
+        in.Next();
+        if (in.Depth() < level)
+            return;
+        each();
+    }
+}
+
+// What the element just started holds, and its end, copied as they are.
+void CopyContent(XmlIn &in, QXmlStreamWriter &out)
+{
+    Inside(in, [&] { CopyEvent(in, out); });
+    CopyEvent(in, out);
+}
+
+void CopyElement(XmlIn &in, QXmlStreamWriter &out)
+{
+    CopyEvent(in, out);
+    CopyContent(in, out);
+}
+
+void SkipElement(XmlIn &in)
+{
+    Inside(in, [] {});
+}
+
+// Copies the part event by event: `element` is given each child of the root element and writes
+// it (reading past it); `end` runs before the root's end is written.
+void CopyPart(XmlIn &in, QXmlStreamWriter &out, const std::function<void(const QString &prefix)> &element,
+              const std::function<void(const QString &prefix)> &end)
+{
+    QString prefix; // of the root element's name ("" or "x:"), under which its elements are found and made
+    out.writeStartDocument(QStringLiteral("1.0"), true);
+    while (in.Next() != QXmlStreamReader::EndDocument) {
+        if (in.Token() == QXmlStreamReader::StartElement && in.Depth() == 1)
+            prefix = PrefixOf(in.Name());
+        if (in.StartsChildOf(1)) {
+            element(prefix);
+            continue;
+        }
+        if (in.Token() == QXmlStreamReader::EndElement && in.Depth() == 0)
+            end(prefix);
+        CopyEvent(in, out);
+    }
+    out.writeEndDocument();
+}
+
+// An element the schema puts among the first children of the root, made where it belongs when
+// the file has none: before the first child not in `before` (or at the root's end).
+struct Placement {
+    QString name;
+    QStringList before;
+    bool settled = false;
+
+    // Whether the element is to be made before `child` (empty: the root's end), once.
+    bool Due(const QString &child, const QString &prefix)
+    {
+        if (settled || (!child.isEmpty() && before.contains(LocalName(child))))
+            return false;
+        settled = true;
+        return child != prefix + name;
+    }
+};
 
 // ---- the package's parts ----
 
@@ -239,68 +465,117 @@ struct Relationship {
     QString id, type, target; // target from the package's root
 };
 
-std::vector<Relationship> Relationships(Parts &parts, const QString &source)
+// The relationships of `source` that `wanted` keeps, in their order.
+std::vector<Relationship> Relationships(Package &package, const QString &source,
+                                        const std::function<bool(const Relationship &)> &wanted)
 {
     std::vector<Relationship> found;
-    const QByteArray *rels = Find(parts, RelsOf(source));
-    if (!rels)
+    if (!package.Has(RelsOf(source)))
         return found;
-    QXmlStreamReader reader(*rels);
-    while (!reader.atEnd())
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Relationship")) {
-            const auto a = reader.attributes();
-            if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
-                continue;
-            const QString target = a.value(QLatin1String("Target")).toString();
-            found.push_back({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
-                             target.startsWith(QLatin1Char('/')) ? target.mid(1) : Folder(source) + target});
-        }
+    XmlIn in(package, RelsOf(source));
+    while (in.Next() != QXmlStreamReader::EndDocument) {
+        if (in.Token() != QXmlStreamReader::StartElement || LocalName(in.Name()) != QLatin1String("Relationship"))
+            continue;
+        const Attributes a = AttributesOf(in);
+        if (ValueOf(a, QStringLiteral("TargetMode")) == QLatin1String("External"))
+            continue;
+        const QString target = ValueOf(a, QStringLiteral("Target"));
+        const Relationship r{ValueOf(a, QStringLiteral("Id")), ValueOf(a, QStringLiteral("Type")),
+                             target.startsWith(QLatin1Char('/')) ? target.mid(1) : Folder(source) + target};
+        if (wanted(r))
+            found.push_back(r);
+    }
     return found;
 }
 
-QString WorkbookPart(Parts &parts)
-{
-    for (const Relationship &r : Relationships(parts, QString()))
-        if (r.type.endsWith(QLatin1String("/officeDocument")))
-            return r.target;
-    Fail(QStringLiteral("it has no workbook"));
-}
-
-// The sheet's relationship id: its attribute "id" in the relationships' namespace, whatever its
-// prefix.
-QString RelationshipId(const QDomElement &sheet)
-{
-    const QDomNamedNodeMap attributes = sheet.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr attribute = attributes.item(i).toAttr();
-        if (attribute.name().endsWith(QLatin1String(":id")))
-            return attribute.value();
-    }
-    return QString();
-}
-
 struct Sheet {
-    QString name, part;
+    QString name, relationship, part;
     bool worksheet = true;
 };
 
-std::vector<Sheet> Sheets(Parts &parts, const QString &workbook, const QDomDocument &doc)
-{
-    const auto rels = Relationships(parts, workbook);
+// What the copy needs to know of the workbook before it writes: its part, its sheets and their
+// parts, the sheet shown first and the calculation chain.
+struct WorkbookOutline {
+    QString part, calcChain;
     std::vector<Sheet> sheets;
-    const QDomElement list = Child(doc.documentElement(), QStringLiteral("sheets"));
-    for (QDomElement e = list.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        Sheet sheet{e.attribute(QStringLiteral("name")), QString(), true};
-        for (const Relationship &r : rels)
-            if (r.id == RelationshipId(e)) {
-                sheet.part = r.target;
-                sheet.worksheet = r.type.endsWith(QLatin1String("/worksheet"));
-            }
-        sheets.push_back(sheet);
+    int activeTab = 0; // from 0
+};
+
+// The sheets of the workbook's first <sheets> and the active tab of its first workbook view.
+void ReadSheets(Package &package, WorkbookOutline &outline)
+{
+    XmlIn in(package, outline.part);
+    QString prefix;
+    bool sheetsRead = false, viewsRead = false;
+    while (in.Next() != QXmlStreamReader::EndDocument) {
+        if (in.Token() == QXmlStreamReader::StartElement && in.Depth() == 1)
+            prefix = PrefixOf(in.Name());
+        if (!in.StartsChildOf(1))
+            continue;
+        const QString name = in.Name();
+        if (name == prefix + QStringLiteral("sheets") && !sheetsRead) {
+            sheetsRead = true;
+            Inside(in, [&] {
+                if (!in.StartsChildOf(2))
+                    return;
+                if (outline.sheets.size() == std::size_t(MaxTemplateSheets))
+                    Fail(QStringLiteral("it lists more than %1 sheets").arg(MaxTemplateSheets));
+                Sheet sheet{ValueOf(AttributesOf(in), QStringLiteral("name")), QString(), QString(), true};
+                // its relationship: the attribute "id" in the relationships' namespace, whatever its prefix
+                for (const auto &[key, value] : AttributesOf(in))
+                    if (key.endsWith(QLatin1String(":id")) && sheet.relationship.isEmpty())
+                        sheet.relationship = value;
+                outline.sheets.push_back(sheet);
+            });
+        } else if (name == prefix + QStringLiteral("bookViews") && !viewsRead) {
+            viewsRead = true;
+            bool first = true;
+            Inside(in, [&] {
+                if (first && in.StartsChildOf(2) && in.Name() == prefix + QStringLiteral("workbookView")) {
+                    first = false;
+                    outline.activeTab = ValueOf(AttributesOf(in), QStringLiteral("activeTab")).toInt();
+                }
+            });
+        } else {
+            SkipElement(in);
+        }
     }
-    if (sheets.empty())
+}
+
+WorkbookOutline ReadOutline(Package &package)
+{
+    WorkbookOutline outline;
+    const auto office = Relationships(package, QString(), [](const Relationship &r) {
+        return r.type.endsWith(QLatin1String("/officeDocument"));
+    });
+    if (office.empty())
+        Fail(QStringLiteral("it has no workbook"));
+    outline.part = office.front().target;
+    if (!package.Has(outline.part))
+        Fail(QStringLiteral("it has no workbook part"));
+    ReadSheets(package, outline);
+    if (outline.sheets.empty())
         Fail(QStringLiteral("it lists no worksheets"));
-    return sheets;
+    std::set<QString> ids;
+    for (const Sheet &sheet : outline.sheets)
+        ids.insert(sheet.relationship);
+    std::map<QString, Relationship> byId; // the last of an id counts
+    for (const Relationship &r : Relationships(package, outline.part, [&](const Relationship &r) {
+             return ids.count(r.id) || r.type.endsWith(QLatin1String("/calcChain"));
+         })) {
+        if (r.type.endsWith(QLatin1String("/calcChain")))
+            outline.calcChain = r.target;
+        if (ids.count(r.id))
+            byId[r.id] = r;
+    }
+    for (Sheet &sheet : outline.sheets) {
+        const auto found = byId.find(sheet.relationship);
+        if (found != byId.end()) {
+            sheet.part = found->second.target;
+            sheet.worksheet = found->second.type.endsWith(QLatin1String("/worksheet"));
+        }
+    }
+    return outline;
 }
 
 // ---- cells ----
@@ -338,151 +613,138 @@ QString NumberText(const QVariant &value)
     return QString::number(value.toLongLong());
 }
 
-// The style a new cell takes, as the spreadsheet program gives it: the row's, else the column's.
-QString NewCellStyle(const QDomElement &sheet, const QDomElement &row, int column)
-{
-    if (row.attribute(QStringLiteral("customFormat")) == QLatin1String("1") && row.hasAttribute(QStringLiteral("s")))
-        return row.attribute(QStringLiteral("s"));
-    const QDomElement cols = Child(sheet, QStringLiteral("cols"));
-    for (QDomElement col = cols.firstChildElement(); !col.isNull(); col = col.nextSiblingElement())
-        if (col.attribute(QStringLiteral("min")).toInt() <= column && column <= col.attribute(QStringLiteral("max")).toInt())
-            return col.attribute(QStringLiteral("style"));
-    return QString();
-}
+// Events held back until the element they belong to is written, as XML text.
+class HeldBack {
+public:
+    void Add(const XmlIn &in)
+    {
+        if (!writer_) {
+            buffer_.setBuffer(&bytes_);
+            buffer_.open(QIODevice::WriteOnly);
+            writer_ = std::make_unique<QXmlStreamWriter>(&buffer_);
+        }
+        CopyEvent(in, *writer_);
+    }
+    // Writes them into the element `out` has just started.
+    void WriteTo(QXmlStreamWriter &out)
+    {
+        if (bytes_.isEmpty())
+            return;
+        out.writeCharacters(QString()); // ends the start tag
+        out.device()->write(bytes_);
+    }
 
-// The child element of `parent` numbered `index` by `indexOf`, made in its place when missing.
-// Elements without a number are numbered after their predecessor, as the format reads them.
-template <typename IndexOf>
-QDomElement FindOrInsert(QDomElement &parent, const QString &name, int index, IndexOf indexOf,
-                         const std::function<void(QDomElement &)> &made)
-{
-    int previous = 0;
-    for (QDomElement e = parent.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name)) {
-        const int at = indexOf(e, previous);
-        previous = at;
-        if (at == index)
-            return e;
-        if (at > index) {
-            QDomElement element = parent.ownerDocument().createElement(name);
-            made(element);
-            return parent.insertBefore(element, e).toElement();
+private:
+    QByteArray bytes_;
+    QBuffer buffer_;
+    std::unique_ptr<QXmlStreamWriter> writer_;
+};
+
+// A worksheet copied with the cells written into it: they take their places among the template's
+// rows and cells, the template's own cells are kept (its formulas without the results saved with
+// them, so that every reader computes them from the cells written: a reader that keeps saved
+// results, the file's request to recalculate notwithstanding, would show the template's old
+// ones), the sheet is marked as the one shown first or not, and its dimension covers the cells.
+class WorksheetCopy {
+public:
+    WorksheetCopy(XmlIn &in, QXmlStreamWriter &out, const Worksheet *cells, bool active, const QString &part)
+        : in_(in), out_(out), cells_(cells ? cells->Cells() : NoCells()), next_(cells_.begin()), active_(active),
+          part_(part)
+    {
+        for (const auto &[place, cell] : cells_) {
+            const auto [row, column] = place;
+            top_ = top_ ? std::min(top_, row) : row;
+            left_ = left_ ? std::min(left_, column) : column;
+            bottom_ = std::max(bottom_, row);
+            right_ = std::max(right_, column);
+            if (cell.fill || cell.bold || cell.border)
+                throw ExcelError(QStringLiteral("The cells of a template keep the template's formats"));
         }
     }
-    QDomElement element = parent.ownerDocument().createElement(name);
-    made(element);
-    return parent.appendChild(element).toElement();
-}
 
-void SetCellValue(QDomElement &c, const Cell &cell, const QString &prefix)
-{
-    const QDomElement formula = c.firstChildElement(prefix + QStringLiteral("f"));
-    const QString kind = formula.attribute(QStringLiteral("t"));
-    if ((kind == QLatin1String("shared") && formula.hasAttribute(QStringLiteral("ref"))) || kind == QLatin1String("array"))
-        Fail(QStringLiteral("its cell %1 holds a formula that other cells share")
-                 .arg(c.attribute(QStringLiteral("r"))));
-    if (cell.fill || cell.bold || cell.border)
-        throw ExcelError(QStringLiteral("The cells of a template keep the template's formats"));
-    for (const QString &attribute : {QStringLiteral("t"), QStringLiteral("cm"), QStringLiteral("vm"), QStringLiteral("ph")})
-        c.removeAttribute(attribute);
-    while (!c.firstChild().isNull())
-        c.removeChild(c.firstChild());
-    QDomDocument doc = c.ownerDocument();
-    const auto add = [&](QDomElement &parent, const QString &name, const QString &text) {
-        QDomElement element = doc.createElement(prefix + name);
-        if (!text.isNull())
-            element.appendChild(doc.createTextNode(text));
-        return parent.appendChild(element).toElement();
-    };
-    if (!cell.formula.isEmpty()) {
-        add(c, QStringLiteral("f"), StoredFormula(cell.formula));
-        add(c, QStringLiteral("v"), NumberText(cell.value));
-    } else if (cell.value.typeId() == QMetaType::QString) {
-        if (cell.value.toString().isEmpty())
-            return; // an empty text empties the cell, as it does in the spreadsheet program
-        c.setAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
-        QDomElement is = add(c, QStringLiteral("is"), QString());
-        QDomElement t = add(is, QStringLiteral("t"), cell.value.toString());
-        t.setAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-    } else if (cell.value.isValid()) {
-        add(c, QStringLiteral("v"), NumberText(cell.value));
+    void Run()
+    {
+        CopyPart(in_, out_, [this](const QString &prefix) { Child(prefix); },
+                 [this](const QString &prefix) {
+                     if (views_.Due(QString(), prefix) && active_)
+                         NewViews(prefix);
+                     if (!cells_.empty() && !dataSeen_)
+                         Fail(QStringLiteral("its worksheet %1 has no cells part").arg(part_), part_);
+                 });
     }
-}
 
-// The template's formulas lose the results saved with them, so that every reader computes them
-// from the cells written: a reader that keeps saved results (the file's request to recalculate
-// notwithstanding) would show the template's old ones.
-void DropFormulaResults(const QDomElement &data, const QString &prefix)
-{
-    const QString rowName = prefix + QStringLiteral("row"), cellName = prefix + QStringLiteral("c");
-    for (QDomElement row = data.firstChildElement(rowName); !row.isNull(); row = row.nextSiblingElement(rowName))
-        for (QDomElement c = row.firstChildElement(cellName); !c.isNull(); c = c.nextSiblingElement(cellName)) {
-            if (c.firstChildElement(prefix + QStringLiteral("f")).isNull())
-                continue;
-            for (QDomElement v = c.firstChildElement(prefix + QStringLiteral("v")); !v.isNull();
-                 v = c.firstChildElement(prefix + QStringLiteral("v")))
-                c.removeChild(v);
-            c.removeAttribute(QStringLiteral("t"));  // the type of the saved result
-            c.removeAttribute(QStringLiteral("vm")); // and its metadata
+private:
+    using Cells = std::map<std::pair<int, int>, Cell>;
+    static const Cells &NoCells()
+    {
+        static const Cells none;
+        return none;
+    }
+
+    // A child of the worksheet: the first of each kind the copy changes, any other as it is.
+    void Child(const QString &prefix)
+    {
+        if (prefix_ != prefix || rowName_.isEmpty()) {
+            prefix_ = prefix;
+            rowName_ = prefix + QStringLiteral("row");
+            cellName_ = prefix + QStringLiteral("c");
+            formulaName_ = prefix + QStringLiteral("f");
+            valueName_ = prefix + QStringLiteral("v");
         }
-}
-
-// Writes the cells into the worksheet and marks whether it is the one shown first.
-QByteArray PatchWorksheet(const QByteArray &xml, const QString &part, const Worksheet *cells, bool active)
-{
-    QDomDocument doc = LoadXml(xml, part);
-    QDomElement sheet = doc.documentElement();
-    const QString prefix = PrefixOf(sheet);
-
-    QDomElement views = Child(sheet, QStringLiteral("sheetViews"));
-    if (views.isNull() && active) {
-        views = doc.createElement(prefix + QStringLiteral("sheetViews"));
-        QDomElement view = doc.createElement(prefix + QStringLiteral("sheetView"));
-        view.setAttribute(QStringLiteral("workbookViewId"), QStringLiteral("0"));
-        views.appendChild(view);
-        InsertAfter(sheet, views, {QStringLiteral("sheetPr"), QStringLiteral("dimension")});
+        const QString name = in_.Name();
+        if (views_.Due(name, prefix_) && active_)
+            NewViews(prefix_);
+        if (name == prefix_ + QStringLiteral("sheetViews") && !viewsSeen_) {
+            viewsSeen_ = true;
+            Views();
+        } else if (name == prefix_ + QStringLiteral("dimension") && !dimensionSeen_ && !cells_.empty()) {
+            dimensionSeen_ = true;
+            Dimension();
+        } else if (name == prefix_ + QStringLiteral("cols") && !colsSeen_) {
+            colsSeen_ = true;
+            Columns();
+        } else if (name == prefix_ + QStringLiteral("sheetData") && !dataSeen_) {
+            dataSeen_ = true;
+            SheetData();
+        } else {
+            CopyElement(in_, out_);
+        }
     }
-    for (QDomElement view = views.firstChildElement(); !view.isNull(); view = view.nextSiblingElement()) {
-        if (active)
-            view.setAttribute(QStringLiteral("tabSelected"), QStringLiteral("1"));
-        else
-            view.removeAttribute(QStringLiteral("tabSelected"));
-    }
-    QDomElement data = Child(sheet, QStringLiteral("sheetData"));
-    DropFormulaResults(data, prefix);
-    if (!cells || cells->Cells().empty())
-        return SaveXml(doc);
 
-    if (data.isNull())
-        Fail(QStringLiteral("its worksheet %1 has no cells part").arg(part), part);
-    const QString rowName = prefix + QStringLiteral("row"), cellName = prefix + QStringLiteral("c");
-    const auto rowIndex = [](const QDomElement &row, int previous) {
-        return row.hasAttribute(QStringLiteral("r")) ? row.attribute(QStringLiteral("r")).toInt() : previous + 1;
-    };
-    const auto cellIndex = [](const QDomElement &c, int previous) {
-        return c.hasAttribute(QStringLiteral("r")) ? ParseCell(c.attribute(QStringLiteral("r"))).second : previous + 1;
-    };
-    int top = 0, left = 0, bottom = 0, right = 0;
-    for (const auto &[place, cell] : cells->Cells()) {
-        const auto [r, col] = place;
-        QDomElement row = FindOrInsert(data, rowName, r, rowIndex,
-                                       [&](QDomElement &e) { e.setAttribute(QStringLiteral("r"), r); });
-        row.setAttribute(QStringLiteral("r"), r);
-        row.removeAttribute(QStringLiteral("spans")); // a hint that may no longer hold
-        QDomElement c = FindOrInsert(row, cellName, col, cellIndex, [&](QDomElement &e) {
-            const QString style = NewCellStyle(sheet, row, col);
-            if (!style.isEmpty())
-                e.setAttribute(QStringLiteral("s"), style);
+    void NewViews(const QString &prefix)
+    {
+        out_.writeStartElement(prefix + QStringLiteral("sheetViews"));
+        WriteStart(out_, prefix + QStringLiteral("sheetView"),
+                   {{QStringLiteral("tabSelected"), QStringLiteral("1")}, {QStringLiteral("workbookViewId"), QStringLiteral("0")}});
+        out_.writeEndElement();
+        out_.writeEndElement();
+    }
+
+    // Every view of the sheet is selected, or none.
+    void Views()
+    {
+        CopyEvent(in_, out_);
+        Inside(in_, [&] {
+            if (!in_.StartsChildOf(2)) {
+                CopyEvent(in_, out_);
+                return;
+            }
+            Attributes view = AttributesOf(in_);
+            if (active_)
+                Set(view, QStringLiteral("tabSelected"), QStringLiteral("1"));
+            else
+                Remove(view, QStringLiteral("tabSelected"));
+            WriteStart(out_, in_.Name(), view);
+            CopyContent(in_, out_);
         });
-        c.setAttribute(QStringLiteral("r"), CellName(r, col));
-        SetCellValue(c, cell, prefix);
-        top = top ? std::min(top, r) : r;
-        left = left ? std::min(left, col) : col;
-        bottom = std::max(bottom, r);
-        right = std::max(right, col);
+        CopyEvent(in_, out_);
     }
-    QDomElement dimension = Child(sheet, QStringLiteral("dimension"));
-    if (!dimension.isNull()) {
-        const QStringList corners = dimension.attribute(QStringLiteral("ref")).split(QLatin1Char(':'));
+
+    void Dimension()
+    {
+        Attributes dimension = AttributesOf(in_);
+        int top = top_, left = left_, bottom = bottom_, right = right_;
+        const QStringList corners = ValueOf(dimension, QStringLiteral("ref")).split(QLatin1Char(':'));
         const auto first = ParseCell(corners.value(0)), last = ParseCell(corners.value(corners.size() - 1));
         if (first.first && last.first) {
             top = std::min(top, first.first);
@@ -490,113 +752,375 @@ QByteArray PatchWorksheet(const QByteArray &xml, const QString &part, const Work
             bottom = std::max(bottom, last.first);
             right = std::max(right, last.second);
         }
-        dimension.setAttribute(QStringLiteral("ref"), CellName(top, left) + QLatin1Char(':') + CellName(bottom, right));
+        Set(dimension, QStringLiteral("ref"), CellName(top, left) + QLatin1Char(':') + CellName(bottom, right));
+        WriteStart(out_, in_.Name(), dimension);
+        CopyContent(in_, out_);
     }
-    return SaveXml(doc);
-}
+
+    // The style of each column written, from the first column range of the first <cols> that
+    // holds it.
+    void Columns()
+    {
+        CopyEvent(in_, out_);
+        Inside(in_, [&] {
+            if (in_.StartsChildOf(2)) {
+                const Attributes range = AttributesOf(in_);
+                const int min = ValueOf(range, QStringLiteral("min")).toInt();
+                const int max = ValueOf(range, QStringLiteral("max")).toInt();
+                for (const auto &[place, cell] : cells_)
+                    if (min <= place.second && place.second <= max && !columnStyles_.count(place.second))
+                        columnStyles_[place.second] = ValueOf(range, QStringLiteral("style"));
+            }
+            CopyEvent(in_, out_);
+        });
+        CopyEvent(in_, out_);
+    }
+
+    // The rows, each numbered by its "r" or else after the row before it, with the rows written
+    // put in their places.
+    void SheetData()
+    {
+        CopyEvent(in_, out_);
+        int previous = 0;
+        Inside(in_, [&] {
+            if (!in_.StartsChildOf(2) || !in_.Is(rowName_)) {
+                CopyEvent(in_, out_);
+                return;
+            }
+            const QString r = in_.Attribute(QStringLiteral("r"));
+            const int index = r.isNull() ? previous + 1 : r.toInt();
+            previous = index;
+            NewRowsBefore(index);
+            if (next_ != cells_.end() && next_->first.first == index)
+                Row(index, AttributesOf(in_));
+            else
+                KeptRow();
+        });
+        NewRowsBefore(INT_MAX);
+        CopyEvent(in_, out_);
+    }
+
+    void KeptRow()
+    {
+        CopyEvent(in_, out_);
+        Inside(in_, [&] {
+            if (in_.StartsChildOf(3) && in_.Is(cellName_))
+                KeptCell();
+            else
+                CopyEvent(in_, out_);
+        });
+        CopyEvent(in_, out_);
+    }
+
+    // A row of the template that takes cells: each cell numbered by its "r" or else after the
+    // cell before it.
+    void Row(int index, Attributes row)
+    {
+        Set(row, QStringLiteral("r"), QString::number(index));
+        Remove(row, QStringLiteral("spans")); // a hint that may no longer hold
+        const bool styled = ValueOf(row, QStringLiteral("customFormat")) == QLatin1String("1") &&
+                            Find(row, QStringLiteral("s"));
+        const QString rowStyle = ValueOf(row, QStringLiteral("s"));
+        const auto style = [&](int column) { return styled ? rowStyle : columnStyles_[column]; };
+        WriteStart(out_, in_.Name(), row);
+        int previous = 0;
+        Inside(in_, [&] {
+            if (!in_.StartsChildOf(3)) {
+                CopyEvent(in_, out_);
+                return;
+            }
+            if (!in_.Is(cellName_)) {
+                NewCellsBefore(index, INT_MAX, style);
+                CopyEvent(in_, out_);
+                return;
+            }
+            const QString r = in_.Attribute(QStringLiteral("r"));
+            const int column = r.isNull() ? previous + 1 : ParseCell(r).second;
+            previous = column;
+            NewCellsBefore(index, column, style);
+            if (next_ != cells_.end() && next_->first == std::make_pair(index, column))
+                ReplacedCell(index, column, (next_++)->second);
+            else
+                KeptCell();
+        });
+        NewCellsBefore(index, INT_MAX, style);
+        CopyEvent(in_, out_);
+    }
+
+    void NewRowsBefore(int index)
+    {
+        while (next_ != cells_.end() && next_->first.first < index) {
+            const int row = next_->first.first;
+            WriteStart(out_, rowName_, {{QStringLiteral("r"), QString::number(row)}});
+            NewCellsBefore(row, INT_MAX, [&](int column) { return columnStyles_[column]; });
+            out_.writeEndElement();
+        }
+    }
+
+    // The cells written into the row before the given column, with the style a new cell takes
+    // in the spreadsheet program: the row's, else the column's.
+    void NewCellsBefore(int row, int column, const std::function<QString(int)> &style)
+    {
+        for (; next_ != cells_.end() && next_->first.first == row && next_->first.second < column; ++next_) {
+            Attributes c;
+            const QString s = style(next_->first.second);
+            if (!s.isEmpty())
+                c.emplace_back(QStringLiteral("s"), s);
+            WriteCell(c, row, next_->first.second, next_->second);
+        }
+    }
+
+    // A cell of the template kept; a formula (which comes first in a cell) loses its saved result.
+    void KeptCell()
+    {
+        const QXmlStreamAttributes c = in_.Reader().attributes();
+        HeldBack heldBack; // what comes before the cell's first element
+        bool started = false, formula = false;
+        const auto start = [&] {
+            out_.writeStartElement(cellName_);
+            for (const QXmlStreamAttribute &a : c)
+                // a formula's cell loses the type of its saved result and its metadata
+                if (!formula || (a.qualifiedName() != QLatin1String("t") && a.qualifiedName() != QLatin1String("vm")))
+                    out_.writeAttribute(a);
+            heldBack.WriteTo(out_);
+            started = true;
+        };
+        Inside(in_, [&] {
+            if (!started && in_.Token() != QXmlStreamReader::StartElement) {
+                heldBack.Add(in_);
+                return;
+            }
+            if (!started) {
+                formula = in_.Is(formulaName_);
+                start();
+            }
+            if (formula && in_.StartsChildOf(4) && in_.Is(valueName_))
+                SkipElement(in_);
+            else
+                CopyEvent(in_, out_);
+        });
+        if (!started)
+            start();
+        CopyEvent(in_, out_);
+    }
+
+    // A cell of the template written over: its attributes stay but for its value's type and
+    // metadata; a formula that other cells share cannot be written over.
+    void ReplacedCell(int row, int column, const Cell &cell)
+    {
+        Attributes c = AttributesOf(in_);
+        bool formulaSeen = false;
+        Inside(in_, [&] {
+            if (formulaSeen || !in_.StartsChildOf(4) || !in_.Is(formulaName_))
+                return;
+            formulaSeen = true;
+            const Attributes f = AttributesOf(in_);
+            const QString kind = ValueOf(f, QStringLiteral("t"));
+            if ((kind == QLatin1String("shared") && Find(f, QStringLiteral("ref"))) || kind == QLatin1String("array"))
+                Fail(QStringLiteral("its cell %1 holds a formula that other cells share")
+                         .arg(ValueOf(c, QStringLiteral("r"))));
+        });
+        for (const QString &attribute : {QStringLiteral("t"), QStringLiteral("cm"), QStringLiteral("vm"), QStringLiteral("ph")})
+            Remove(c, attribute);
+        WriteCell(c, row, column, cell);
+    }
+
+    void WriteCell(Attributes c, int row, int column, const Cell &cell)
+    {
+        Set(c, QStringLiteral("r"), CellName(row, column));
+        // an empty text empties the cell, as it does in the spreadsheet program
+        const bool text = cell.formula.isEmpty() && cell.value.typeId() == QMetaType::QString;
+        if (text && !cell.value.toString().isEmpty())
+            Set(c, QStringLiteral("t"), QStringLiteral("inlineStr"));
+        WriteStart(out_, cellName_, c);
+        if (!cell.formula.isEmpty()) {
+            out_.writeTextElement(formulaName_, StoredFormula(cell.formula));
+            out_.writeTextElement(valueName_, NumberText(cell.value));
+        } else if (text && !cell.value.toString().isEmpty()) {
+            out_.writeStartElement(prefix_ + QStringLiteral("is"));
+            out_.writeStartElement(prefix_ + QStringLiteral("t"));
+            out_.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            out_.writeCharacters(cell.value.toString());
+            out_.writeEndElement();
+            out_.writeEndElement();
+        } else if (!text && cell.value.isValid()) {
+            out_.writeTextElement(valueName_, NumberText(cell.value));
+        }
+        out_.writeEndElement();
+    }
+
+    XmlIn &in_;
+    QXmlStreamWriter &out_;
+    const Cells &cells_;
+    Cells::const_iterator next_; // the first cell not written yet
+    bool active_;
+    QString part_, prefix_, rowName_, cellName_, formulaName_, valueName_;
+    int top_ = 0, left_ = 0, bottom_ = 0, right_ = 0; // the corners of the cells written
+    std::map<int, QString> columnStyles_;
+    Placement views_{QStringLiteral("sheetViews"), {QStringLiteral("sheetPr"), QStringLiteral("dimension")}};
+    bool viewsSeen_ = false, dimensionSeen_ = false, colsSeen_ = false, dataSeen_ = false;
+};
 
 // The workbook shows sheet `active` first and recalculates when opened, also when the template was
-// saved for manual calculation; the calculation chain, which names cells that may no longer hold
-// formulas, goes (the spreadsheet program makes it anew).
-QByteArray PatchWorkbook(QDomDocument doc, int active)
+// saved for manual calculation.
+void CopyWorkbook(XmlIn &in, QXmlStreamWriter &out, int active)
 {
-    QDomElement book = doc.documentElement();
-    const QString prefix = PrefixOf(book);
-    QDomElement views = Child(book, QStringLiteral("bookViews"));
-    if (views.isNull()) {
-        views = doc.createElement(prefix + QStringLiteral("bookViews"));
-        views.appendChild(doc.createElement(prefix + QStringLiteral("workbookView")));
-        InsertAfter(book, views, {QStringLiteral("fileVersion"), QStringLiteral("fileSharing"),
-                                  QStringLiteral("workbookPr"), QStringLiteral("workbookProtection")});
-    }
-    QDomElement view = views.firstChildElement();
-    view.setAttribute(QStringLiteral("activeTab"), active - 1);
-    if (view.attribute(QStringLiteral("firstSheet")).toInt() > active - 1)
-        view.removeAttribute(QStringLiteral("firstSheet"));
-    QDomElement calc = Child(book, QStringLiteral("calcPr"));
-    if (calc.isNull()) {
-        calc = doc.createElement(prefix + QStringLiteral("calcPr"));
-        InsertAfter(book, calc, {QStringLiteral("fileVersion"), QStringLiteral("fileSharing"), QStringLiteral("workbookPr"),
-                                 QStringLiteral("workbookProtection"), QStringLiteral("bookViews"), QStringLiteral("sheets"),
-                                 QStringLiteral("functionGroups"), QStringLiteral("externalReferences"),
-                                 QStringLiteral("definedNames")});
-    }
-    calc.setAttribute(QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
-    if (calc.attribute(QStringLiteral("calcMode")) == QLatin1String("manual"))
-        calc.removeAttribute(QStringLiteral("calcMode"));
-    return SaveXml(doc);
+    Placement views{QStringLiteral("bookViews"), {QStringLiteral("fileVersion"), QStringLiteral("fileSharing"),
+                                                  QStringLiteral("workbookPr"), QStringLiteral("workbookProtection")}};
+    Placement calc{QStringLiteral("calcPr"),
+                   {QStringLiteral("fileVersion"), QStringLiteral("fileSharing"), QStringLiteral("workbookPr"),
+                    QStringLiteral("workbookProtection"), QStringLiteral("bookViews"), QStringLiteral("sheets"),
+                    QStringLiteral("functionGroups"), QStringLiteral("externalReferences"),
+                    QStringLiteral("definedNames")}};
+    const QString activeTab = QString::number(active - 1);
+    bool viewsSeen = false, calcSeen = false;
+    const auto make = [&](const QString &child, const QString &prefix) {
+        if (views.Due(child, prefix)) {
+            out.writeStartElement(prefix + QStringLiteral("bookViews"));
+            WriteStart(out, prefix + QStringLiteral("workbookView"), {{QStringLiteral("activeTab"), activeTab}});
+            out.writeEndElement();
+            out.writeEndElement();
+        }
+        if (calc.Due(child, prefix)) {
+            WriteStart(out, prefix + QStringLiteral("calcPr"), {{QStringLiteral("fullCalcOnLoad"), QStringLiteral("1")}});
+            out.writeEndElement();
+        }
+    };
+    const auto element = [&](const QString &prefix) {
+        const QString name = in.Name();
+        make(name, prefix);
+        if (name == prefix + QStringLiteral("bookViews") && !viewsSeen) {
+            viewsSeen = true;
+            CopyEvent(in, out);
+            bool first = true;
+            Inside(in, [&] {
+                if (!first || !in.StartsChildOf(2)) {
+                    CopyEvent(in, out);
+                    return;
+                }
+                first = false;
+                Attributes view = AttributesOf(in);
+                Set(view, QStringLiteral("activeTab"), activeTab);
+                if (ValueOf(view, QStringLiteral("firstSheet")).toInt() > active - 1)
+                    Remove(view, QStringLiteral("firstSheet"));
+                WriteStart(out, in.Name(), view);
+                CopyContent(in, out);
+            });
+            CopyEvent(in, out);
+        } else if (name == prefix + QStringLiteral("calcPr") && !calcSeen) {
+            calcSeen = true;
+            Attributes calcPr = AttributesOf(in);
+            Set(calcPr, QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
+            if (ValueOf(calcPr, QStringLiteral("calcMode")) == QLatin1String("manual"))
+                Remove(calcPr, QStringLiteral("calcMode"));
+            WriteStart(out, name, calcPr);
+            CopyContent(in, out);
+        } else {
+            CopyElement(in, out);
+        }
+    };
+    CopyPart(in, out, element, [&](const QString &prefix) { make(QString(), prefix); });
 }
 
 // The template's content types with the workbook's main part that of a workbook, without the
 // part `dropped`.
-QByteArray PatchContentTypes(const QByteArray &xml, const QString &workbook, const QString &dropped)
+void CopyContentTypes(XmlIn &in, QXmlStreamWriter &out, const QString &workbook, const QString &dropped)
 {
-    QDomDocument doc = LoadXml(xml, QStringLiteral("[Content_Types].xml"));
-    QDomElement types = doc.documentElement();
-    for (QDomElement e = types.firstChildElement(); !e.isNull();) {
-        const QDomElement next = e.nextSiblingElement();
-        const QString part = e.attribute(QStringLiteral("PartName"));
+    const auto element = [&](const QString &) {
+        Attributes type = AttributesOf(in);
+        const QString part = ValueOf(type, QStringLiteral("PartName"));
         if (part == QLatin1Char('/') + workbook) {
-            const QString type = e.attribute(QStringLiteral("ContentType"));
-            if (type != TemplateType && type != WorkbookType)
-                Fail(QStringLiteral("workbooks of the type %1 cannot be made from a template").arg(type));
-            e.setAttribute(QStringLiteral("ContentType"), WorkbookType);
+            const QString contentType = ValueOf(type, QStringLiteral("ContentType"));
+            if (contentType != TemplateType && contentType != WorkbookType)
+                Fail(QStringLiteral("workbooks of the type %1 cannot be made from a template").arg(contentType));
+            Set(type, QStringLiteral("ContentType"), WorkbookType);
+            WriteStart(out, in.Name(), type);
+            CopyContent(in, out);
         } else if (!dropped.isEmpty() && part == QLatin1Char('/') + dropped) {
-            types.removeChild(e);
+            SkipElement(in);
+        } else {
+            CopyElement(in, out);
         }
-        e = next;
-    }
-    return SaveXml(doc);
+    };
+    CopyPart(in, out, element, [](const QString &) {});
 }
 
-QByteArray WithoutRelationship(const QByteArray &xml, const QString &part, const QString &type)
+void CopyWithoutRelationship(XmlIn &in, QXmlStreamWriter &out, const QString &type)
 {
-    QDomDocument doc = LoadXml(xml, part);
-    QDomElement root = doc.documentElement();
-    for (QDomElement e = root.firstChildElement(); !e.isNull();) {
-        const QDomElement next = e.nextSiblingElement();
-        if (e.attribute(QStringLiteral("Type")).endsWith(type))
-            root.removeChild(e);
-        e = next;
-    }
-    return SaveXml(doc);
+    const auto element = [&](const QString &) {
+        if (ValueOf(AttributesOf(in), QStringLiteral("Type")).endsWith(type))
+            SkipElement(in);
+        else
+            CopyElement(in, out);
+    };
+    CopyPart(in, out, element, [](const QString &) {});
 }
 
-// The template's parts with the cells of `sheets` written into its worksheets.
-Parts FilledTemplate(const QString &templateFile, const std::vector<const Worksheet *> &sheets, int active)
+// Writes the part at `index` of the template through `copy` into the workbook.
+void WriteXml(Package &package, qsizetype index, WorkbookPackage &book,
+              const std::function<void(XmlIn &, QXmlStreamWriter &)> &copy)
 {
-    Parts parts = ReadParts(templateFile);
-    const QString workbook = WorkbookPart(parts);
-    QByteArray *workbookXml = Find(parts, workbook);
-    if (!workbookXml)
-        Fail(QStringLiteral("it has no workbook part"));
-    const QDomDocument doc = LoadXml(*workbookXml, workbook);
-    const std::vector<Sheet> list = Sheets(parts, workbook, doc);
-    if (list.size() != sheets.size())
+    XmlIn in(package, index);
+    QXmlStreamWriter out(&book);
+    copy(in, out);
+}
+
+void CopyRaw(Package &package, qsizetype index, WorkbookPackage &book)
+{
+    package.Open(index);
+    for (QByteArray piece = package.Read(); !piece.isEmpty(); piece = package.Read())
+        book.write(piece);
+}
+
+// The template copied into the workbook `fileName` with the cells of `sheets` written into its
+// worksheets; the calculation chain, which names cells that may no longer hold formulas, goes
+// (the spreadsheet program makes it anew).
+void CopyTemplate(const QString &templateFile, const std::vector<const Worksheet *> &sheets, int active,
+                  const QString &fileName)
+{
+    Package package(templateFile);
+    const WorkbookOutline outline = ReadOutline(package);
+    if (outline.sheets.size() != sheets.size())
         Fail(QStringLiteral("it has changed while it was in use"));
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        QByteArray *xml = Find(parts, list[i].part);
+    std::map<QString, std::size_t> sheetOfPart;
+    for (std::size_t i = 0; i < outline.sheets.size(); ++i) {
+        const Sheet &sheet = outline.sheets[i];
         const bool hasCells = sheets[i] && !sheets[i]->Cells().empty();
-        if (!xml || (hasCells && !list[i].worksheet))
-            Fail(QStringLiteral("its sheet \"%1\" cannot take cells").arg(list[i].name));
-        *xml = PatchWorksheet(*xml, list[i].part, sheets[i], int(i) + 1 == active);
+        if (!package.Has(sheet.part) || (hasCells && !sheet.worksheet))
+            Fail(QStringLiteral("its sheet \"%1\" cannot take cells").arg(sheet.name));
+        if (!sheetOfPart.emplace(sheet.part, i).second)
+            Fail(QStringLiteral("its sheets \"%1\" and \"%2\" share one part")
+                     .arg(outline.sheets[sheetOfPart[sheet.part]].name, sheet.name));
     }
-    *workbookXml = PatchWorkbook(doc, active);
-
-    QString calcChain;
-    for (const Relationship &r : Relationships(parts, workbook))
-        if (r.type.endsWith(QLatin1String("/calcChain")))
-            calcChain = r.target;
-    QByteArray *types = Find(parts, QStringLiteral("[Content_Types].xml"));
-    if (!types)
+    if (!package.Has(ContentTypesPart))
         Fail(QStringLiteral("it has no content types"));
-    *types = PatchContentTypes(*types, workbook, calcChain);
-    if (!calcChain.isEmpty()) {
-        QByteArray *rels = Find(parts, RelsOf(workbook));
-        *rels = WithoutRelationship(*rels, RelsOf(workbook), QStringLiteral("/calcChain"));
-        std::erase_if(parts, [&](const auto &part) { return part.first == calcChain; });
+
+    WorkbookPackage book(fileName);
+    for (qsizetype i = 0; i < package.Parts().size(); ++i) {
+        const QString &part = package.Parts()[i];
+        if (!outline.calcChain.isEmpty() && part == outline.calcChain)
+            continue;
+        book.Begin(part);
+        const auto sheet = sheetOfPart.find(part);
+        if (part == outline.part)
+            WriteXml(package, i, book, [&](XmlIn &in, QXmlStreamWriter &out) { CopyWorkbook(in, out, active); });
+        else if (part == ContentTypesPart)
+            WriteXml(package, i, book, [&](XmlIn &in, QXmlStreamWriter &out) {
+                CopyContentTypes(in, out, outline.part, outline.calcChain);
+            });
+        else if (!outline.calcChain.isEmpty() && part == RelsOf(outline.part))
+            WriteXml(package, i, book, [](XmlIn &in, QXmlStreamWriter &out) {
+                CopyWithoutRelationship(in, out, QStringLiteral("/calcChain"));
+            });
+        else if (sheet != sheetOfPart.end())
+            WriteXml(package, i, book, [&](XmlIn &in, QXmlStreamWriter &out) {
+                WorksheetCopy(in, out, sheets[sheet->second], int(sheet->second) + 1 == active, part).Run();
+            });
+        else
+            CopyRaw(package, i, book);
+        book.End();
     }
-    return parts;
+    book.Close();
 }
 
 } // namespace
@@ -617,19 +1141,13 @@ QString StoredFormula(const QString &formula)
 TemplateInfo ReadTemplate(const QString &templateFile)
 {
     try {
-        Parts parts = ReadParts(templateFile);
-        const QString workbook = WorkbookPart(parts);
-        const QByteArray *xml = Find(parts, workbook);
-        if (!xml)
-            Fail(QStringLiteral("it has no workbook part"));
-        const QDomDocument doc = LoadXml(*xml, workbook);
+        Package package(templateFile);
+        const WorkbookOutline outline = ReadOutline(package);
+        package.CheckParts();
         TemplateInfo info;
-        for (const Sheet &sheet : Sheets(parts, workbook, doc))
+        for (const Sheet &sheet : outline.sheets)
             info.sheetNames << sheet.name;
-        const QDomElement view =
-            Child(Child(doc.documentElement(), QStringLiteral("bookViews")), QStringLiteral("workbookView"));
-        info.activeSheet =
-            std::clamp(view.attribute(QStringLiteral("activeTab")).toInt() + 1, 1, int(info.sheetNames.size()));
+        info.activeSheet = std::clamp(outline.activeTab + 1, 1, int(info.sheetNames.size()));
         return info;
     } catch (TemplateError &error) {
         error.SetFileName(templateFile);
@@ -640,14 +1158,12 @@ TemplateInfo ReadTemplate(const QString &templateFile)
 void WriteFromTemplate(const QString &templateFile, const std::vector<const Worksheet *> &sheets, int active,
                        const QString &fileName)
 {
-    Parts parts;
     try {
-        parts = FilledTemplate(templateFile, sheets, active);
+        CopyTemplate(templateFile, sheets, active, fileName);
     } catch (TemplateError &error) {
         error.SetFileName(templateFile);
         throw;
     }
-    WriteParts(fileName, parts);
 }
 
 } // namespace excel

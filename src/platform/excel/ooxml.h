@@ -20,14 +20,16 @@ struct TemplateInfo {
     int activeSheet = 1;    // from 1
 };
 
-// The sheets of a template; a file in the old binary format throws OldFormatError, anything else
-// that is not such a workbook (or too large or too deeply nested to read) TemplateError.
+// The sheets of a template, every part of which is unpacked once to check it; a file in the old
+// binary format throws OldFormatError, anything else that is not such a workbook (or too large or
+// too deeply nested to read) TemplateError.
 TemplateInfo ReadTemplate(const QString &templateFile);
 
 // Writes fileName as a workbook copied from the template, with the cells of `sheets` (one per
 // sheet of the template, in its order) written into it and sheet `active` (from 1) shown first.
 // The template's formulas are written without their saved results, so that every reader computes
-// them. Anything wrong with the template throws TemplateError naming it.
+// them. The parts pass through a piece at a time: memory does not grow with the template. Anything
+// wrong with the template throws TemplateError naming it, and fileName is removed.
 void WriteFromTemplate(const QString &templateFile, const std::vector<const Worksheet *> &sheets, int active,
                        const QString &fileName);
 

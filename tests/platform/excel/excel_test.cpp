@@ -372,27 +372,82 @@ TEST_F(ExcelTest, LibreOfficeComputesTheFormulasOfATemplatePage)
     EXPECT_NEAR(computed.sheets[0].Value(1, 1).toDouble(), 4.05, 1e-9);
 }
 
-// Templates made to harm: a part that unpacks to more than the limit (refused by its size, before
-// it is read), elements nested 30,000 deep, a worksheet without cells. Each is refused naming the
-// template and the part, and no workbook file, whole or partial, is left behind.
+// The worksheet passes through as a stream: the cells written take their places among the
+// template's rows and cells, numbered or not, under the prefix the file uses, with the style a new
+// cell takes there (the row's, else its column's); a cell written over keeps its style; a kept
+// formula loses its saved result, also behind a comment; the dimension grows to hold the cells,
+// and the sheet shown first gets a view that says so.
+TEST_F(ExcelTest, WrittenCellsTakeTheirPlacesAmongTheTemplates)
+{
+    testsupport::TemplateXml xml;
+    xml.detailsPart = R"(<?xml version="1.0"?><x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                      R"(<x:dimension ref="B2:D3"/><x:cols><x:col min="1" max="2" style="3"/><x:col min="2" max="9" style="4"/></x:cols>)"
+                      R"(<x:sheetData><x:row r="2" customFormat="1" s="5" spans="2:3"><x:c r="B2"><x:v>1</x:v></x:c>)"
+                      R"(<x:c s="6" t="s"><x:v>0</x:v></x:c></x:row>)"
+                      R"(<x:row><x:c r="D3" t="n"> <!-- total --><x:f>B2+C2</x:f><x:v>3</x:v></x:c><x:extLst/></x:row>)"
+                      R"(</x:sheetData></x:worksheet>)";
+    const QString templateFile = dir.path() + "/prefixed.xltx";
+    testsupport::WriteTemplate(templateFile, xml);
+    excel::Application app;
+    excel::Workbook &book = app.AddWorkbook(templateFile);
+    book.Activate(2);
+    excel::Worksheet &sheet = book.ActiveSheet();
+    sheet.SetValue(1, 1, 10);    // a new row before the first
+    sheet.SetValue(2, 3, "c");   // over the unnumbered C2
+    sheet.SetValue(2, 5, 5);     // after it, in the row's style
+    sheet.SetValue(3, 1, 7.5);   // before D3 in the unnumbered row 3, in column A's style
+    sheet.SetValue(3, 5, 8);     // before the row's extLst, in column E's style
+    sheet.SetValue(4, 2, 9);     // a new last row, in column B's first style
+    const auto written = ReadXlsx(app.Show("Order").value(0));
+    const QByteArray part = written.parts.at("xl/worksheets/sheet2.xml");
+    EXPECT_EQ(Canonical(part, "sheetData"),
+              "<sheetData ><row r=1><c r=A1 s=3><v >10</></></>"
+              "<row customFormat=1 r=2 s=5><c r=B2><v >1</></><c r=C2 s=6 t=inlineStr><is ><t space=preserve>c</></></>"
+              "<c r=E2 s=5><v >5</></></>"
+              "<row r=3><c r=A3 s=3><v >7.5</></><c r=D3> <f >B2+C2</></><c r=E3 s=4><v >8</></><extLst ></></>"
+              "<row r=4><c r=B4 s=3><v >9</></></></>");
+    EXPECT_TRUE(part.contains(R"(<x:c r="D3"> <!-- total --><x:f>B2+C2</x:f></x:c>)")) << part.toStdString();
+    EXPECT_EQ(Canonical(part, "dimension"), "<dimension ref=A1:E4></>");
+    EXPECT_EQ(Canonical(part, "sheetViews"), "<sheetViews ><sheetView tabSelected=1 workbookViewId=0></></>");
+    EXPECT_TRUE(part.indexOf("<x:sheetViews>") < part.indexOf("<x:cols>"));
+    EXPECT_EQ(written.sheets.at(1).Value(2, 3), QVariant("c"));
+    EXPECT_EQ(written.sheets.at(1).Value(3, 1), QVariant(7.5));
+}
+
+// Templates made to harm or damaged: a part that unpacks to more than the limit, parts that do
+// together (both refused by their sizes, before they are read), elements nested 30,000 deep, a
+// list of more sheets than the limit, a worksheet without cells, a formula other cells share
+// written over, two sheets in one part. Each
+// is refused naming the template (and the part to blame), and no workbook file, whole or partial,
+// is left behind.
 TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
 {
     const QByteArray deep = QByteArray("<ext>").repeated(30000) + QByteArray("</ext>").repeated(30000);
-    testsupport::TemplateXml bomb, deepSheet, deepWorkbook, noCells;
+    testsupport::TemplateXml bomb, together, deepSheet, deepWorkbook, manySheets, noCells, shared, onePart;
     bomb.detailsBlanks = excel::MaxTemplatePartSize + 1;
+    together.fillers = 3;
+    together.fillerBlanks = excel::MaxTemplateSize / 3 + 1;
     deepSheet.details = "<sheetData/><extLst>" + deep + "</extLst>";
     deepWorkbook.workbookTail = "<extLst>" + deep + "</extLst>";
+    manySheets.moreSheets = QByteArray("<sheet/>").repeated(excel::MaxTemplateSheets - 1);
     noCells.details = "";
+    shared.details = R"(<sheetData><row r="1"><c r="C1"><f t="shared" ref="C1:C3" si="0">A1</f></c></row></sheetData>)";
+    onePart.detailsTarget = "worksheets/sheet1.xml";
     using Kind = excel::TemplateError::Kind;
     const struct {
         const char *name;
         const testsupport::TemplateXml &xml;
         Kind kind;
         QString part;
-    } cases[] = {{"bomb", bomb, Kind::TooLarge, "xl/worksheets/sheet2.xml"},
-                 {"deep sheet", deepSheet, Kind::TooDeep, "xl/worksheets/sheet2.xml"},
-                 {"deep workbook", deepWorkbook, Kind::TooDeep, "xl/workbook.xml"},
-                 {"no cells", noCells, Kind::Unusable, "xl/worksheets/sheet2.xml"}};
+        const char *reason;
+    } cases[] = {{"bomb", bomb, Kind::TooLarge, "xl/worksheets/sheet2.xml", "unpacks to more than 64 MiB"},
+                 {"together", together, Kind::TooLarge, "", "its parts unpack to more than 128 MiB together"},
+                 {"deep sheet", deepSheet, Kind::TooDeep, "xl/worksheets/sheet2.xml", "more than 256 levels"},
+                 {"deep workbook", deepWorkbook, Kind::TooDeep, "xl/workbook.xml", "more than 256 levels"},
+                 {"many sheets", manySheets, Kind::Unusable, "", "it lists more than 4096 sheets"},
+                 {"no cells", noCells, Kind::Unusable, "xl/worksheets/sheet2.xml", "has no cells part"},
+                 {"shared formula", shared, Kind::Unusable, "", "its cell C1 holds a formula that other cells share"},
+                 {"one part", onePart, Kind::Unusable, "", "its sheets \"Total\" and \"Details\" share one part"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString templateFile = dir.path() + "/" + c.name + ".xltx";
@@ -405,6 +460,7 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
         } catch (const excel::TemplateError &error) {
             EXPECT_EQ(error.WhatKind(), c.kind);
             EXPECT_EQ(error.Part(), c.part);
+            EXPECT_TRUE(error.Reason().contains(c.reason)) << error.Reason().toStdString();
             EXPECT_EQ(error.FileName(), templateFile);
             EXPECT_TRUE(QString(error.what()).contains(templateFile)) << error.what();
         }
