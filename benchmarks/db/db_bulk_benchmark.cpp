@@ -7,7 +7,7 @@
 // (synchronous=OFF). Prints the best and the median time of each, and the ratios of the best and
 // of the median to the C API on the same connection.
 // Usage: bench_db_bulk [rows] [rounds]
-#include "../support/programdata.h"
+#include "../support/orderdata.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
@@ -42,15 +42,12 @@ struct Times {
     double read = 0;
 };
 
-// As the program stores an article's list: its rules on, switched off by the bulk flag, the
-// article's rows deleted by a statement and the list appended row by row.
+// As the program stores the current article's list: its rules on, switched off by the bulk flag,
+// the article's rows deleted by a statement and the list appended row by row.
 Times ThroughTheLayer(TDataBase &base, int rows)
 {
     db::Table &units = base.TUnits;
     db::Table &details = base.TDetails;
-    units.Append();
-    units.FieldByName(QStringLiteral("FName")).SetAsString(QStringLiteral("bench"));
-    units.Post();
 
     QElapsedTimer timer;
     timer.start();
@@ -318,7 +315,6 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QTemporaryDir dir;
-    bench::FirstStartSettings(dir.path());
     vcl::ScopedDialogs dialogs;
 
     // [sync off][way]: store times; reads of both settings go together.
@@ -327,15 +323,10 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         for (int off = 0; off < 2; ++off) {
             const char *synchronous = off ? kSyncOff : kSyncOn;
-            bench::ProgramData data(dir.path());
-            TDataBase &base = data.Base();
+            // The program's data modules with the shipped order current, holding one article without details.
+            const bench::OrderData order(dir.path(), 0, 1);
+            TDataBase &base = *DataBase;
             base.ADOConnect.Execute(QString::fromLatin1(synchronous));
-            // What the main window opens at its start.
-            data.Faces().TFaces.Open();
-            data.Faces().TDSP.Open();
-            base.TZakaz.Open();
-            base.TUnits.Open();
-            base.TDetails.Open();
             fields = base.TDetails.FieldCount();
             lookups = int(std::count_if(base.TDetails.Fields().begin(), base.TDetails.Fields().end(),
                                         [](const db::Field *f) { return f->Kind() == db::FieldKind::Lookup; }));

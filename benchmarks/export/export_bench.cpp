@@ -2,14 +2,15 @@
 // and the details as in the main window, and once with no view on the tables: the time of each
 // and the ratio between them (goal: text within 3, spreadsheets within 2), with the program's
 // default settings, and the size of each output file, so that an empty output shows.
-// Each export runs in several rounds, grids bound and no view by turns; the best of each is shown,
-// and beside it the first round (grids bound), which pays what the process does once for that
-// export: its time, how far the process's peak memory rose above where the round began, and how
-// much of it the process still holds after the round.
-// The formats run in the order listed; a name prefix given runs only the formats it names, so the
-// first round of one is the first export of the process.
-//   bench_export [details=10000] [articles=10] [rounds=3] [format name prefix]
-#include "../support/programdata.h"
+// The first round of each (grids bound) is shown too: it pays what the process does once for
+// that export (its time, how far the process's peak memory rose above where the round began, and
+// how much of it the process still holds after the round). A format name prefix after the rounds
+// runs only the formats it names, so that the first round of one is the process's first export.
+// Each export runs in several rounds, grids bound and no view by turns; the best of each is shown.
+//   bench_export [details=10000] [articles=10] [rounds=3]
+#include "../support/orderdata.h"
+#include "data/database.h"
+#include "data/facedata.h"
 #include "export/astra.h"
 #include "export/bazissoft.h"
 #include "export/cutting3.h"
@@ -21,6 +22,7 @@
 #include "platform/excel/excel.h"
 #include "platform/vcl/dbgrid.h"
 #include "platform/vcl/dialogs.h"
+#include "settings/settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,7 +48,7 @@ qint64 FolderBytes(const QString &folder)
 }
 
 // The process's peak resident memory, started again from what it holds now (Linux resets the
-// peak on writing 5 to clear_refs), and read back in bytes.
+// peak on writing 5 to clear_refs), and read back.
 struct PeakMemory {
     static qint64 Kilobytes(const char *key)
     {
@@ -90,7 +92,7 @@ int main(int argc, char **argv)
     const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
 
     QTemporaryDir dir;
-    bench::FirstStartSettings(dir.path());
+    const bench::OrderData order(dir.path(), details, articles);
     vcl::ScopedDialogs dialogs;
     qint64 workbookBytes = -1;
     const excel::Opener previousOpener = excel::SetOpener([&workbookBytes](const QString &fileName) {
@@ -98,15 +100,6 @@ int main(int argc, char **argv)
         QFile::remove(fileName);
         return true;
     });
-
-    bench::ProgramData data(dir.path());
-    bench::FillOrder(DataBase->ADOConnect, details, articles);
-    FaceData->TFaces.Open();
-    FaceData->TDSP.Open();
-    DataBase->TZakaz.Open();
-    DataBase->TUnits.Open();
-    DataBase->TDetails.Open();
-    DataBase->TZakaz.Locate(QStringLiteral("FKey"), 2);
 
     // The main window's two lower grids.
     QWidget window;
