@@ -1,18 +1,19 @@
 // Stores 5,000 detail rows of one article and reads them back, each in one transaction: through
-// the data layer (with the details' fields, lookups and rule events as the program declares them),
-// with Qt's prepared statements, and with SQLite's C API itself (one prepared statement, positional
-// binds, sqlite3_step), the C API both on the very connection the layer uses and on one of its own.
+// the data layer on the program's own details table (its data module's fields, lookups and rules,
+// stored as the program stores an article's list), with Qt's prepared statements, and with
+// SQLite's C API itself (one prepared statement, positional binds, sqlite3_step), the C API both
+// on the very connection the layer uses and on one of its own.
 // Every store runs with the commit's disk sync (SQLite's default, synchronous=FULL) and without it
-// (synchronous=OFF). Prints the best and the median time of each and the ratios to the C API on
-// the same connection.
+// (synchronous=OFF). Prints the best and the median time of each, and the ratios of the best and
+// of the median to the C API on the same connection.
 // Usage: bench_db_bulk [rows] [rounds]
+#include "../support/orderdata.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/vcl/dialogs.h"
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -23,8 +24,6 @@
 #include <sqlite3.h>
 #include <vector>
 
-using db::FieldType;
-
 namespace {
 
 const char *const kIntegerColumns[] = {"FNum",      "FAmount",   "Fh",        "Ftip",      "FPovorot",
@@ -32,30 +31,10 @@ const char *const kIntegerColumns[] = {"FNum",      "FAmount",   "Fh",        "F
                                        "FPokr4",    "FPokrLen0", "FPokrLen1", "FPokrLen2", "FPokrLen3",
                                        "FPokrLen4", "FDSP",      "FCadNum"};
 
+// 1 to 3: every band and material key is one the shipped lists hold.
 int IntegerValue(int row, int column)
 {
-    return (row * 7 + column * 13) % 5 + 1;
-}
-
-void Declare(db::Table &details, db::Table &bands, db::Table &sheets)
-{
-    details.AddField("FKey", FieldType::AutoInc);
-    details.AddField("FUnits", FieldType::Integer);
-    details.AddField("Fx", FieldType::Float);
-    details.AddField("Fy", FieldType::Float);
-    details.AddField("FLayer", FieldType::String, 50);
-    details.AddField("FGroupName", FieldType::String, 100);
-    details.AddField("FType", FieldType::String, 50);
-    for (const char *name : kIntegerColumns)
-        details.AddField(name, QLatin1String(name) == QLatin1String("FPokr0") ? FieldType::SmallInt : FieldType::Integer);
-    for (int edge = 0; edge <= 4; ++edge) {
-        details.AddLookupField(QStringLiteral("Pokr%1Name").arg(edge), FieldType::String, QStringLiteral("FPokr%1").arg(edge),
-                               bands, "FKey", "FName", 50);
-        details.AddLookupField(QStringLiteral("Pokr%1Col").arg(edge), FieldType::Integer, QStringLiteral("FPokr%1").arg(edge),
-                               bands, "FKey", "FCadColor");
-    }
-    details.AddLookupField("DSPName", FieldType::String, "FDSP", sheets, "FKey", "FName", 50);
-    details.SetIndexFieldNames("FUnits;FNum");
+    return (row * 7 + column * 13) % 3 + 1;
 }
 
 struct Times {
@@ -63,30 +42,27 @@ struct Times {
     double read = 0;
 };
 
-Times ThroughTheLayer(db::Connection &base, db::Table &units, db::Table &details, int rows)
+// As the program stores the current article's list: its rules on, switched off by the bulk flag,
+// the article's rows deleted by a statement and the list appended row by row.
+Times ThroughTheLayer(TDataBase &base, int rows)
 {
-    // Rules as the program hooks them, switched off by the bulk flag.
-    bool bulk = true;
-    int checks = 0;
-    details.BeforeInsert = [&](db::DataSet &) { checks += bulk ? 0 : 1; };
-    details.AfterInsert = [&](db::DataSet &) { checks += bulk ? 0 : 1; };
-    details.BeforePost = [&](db::DataSet &) { checks += bulk ? 0 : 1; };
-
-    units.Append();
-    units.FieldByName("FName").SetAsString("bench");
-    units.Post();
+    db::Table &units = base.TUnits;
+    db::Table &details = base.TDetails;
 
     QElapsedTimer timer;
     timer.start();
+    base.FBulkInsert = true;
     {
-        db::Transaction transaction(base);
-        while (details.RecordCount() > 0)
-            details.Delete();
-        db::Field &fx = details.FieldByName("Fx");
-        db::Field &fy = details.FieldByName("Fy");
-        db::Field &layer = details.FieldByName("FLayer");
-        db::Field &group = details.FieldByName("FGroupName");
-        db::Field &type = details.FieldByName("FType");
+        const db::ControlsDisabled quiet(details);
+        db::Transaction transaction(base.ADOConnect);
+        base.ExecSQL.ExecSQL(QStringLiteral("delete from TDetails where FUnits=:FUnits"),
+                             {{QStringLiteral("FUnits"), units.FieldByName(QStringLiteral("FKey")).AsInteger()}});
+        details.Refresh();
+        db::Field &fx = details.FieldByName(QStringLiteral("Fx"));
+        db::Field &fy = details.FieldByName(QStringLiteral("Fy"));
+        db::Field &layer = details.FieldByName(QStringLiteral("FLayer"));
+        db::Field &group = details.FieldByName(QStringLiteral("FGroupName"));
+        db::Field &type = details.FieldByName(QStringLiteral("FType"));
         // Names as the program writes them (literals, no conversion), looked up for each row as it does.
         QStringList integerNames;
         for (const char *name : kIntegerColumns)
@@ -104,6 +80,7 @@ Times ThroughTheLayer(db::Connection &base, db::Table &units, db::Table &details
         }
         transaction.Commit();
     }
+    base.FBulkInsert = false;
     Times times;
     times.write = timer.nsecsElapsed() / 1e6;
 
@@ -113,9 +90,9 @@ Times ThroughTheLayer(db::Connection &base, db::Table &units, db::Table &details
     double sum = 0;
     for (details.First(); !details.Eof(); details.Next())
         for (db::Field *field : details.Fields())
-            sum += field->DataType() == FieldType::String ? field->AsString().size() : field->AsFloat();
+            sum += field->DataType() == db::FieldType::String ? field->AsString().size() : field->AsFloat();
     times.read = timer.nsecsElapsed() / 1e6;
-    if (details.RecordCount() != rows || sum <= 0 || checks != 0)
+    if (details.RecordCount() != rows || sum <= 0)
         std::fprintf(stderr, "layer: unexpected result\n");
     return times;
 }
@@ -313,15 +290,6 @@ Times WithTheCApiAlone(const QString &path, const char *synchronous, int rows)
     return times;
 }
 
-QString FreshCopy(const QString &folder, const QString &name)
-{
-    const QString target = QDir(folder).filePath(name);
-    QFile::remove(target);
-    QFile::copy(QStringLiteral(KORTELO_DATABASE_DIR "/") + name, target);
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target;
-}
-
 const char *const kSyncOn = "pragma synchronous = FULL";
 const char *const kSyncOff = "pragma synchronous = OFF";
 
@@ -342,45 +310,35 @@ double Median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // the data modules' texts and messages are the window layer's
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QTemporaryDir dir;
+    vcl::ScopedDialogs dialogs;
 
     // [sync off][way]: store times; reads of both settings go together.
     std::vector<double> store[2][WayCount], read[WayCount];
+    int fields = 0, lookups = 0;
     for (int round = 0; round < rounds; ++round) {
         for (int off = 0; off < 2; ++off) {
             const char *synchronous = off ? kSyncOff : kSyncOn;
-            const QString basePath = FreshCopy(dir.path(), "kortelo_base.mdb");
-            const QString facesPath = FreshCopy(dir.path(), "faces.mdb");
-            db::Connection faces("FaceConnect");
-            faces.SetDatabaseName(facesPath);
-            faces.Open();
-            db::Connection base("ADOConnect");
-            base.SetDatabaseName(basePath);
-            base.Open();
-            base.Execute("alter table TDetails add FGroupName varchar(100)");
-            base.Execute("alter table TDetails add FCadNum integer default 0");
-            base.Execute(QString::fromLatin1(synchronous));
-
-            db::Table bands(faces, "TFaces");
-            db::Table sheets(faces, "TDSP");
-            db::Table units(base, "TUnits");
-            db::Table details(base, "TDetails");
-            Declare(details, bands, sheets);
-            details.SetMasterLink(units, "FUnits", "FKey");
-            units.Open();
-            details.Open();
+            // The program's data modules with the shipped order current, holding one article without details.
+            const bench::OrderData order(dir.path(), 0, 1);
+            TDataBase &base = *DataBase;
+            base.ADOConnect.Execute(QString::fromLatin1(synchronous));
+            fields = base.TDetails.FieldCount();
+            lookups = int(std::count_if(base.TDetails.Fields().begin(), base.TDetails.Fields().end(),
+                                        [](const db::Field *f) { return f->Kind() == db::FieldKind::Lookup; }));
             // Turn which goes first, so none always finds a warm file.
             for (int turn = 0; turn < WayCount; ++turn) {
                 const int way = (round * 2 + off + turn) % WayCount;
                 Times t;
                 switch (way) {
-                case Layer: t = ThroughTheLayer(base, units, details, rows); break;
-                case QtStatements: t = WithPlainStatements(base.Database(), rows); break;
-                case CApi: t = WithTheCApi(HandleOf(base.Database()), rows); break;
-                default: t = WithTheCApiAlone(basePath, synchronous, rows); break;
+                case Layer: t = ThroughTheLayer(base, rows); break;
+                case QtStatements: t = WithPlainStatements(base.ADOConnect.Database(), rows); break;
+                case CApi: t = WithTheCApi(HandleOf(base.ADOConnect.Database()), rows); break;
+                default: t = WithTheCApiAlone(base.ADOConnect.DatabaseName(), synchronous, rows); break;
                 }
                 store[off][way].push_back(t.write);
                 read[way].push_back(t.read);
@@ -389,19 +347,27 @@ int main(int argc, char **argv)
     }
 
     // The machine is shared: the best round is the one least disturbed, the median the usual one.
-    std::printf("%d detail rows of one article, %d rounds, one transaction each; best (median) in ms; ratios of the "
-                "best to the C API on the same connection\n",
-                rows, rounds);
-    std::printf("%-30s %17s %17s %17s %17s %12s %9s\n", "", "layer", "Qt", "C API", "C API own conn.", "layer/C API",
-                "Qt/C API");
+    std::printf("%d detail rows of one article (the program's details table: %d fields, %d of them lookups), %d "
+                "rounds, one transaction each; best (median) in ms; ratios of the best and of the median to the C API "
+                "on the same connection\n",
+                rows, fields, lookups, rounds);
+    std::printf("%-26s %17s %17s %17s %17s %12s %12s\n", "", "layer", "Qt", "C API", "C API own conn.",
+                "layer/C API", "Qt/C API");
     const auto line = [](const char *what, const std::vector<double> (&times)[WayCount]) {
-        std::printf("%-30s", what);
+        std::printf("%-26s", what);
         for (int way = 0; way < WayCount; ++way)
             std::printf(" %8.1f (%6.1f)", Best(times[way]), Median(times[way]));
-        std::printf(" %12.2f %9.2f\n", Best(times[Layer]) / Best(times[CApi]), Best(times[QtStatements]) / Best(times[CApi]));
+        const auto ratio = [&](Way way) {
+            return QStringLiteral("%1 (%2)")
+                .arg(Best(times[way]) / Best(times[CApi]), 0, 'f', 2)
+                .arg(Median(times[way]) / Median(times[CApi]), 0, 'f', 2);
+        };
+        std::printf(" %12s %12s\n", qPrintable(ratio(Layer)), qPrintable(ratio(QtStatements)));
     };
     line("store, with the disk sync", store[0]);
     line("store, no disk sync", store[1]);
     line("read back (every field)", read);
+    if (!dialogs->shown.isEmpty())
+        std::printf("messages: %s\n", dialogs->Texts().join(QStringLiteral(" | ")).toUtf8().constData());
     return 0;
 }

@@ -2,6 +2,10 @@
 // and the details as in the main window, and once with no view on the tables: the time of each
 // and the ratio between them (goal: text within 3, spreadsheets within 2), with the program's
 // default settings, and the size of each output file, so that an empty output shows.
+// The first round of each (grids bound) is shown too: it pays what the process does once for
+// that export (its time, how far the process's peak memory rose above where the round began, and
+// how much of it the process still holds after the round). A format name prefix after the rounds
+// runs only the formats it names, so that the first round of one is the process's first export.
 // Each export runs in several rounds, grids bound and no view by turns; the best of each is shown.
 //   bench_export [details=10000] [articles=10] [rounds=3]
 #include "../support/orderdata.h"
@@ -43,6 +47,33 @@ qint64 FolderBytes(const QString &folder)
     return bytes;
 }
 
+// The process's peak resident memory, started again from what it holds now (Linux resets the
+// peak on writing 5 to clear_refs), and read back.
+struct PeakMemory {
+    static qint64 Kilobytes(const char *key)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(key))
+                return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
+        return -1;
+    }
+    // True when the peak was started again; the round's growth is then its peak less this start.
+    bool Restart()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        start = Kilobytes("VmRSS:");
+        return reset && start >= 0;
+    }
+    double GrowthMiB() const { return (Kilobytes("VmHWM:") - start) / 1024.0; }
+    double KeptMiB() const { return (Kilobytes("VmRSS:") - start) / 1024.0; }
+    qint64 start = -1;
+};
+
 struct Format {
     const char *name;
     const char *file; // empty for the spreadsheets
@@ -58,6 +89,7 @@ int main(int argc, char **argv)
     const int details = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int articles = argc > 2 ? std::atoi(argv[2]) : 10;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
 
     QTemporaryDir dir;
     const bench::OrderData order(dir.path(), details, articles);
@@ -90,11 +122,19 @@ int main(int argc, char **argv)
         {"Excel plain (xlsx)", "", [](auto &, auto &) { ExportExcel(true); }},
         {"Excel detailed (xlsx)", "", [](auto &, auto &) { ExportExcelDetailed(true); }},
     };
-    std::printf("order of %d details in %d articles, best of %d rounds\n", details, articles, rounds);
-    std::printf("%-24s %12s %12s %8s %12s %12s\n", "format", "grids ms", "no view ms", "ratio", "grids bytes",
-                "no view bytes");
+    std::printf("order of %d details in %d articles; the first round (grids bound) and the best of %d rounds of each "
+                "way; peak: how far the process's peak memory rose above its size at the round's start (MiB), in "
+                "the first round and at most in the later ones; kept: what the process still holds of it after the "
+                "first round\n",
+                details, articles, rounds);
+    std::printf("%-24s %9s %10s %10s %10s %10s %8s %10s %12s %12s\n", "format", "first ms", "first peak", "first kept",
+                "grids ms", "no view ms", "ratio", "later peak", "grids bytes", "no view bytes");
+    bool peaksMeasured = true;
     for (const Format &f : formats) {
+        if (!QString::fromLatin1(f.name).startsWith(only, Qt::CaseInsensitive))
+            continue;
         double ms[2] = {1e300, 1e300};
+        double firstMs = 0, firstMiB = 0, keptMiB = 0, laterMiB = 0;
         qint64 bytes[2] = {-1, -1};
         for (int run = 0; run < 2 * rounds; ++run) {
             const int bound = run % 2 == 0 ? 1 : 0;
@@ -113,16 +153,31 @@ int main(int argc, char **argv)
             if (*f.file)
                 dialogs->AnswerFile(QDir(folder).filePath(QLatin1String(f.file)));
             workbookBytes = -1;
+            PeakMemory peak;
+            peaksMeasured = peak.Restart() && peaksMeasured;
             QElapsedTimer t;
             t.start();
             f.run(dialog, materials);
             QCoreApplication::processEvents();
-            ms[bound] = std::min(ms[bound], t.nsecsElapsed() / 1e6);
+            const double elapsed = t.nsecsElapsed() / 1e6;
+            ms[bound] = std::min(ms[bound], elapsed);
+            if (run == 0) {
+                firstMs = elapsed;
+                firstMiB = peak.GrowthMiB();
+                keptMiB = peak.KeptMiB();
+            } else {
+                laterMiB = std::max(laterMiB, peak.GrowthMiB());
+            }
             bytes[bound] = *f.file ? FolderBytes(folder) : workbookBytes;
         }
-        std::printf("%-24s %12.1f %12.1f %8.2f %12lld %12lld\n", f.name, ms[1], ms[0], ms[1] / ms[0],
-                    static_cast<long long>(bytes[1]), static_cast<long long>(bytes[0]));
+        std::printf("%-24s %9.1f %10.1f %10.1f %10.1f %10.1f %8.2f %10.1f %12lld %12lld\n", f.name, firstMs, firstMiB,
+                    keptMiB, ms[1], ms[0], ms[1] / ms[0], laterMiB, static_cast<long long>(bytes[1]),
+                    static_cast<long long>(bytes[0]));
+        std::fflush(stdout);
     }
+    if (!peaksMeasured)
+        std::printf("the peak memory could not be started again: the MiB columns hold the growth of the process's "
+                    "lifetime peak\n");
     if (!dialogs->Texts(vcl::DialogKind::Error).isEmpty())
         std::printf("messages: %s\n", dialogs->Texts().join(QStringLiteral(" | ")).toUtf8().constData());
     excel::SetOpener(previousOpener);

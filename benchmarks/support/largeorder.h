@@ -9,9 +9,11 @@
 
 namespace bench {
 
+// A fresh copy each time: a copy left by an earlier round is replaced.
 inline QString CopyDatabase(const QString &name, const QString &folder)
 {
     const QString target = QDir(folder).filePath(name);
+    QFile::remove(target);
     QFile::copy(QDir(QStringLiteral(KORTELO_DATABASE_DIR)).filePath(name), target);
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     return target;

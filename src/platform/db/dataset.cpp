@@ -367,6 +367,14 @@ void DataSet::ResolveLookups()
     }
 }
 
+std::size_t DataSet::ValueSlots() const
+{
+    std::size_t count = fieldList_.size();
+    while (count > 0 && fieldList_[count - 1]->Kind() == FieldKind::Lookup)
+        --count;
+    return count;
+}
+
 void DataSet::RefreshLookupLists()
 {
     for (Field *field : fieldList_)
@@ -436,21 +444,22 @@ void DataSet::LoadRows(bool readColumns)
                 names << record.fieldName(i);
             MapFields(names, offset);
         }
-        const int count = int(fieldList_.size());
+        const int count = int(ValueSlots());
         for (; hasRow; hasRow = query.Step()) {
             Row row;
             if (offset)
                 row.id = query.Value(0).toLongLong();
-            row.values.resize(count);
+            // Each value made in its place: a row is filled at every read of every row.
+            row.values.reserve(std::size_t(count));
             for (int i = 0; i < count; ++i) {
                 const int column = columnOfField_[i];
-                if (column < 0)
-                    continue;
                 qint64 whole = 0;
-                if (query.WholeValue(column, whole) && FitsField(fieldList_[i]->DataType(), whole))
-                    row.values[i] = int(whole); // what Convert makes of it, without the QVariant on the way
+                if (column < 0)
+                    row.values.emplace_back();
+                else if (query.WholeValue(column, whole) && FitsField(fieldList_[i]->DataType(), whole))
+                    row.values.emplace_back(int(whole)); // what Convert makes of it, without the QVariant on the way
                 else
-                    row.values[i] = fieldList_[i]->Convert(query.Value(column));
+                    row.values.push_back(fieldList_[i]->Convert(query.Value(column)));
             }
             rows.push_back(std::move(row));
         }
@@ -523,9 +532,7 @@ void DataSet::ApplySort()
     for (std::size_t row = 0; row < rows_.size(); ++row)
         for (std::size_t k = 0; k < keyCount; ++k)
             values[row * keyCount + k] = ComparableOf(types[k], rows_[row].values[std::size_t(keys[k].first)]);
-    std::vector<int> order(rows_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const auto before = [&](int a, int b) {
         for (std::size_t k = 0; k < keyCount; ++k) {
             int c = Compare(types[k], values[std::size_t(a) * keyCount + k], values[std::size_t(b) * keyCount + k]);
             if (keys[k].second)
@@ -534,7 +541,13 @@ void DataSet::ApplySort()
                 return c < 0;
         }
         return false;
-    });
+    };
+    std::vector<int> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    // Rows already in order (a table read again, an order set again) stay as they are.
+    if (std::is_sorted(order.begin(), order.end(), before))
+        return;
+    std::stable_sort(order.begin(), order.end(), before);
     std::vector<Row> sorted;
     sorted.reserve(rows_.size());
     int current = -1;
@@ -872,7 +885,7 @@ void DataSet::BeginInsert(bool append)
     rowBeforeInsert_ = cur_;
     const int position = append || cur_ < 0 ? int(rows_.size()) : cur_;
     Row row;
-    row.values.resize(fieldList_.size());
+    row.values.resize(ValueSlots());
     rows_.insert(rows_.begin() + position, std::move(row));
     cur_ = position;
     bof_ = eof_ = false;

@@ -135,6 +135,8 @@ public:
 protected:
     struct Row {
         qint64 id = 0; // rowid of a table row
+        // By field index, up to the last field that is no lookup: a lookup's value is found
+        // through its key, so the lookups declared last take no room in each row.
         std::vector<QVariant> values;
     };
 
@@ -194,6 +196,8 @@ private:
     void CreateFieldsFromColumns();
     void CreateFieldsFromRecord(const QSqlRecord &record, int offset);
     void ResolveLookups();
+    // The number of values a row holds (see Row).
+    std::size_t ValueSlots() const;
     void RemoveDynamicFields();
     void ApplyFilter();
     void ApplySort();

@@ -87,9 +87,9 @@ void Query::WriteInsert(Row &row)
     QStringList names;
     QVariantList values;
     for (Field *field : Fields()) {
-        const QVariant &value = row.values[field->Index()];
-        if (field->Kind() != FieldKind::Data || value.isNull())
+        if (field->Kind() != FieldKind::Data || row.values[field->Index()].isNull())
             continue; // the table's defaults fill what the row leaves empty
+        const QVariant &value = row.values[field->Index()];
         names << detail::QuoteName(field->FieldName());
         values << detail::SqlValue(*field, value);
     }

@@ -332,6 +332,60 @@ TEST_F(DataSetTest, SortsByAFieldListKeepingTheCurrentRow)
     }
     EXPECT_THROW(details.SetIndexFieldNames(QStringLiteral("NoSuchField")), db::Error);
     EXPECT_EQ(order(), (QList<int>{1, 2, 3, 4}));
+
+    // Rows in order are left as they are; a row posted out of order is put in its place when the
+    // same order is set again.
+    details.Append();
+    details.FieldByName(QStringLiteral("FNum")).SetAsInteger(0);
+    details.Post();
+    EXPECT_EQ(order(), (QList<int>{1, 2, 3, 4, 0}));
+    details.SetIndexFieldNames(QStringLiteral("FNum"));
+    EXPECT_EQ(order(), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(details.FieldByName(QStringLiteral("FNum")).AsInteger(), 0);
+}
+
+// Lookups declared last take no room in the rows: everything a row does, done with them.
+TEST_F(DataSetTest, RowsWithTheLookupsDeclaredLast)
+{
+    db::Table bands(faces, QStringLiteral("TFaces"));
+    db::Query details(base, QStringLiteral("QDetails"), QStringLiteral("select FKey, FNum, FPokr0 from TDetails"));
+    details.SetUpdateTable(QStringLiteral("TDetails"), QStringLiteral("FKey"));
+    details.AddField(QStringLiteral("FKey"), FieldType::AutoInc);
+    details.AddField(QStringLiteral("FNum"), FieldType::Integer);
+    details.AddField(QStringLiteral("FPokr0"), FieldType::SmallInt);
+    details.AddCalcField(QStringLiteral("Twice"), FieldType::Integer);
+    db::Field &name = details.AddLookupField(QStringLiteral("Pokr0Name"), FieldType::String, QStringLiteral("FPokr0"),
+                                             bands, QStringLiteral("FKey"), QStringLiteral("FName"), 50);
+    details.AddLookupField(QStringLiteral("Pokr0Width"), FieldType::Float, QStringLiteral("FPokr0"), bands,
+                           QStringLiteral("FKey"), QStringLiteral("FHight"));
+    details.OnCalcFields = [](db::DataSet &ds) {
+        ds.FieldByName(QStringLiteral("Twice")).SetAsInteger(2 * ds.FieldByName(QStringLiteral("FNum")).AsInteger());
+    };
+    details.SetIndexFieldNames(QStringLiteral("FNum DESC"));
+    details.Open();
+    for (const auto &[number, band] : {std::pair{1, 3}, std::pair{2, 2}}) {
+        details.Append();
+        details.FieldByName(QStringLiteral("FNum")).SetAsInteger(number);
+        details.FieldByName(QStringLiteral("FPokr0")).SetAsInteger(band);
+        details.Post();
+    }
+    details.Edit();
+    details.FieldByName(QStringLiteral("FPokr0")).SetAsInteger(99);
+    EXPECT_TRUE(name.IsNull());
+    details.Cancel();
+    details.Refresh();
+    details.SetFilter(QStringLiteral("FNum<>5"));
+    details.SetFiltered(true);
+
+    QStringList rows;
+    for (details.First(); !details.Eof(); details.Next()) {
+        QStringList values;
+        for (const db::Field *field : details.Fields())
+            values << field->AsString();
+        rows << values.join(QLatin1Char(' '));
+    }
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("2 2 2 4 ПВХ 2мм 2"), QStringLiteral("1 1 3 2 ПВХ 0.4")}));
+    EXPECT_EQ(FileCount(base, QStringLiteral("TDetails"), QStringLiteral("FPokr0 = 99")), 0);
 }
 
 TEST(DataSetFiles, AFileThatIsNotADatabaseIsRefusedAndLeftAlone)
