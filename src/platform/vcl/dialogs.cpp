@@ -104,9 +104,6 @@ QString OpenFileDialog(const FileDialogOptions &options) { return Dialogs().Open
 QString SaveFileDialog(const FileDialogOptions &options) { return Dialogs().SaveFile(options); }
 bool WaitWithCancel(const QString &text, const std::function<bool()> &done)
 {
-    // The menu the command was chosen from would stay drawn behind the notice.
-    while (QWidget *menu = QApplication::activePopupWidget())
-        menu->close();
     return Dialogs().WaitWithCancel(text, done);
 }
 
