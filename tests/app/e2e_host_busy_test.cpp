@@ -14,7 +14,17 @@
 
 namespace {
 
-class E2eHostBusy : public HostProgramFixture {};
+class E2eHostBusy : public HostProgramFixture {
+protected:
+    // The program started for an import while the drawing program holds its window thread.
+    void StartWithTheDrawingProgramBusy(hosttest::HostProcess &host)
+    {
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+        StartForImport(false, "Base 600");
+        host.Type("\x13");
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("held"))) << host.Lines().join(u'\n').toStdString();
+    }
+};
 
 TEST_F(E2eHostBusy, TheImportWaitsForABusyDrawingProgramUntilItAnswersOrTheUserCancels)
 {
@@ -22,10 +32,7 @@ TEST_F(E2eHostBusy, TheImportWaitsForABusyDrawingProgramUntilItAnswersOrTheUserC
     const QString missing = QStringLiteral("Cannot find AutoCAD that has been already started!!!");
     hosttest::HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(dir.path())},
                                QGuiApplication::platformName());
-    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
-    StartForImport(false, "Base 600");
-    host.Type("\x13");
-    ASSERT_TRUE(host.WaitForLine(QStringLiteral("held"))) << host.Lines().join(u'\n').toStdString();
+    StartWithTheDrawingProgramBusy(host);
 
     struct Case {
         const char *what;
@@ -81,10 +88,7 @@ TEST_F(E2eHostBusy, TheMenuTheImportWasChosenFromIsGoneBeforeTheNotice)
 {
     hosttest::HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(dir.path())},
                                QGuiApplication::platformName());
-    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
-    StartForImport(false, "Base 600");
-    host.Type("\x13");
-    ASSERT_TRUE(host.WaitForLine(QStringLiteral("held"))) << host.Lines().join(u'\n').toStdString();
+    StartWithTheDrawingProgramBusy(host);
 
     QMenuBar &bar = *Form1->MainMenu1;
     auto *data = Form1->findChild<QMenu *>(QStringLiteral("Data1"));

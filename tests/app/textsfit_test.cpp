@@ -5,6 +5,7 @@
 #include "programfixture.h"
 
 #include "app/languagewindows.h"
+#include "platform/vcl/dblookupcombo.h"
 #include "platform/vcl/forms.h"
 #include "settings/language.h"
 #include "settings/layouts.h"
@@ -15,6 +16,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QSet>
 
 namespace {
@@ -52,6 +55,22 @@ void ExpectColumnsFitTheirTexts(const vcl::DBGrid &grid)
     }
 }
 
+// Each lookup list shows every name of its list whole, however long the longest: the band dialogs
+// are made at start-up, before the bands' database opens.
+void ExpectLookupsShowTheirTextWhole(const QWidget &window)
+{
+    for (vcl::DBLookupComboBox *combo : window.findChildren<vcl::DBLookupComboBox *>()) {
+        EXPECT_GT(combo->count(), 5) << combo->objectName().toStdString();
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        for (int row = 0; row < combo->count(); ++row)
+            EXPECT_GE(field.width(), combo->fontMetrics().horizontalAdvance(combo->itemText(row)))
+                << combo->objectName().toStdString() << ": " << combo->itemText(row).toStdString();
+    }
+}
+
 // Where the grid's last column ends, and whether the grid shows it.
 bool ShowsEveryColumn(const vcl::DBGrid &grid) { return grid.horizontalHeader()->length() <= grid.viewport()->width(); }
 
@@ -78,6 +97,12 @@ protected:
         Install();
         AddArticle({{1, 716, 560}, {2, 716, 560}, {3, 568, 560}, {4, 568, 300}});
         Prepare({"insert into TUnits (FZakaz, FName, FAmount, UID) values (2, 'Drawers', 12, 0)"});
+        // A band with a long name, as a user may add one.
+        db::Connection faces(QStringLiteral("faces"));
+        faces.SetDatabaseName(facesPath);
+        faces.Open();
+        faces.Execute("insert into TFaces (FName, FLineType, FCadColor, FHight, FPrice) "
+                      "values ('PVC Alder 2 mm, matt, for the doors', 1, 1, 2, 30)");
         win::IniFile ini(DataFile("kd.ini"));
         ini.WriteInteger("inter", "language", language);
         ini.UpdateFile();
@@ -151,9 +176,15 @@ TEST_F(TextsFit, EveryWindowIsAsWideAsItsTitle)
             const QString name = TFormTexts(*window).ClassChain().constLast();
             SCOPED_TRACE(name.toStdString());
             made.insert(name);
+            // The bands as the program has them while the user works (the wizard's window closes
+            // them when it shows).
+            if (!FaceData->TFaces.Active())
+                FaceData->TFaces.Open();
             window->show();
             QCoreApplication::processEvents();
             EXPECT_GE(window->width(), TitleNeeds(*window)) << window->windowTitle().toStdString();
+            if (name == QLatin1String("TWSetPokr") || name == QLatin1String("TWSetTypePokr"))
+                ExpectLookupsShowTheirTextWhole(*window);
             EXPECT_TRUE(testsupport::SaveWindowPicture(*window, QStringLiteral("%1-%2").arg(name, Name(language))));
             window->hide();
         }
