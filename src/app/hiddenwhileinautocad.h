@@ -7,14 +7,7 @@
 
 class HiddenWhileInAutocad {
 public:
-    explicit HiddenWhileInAutocad(QWidget &window) : window_(window)
-    {
-        // The menu the command was chosen from has just closed, and the window has not painted
-        // over it yet: a drawing program that is busy could not paint its own window there, and
-        // the menu would stay on the screen, behind the notice that it is busy.
-        window_.repaint();
-        window_.hide();
-    }
+    explicit HiddenWhileInAutocad(QWidget &window) : window_(window) { window_.hide(); }
     ~HiddenWhileInAutocad()
     {
         window_.show();

@@ -6,25 +6,11 @@
 #include "hostfixture.h"
 #include "tools/acadhost/host_process.h"
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QMenu>
-#include <QMenuBar>
-#include <QTest>
 
 namespace {
 
-class E2eHostBusy : public HostProgramFixture {
-protected:
-    // The program started for an import while the drawing program holds its window thread.
-    void StartWithTheDrawingProgramBusy(hosttest::HostProcess &host)
-    {
-        ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
-        StartForImport(false, "Base 600");
-        host.Type("\x13");
-        ASSERT_TRUE(host.WaitForLine(QStringLiteral("held"))) << host.Lines().join(u'\n').toStdString();
-    }
-};
+class E2eHostBusy : public HostProgramFixture {};
 
 TEST_F(E2eHostBusy, TheImportWaitsForABusyDrawingProgramUntilItAnswersOrTheUserCancels)
 {
@@ -32,7 +18,10 @@ TEST_F(E2eHostBusy, TheImportWaitsForABusyDrawingProgramUntilItAnswersOrTheUserC
     const QString missing = QStringLiteral("Cannot find AutoCAD that has been already started!!!");
     hosttest::HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(dir.path())},
                                QGuiApplication::platformName());
-    StartWithTheDrawingProgramBusy(host);
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    StartForImport(false, "Base 600");
+    host.Type("\x13");
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("held"))) << host.Lines().join(u'\n').toStdString();
 
     struct Case {
         const char *what;
@@ -62,56 +51,6 @@ TEST_F(E2eHostBusy, TheImportWaitsForABusyDrawingProgramUntilItAnswersOrTheUserC
         EXPECT_TRUE(Form1->isVisible());
         EXPECT_EQ(DataBase->TDetails.RecordCount(), c.details);
     }
-    Stop();
-}
-
-// Records, in order, the menu closing and the main window painting and hiding.
-class ScreenEvents : public QObject {
-public:
-    QStringList events;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const bool menu = qobject_cast<QMenu *>(watched) != nullptr;
-        if (event->type() == QEvent::Hide)
-            events << (menu ? "menu closes" : "window hides");
-        else if (event->type() == QEvent::Paint && !menu && (events.isEmpty() || events.constLast() != "window paints"))
-            events << "window paints";
-        return false;
-    }
-};
-
-// The user chooses "Import from AutoCAD" in the Data menu while the drawing program is busy: the
-// menu is closed and the main window has painted over it before the window hides, so the busy
-// drawing program's window under it, which cannot paint, does not keep the menu's picture
-// behind the notice.
-TEST_F(E2eHostBusy, TheMenuTheImportWasChosenFromIsGoneBeforeTheNotice)
-{
-    hosttest::HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(dir.path())},
-                               QGuiApplication::platformName());
-    StartWithTheDrawingProgramBusy(host);
-
-    QMenuBar &bar = *Form1->MainMenu1;
-    auto *data = Form1->findChild<QMenu *>(QStringLiteral("Data1"));
-    auto *import = Form1->findChild<QAction *>(QStringLiteral("N3"));
-    ASSERT_TRUE(data && import);
-    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(data->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([data] { return data->isVisible(); }));
-    ScreenEvents screen;
-    data->installEventFilter(&screen);
-    Form1->installEventFilter(&screen);
-    QStringList atTheNotice{"no notice"};
-    bool menuOpen = true;
-    dialogs->AnswerWait(false, [&] {
-        atTheNotice = screen.events;
-        menuOpen = QApplication::activePopupWidget() || bar.activeAction();
-        host.Type("\x11");
-    });
-    QTest::mouseClick(data, Qt::LeftButton, {}, data->actionGeometry(import).center());
-    data->removeEventFilter(&screen);
-    Form1->removeEventFilter(&screen);
-    EXPECT_EQ(atTheNotice.join(", ").toStdString(), "menu closes, window paints, window hides");
-    EXPECT_FALSE(menuOpen);
-    EXPECT_EQ(DataBase->TDetails.RecordCount(), 4);
     Stop();
 }
 
