@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TForm1 *Form1 = nullptr;
 
@@ -409,6 +410,26 @@ void TForm1::SetPaneSizes(int leftPaneWidth, int articlesBoxHeight)
 // ---------------------------------------------------------------------------------------------
 // Geometry
 
+namespace {
+
+// What a grid's box needs beyond what it has, for every column of the grid to show.
+int MissingWidth(const vcl::DBGrid &grid)
+{
+    return std::max(0, grid.FittingWidth() - grid.width());
+}
+
+} // namespace
+
+void TForm1::SetFirstSize()
+{
+    layout()->activate();
+    const int paneWidth = Panel1->width() + std::max(MissingWidth(*DBGrid1), MissingWidth(*DBGrid2));
+    const int articlesBoxHeight = GroupBox2->height();
+    vcl::FitOnScreen(*this, QSize(width() + paneWidth - Panel1->width() + MissingWidth(*DBGrid3), height()));
+    // The details are the work: on a screen too small for all, the left pane takes at most half.
+    SetPaneSizes(std::min(paneWidth, width() / 2), articlesBoxHeight);
+}
+
 void TForm1::SaveProperties(win::IniFile &ini)
 {
     const QString form = objectName();
@@ -429,6 +450,7 @@ void TForm1::LoadProperties(win::IniFile &ini)
     const int height = ReadPositiveInteger(ini, form, QStringLiteral("Height"), this->height());
     const int boxHeight = ReadPositiveInteger(ini, ComponentKey(GroupBox2), QStringLiteral("Height"), GroupBox2->height());
     const int paneWidth = ReadPositiveInteger(ini, ComponentKey(Panel1), QStringLiteral("Width"), Panel1->width());
+    sizeKept_ = ini.ValueExists(form, QStringLiteral("Width")) || ini.ValueExists(form, QStringLiteral("Height"));
     move(left, top);
     resize(width, height);
     SetPaneSizes(paneWidth, boxHeight);
@@ -461,6 +483,10 @@ void TForm1::FormShow()
 {
     AttachDataSources();
     InitMainWindow();
+    if (!sizeKept_) {
+        sizeKept_ = true; // once: later showings keep the size the user gave it
+        SetFirstSize();
+    }
     if (!FaceData->FaceConnect.Connected()) {
         FaceData->SetupConnection();
         if (!ConnectFacesDatabase())

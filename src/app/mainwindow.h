@@ -193,6 +193,9 @@ private:
     QMenu *MenuAt(TPlace place);
     QToolBar *ToolBarAt(TPlace place);
     void SetPaneSizes(int leftPaneWidth, int articlesBoxHeight);
+    // With no size kept in forms_properties.ini: wide enough for every column of the three grids
+    // in the language in use, within the screen.
+    void SetFirstSize();
     // The application's help file and title from the texts in use.
     void SetHelpFileAndTitle();
     vcl::DBGrid *CreateGrid(QWidget *parent, const char *name, bool cancelOnExit);
@@ -211,6 +214,7 @@ private:
 
     std::map<TPlace, QMenu *> menus_;
     bool facesDatabaseFailed_ = false;
+    bool sizeKept_ = false; // forms_properties.ini held the window's size
 };
 
 extern TForm1 *Form1;

@@ -132,8 +132,7 @@ TWAbout::TWAbout(QWidget *owner) : THtmlForm(owner)
     layout->addLayout(buttons);
 
     // A dialog border: the box keeps its size, at least the designed 261 x 219.
-    const QSize size = sizeHint().expandedTo(QSize(261, 219));
-    setFixedSize(size);
+    vcl::FixSize(*this, QSize(261, 219));
 
     LoadLanguageLayout(*this);
 }

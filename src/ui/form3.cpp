@@ -163,8 +163,7 @@ TForm3::TForm3(QWidget *parent) : THtmlForm(parent)
     LoadLanguageLayout(*this);
     FormCreate();
     // A fixed dialog, at least its design size, as large as the language's texts need.
-    const QSize hint = sizeHint();
-    setFixedSize(std::max(510, hint.width()), std::max(342, hint.height()));
+    vcl::FixSize(*this, QSize(510, 342));
 }
 
 TForm3::~TForm3() { FormDestroy(); }

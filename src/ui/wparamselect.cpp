@@ -12,7 +12,7 @@
 
 TWParamSelect *WParamSelect = nullptr;
 
-TWParamSelect::TWParamSelect(QWidget *parent) : QDialog(parent)
+TWParamSelect::TWParamSelect(QWidget *parent) : vcl::TForm(parent)
 {
     setObjectName(QStringLiteral("WParamSelect"));
     setWindowTitle(QStringLiteral("Choose parameter"));

@@ -2,12 +2,12 @@
 // "Choose parameter": the column value names a line template may hold, one per row, for the
 // settings dialog's template edit. The names of codes 0 and 1 ("Not display", "Empty") are left
 // out, so row r holds the name of code r + 2.
-#include <QDialog>
+#include "platform/vcl/forms.h"
 
 class QPushButton;
 class QTableWidget;
 
-class TWParamSelect : public QDialog {
+class TWParamSelect : public vcl::TForm {
     Q_OBJECT
 public:
     explicit TWParamSelect(QWidget *parent = nullptr);

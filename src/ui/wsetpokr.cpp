@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 TWSetPokr *WSetPokr = nullptr;
 
@@ -126,11 +125,22 @@ TWSetPokr::TWSetPokr(QWidget *parent) : THtmlForm(parent)
 
     LoadLanguageLayout(*this);
 
+    FitSize();
+    vcl::CentreOn(*this, vcl::MainForm());
+}
+
+void TWSetPokr::FitSize()
+{
     // A fixed dialog in pixels, whatever the screen's resolution: at least its design size, as
     // large as the language's texts and the band names need.
-    const QSize hint = sizeHint();
-    setFixedSize(std::max(268, hint.width()), std::max(445, hint.height()));
-    vcl::CentreOn(*this, vcl::MainForm());
+    vcl::FixSize(*this, QSize(268, 445));
+}
+
+void TWSetPokr::FormShow()
+{
+    // The bands are listed once their database is open, after the window was made, and may have
+    // been renamed since it last showed.
+    FitSize();
 }
 
 int TWSetPokr::RowKey(int edge) const

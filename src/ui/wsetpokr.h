@@ -37,6 +37,7 @@ public:
     void SetOpposite(int from, int to);
     // Ok posts the row (a refused post keeps the dialog open); any other close cancels it.
     void FormClose() override;
+    void FormShow() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,6 +45,7 @@ protected:
 private:
     // The band key of an edge of the current row; an empty key counts as "No band".
     int RowKey(int edge) const;
+    void FitSize();
 };
 
 // Made at program start (vcl::MadeOnFirstUse when the program has not made it).

@@ -50,10 +50,23 @@ TWSetTypePokr::TWSetTypePokr(QWidget *parent) : THtmlForm(parent)
     grid->addWidget(Button1, 2, 1, Qt::AlignRight);
     grid->setColumnStretch(1, 1);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    setFixedSize(291, 112);
-    vcl::CentreOn(*this, vcl::MainForm());
-
     LoadLanguageLayout(*this);
+
+    FitSize();
+    vcl::CentreOn(*this, vcl::MainForm());
+}
+
+void TWSetTypePokr::FitSize()
+{
+    // A fixed dialog: at least its design size, as large as the language's texts and the band
+    // names need.
+    vcl::FixSize(*this, QSize(291, 112));
+}
+
+void TWSetTypePokr::FormShow()
+{
+    // The bands are listed once their database is open, after the window was made.
+    FitSize();
 }
 
 void TWSetTypePokr::FormClose()

@@ -22,6 +22,10 @@ public:
     // However the dialog closes: the working record gets both bands (an empty one as "No band")
     // and is posted. The dialog closes also when the post fails, after its message.
     void FormClose() override;
+    void FormShow() override;
+
+private:
+    void FitSize();
 };
 
 // Made at program start (vcl::MadeOnFirstUse when the program has not made it).

@@ -13,6 +13,7 @@
 #include "platform/acad/drawingfile.h"
 #include "platform/acad/entity.h"
 #include "platform/acad/stepfile.h"
+#include "platform/vcl/forms.h"
 #include "platform/win/paths.h"
 
 #include <QActionGroup>
@@ -235,6 +236,7 @@ bool HostWindow::MayDiscard()
     QMessageBox box(QMessageBox::Question, windowTitle(), tr("Save changes to %1?").arg(document->Name()),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("SaveChangesBox"));
+    vcl::KeepTitleWhole(box); // the question is shorter than the drawing program's title
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {

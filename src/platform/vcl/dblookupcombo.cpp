@@ -9,6 +9,8 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent)
       listLink_(this, [this](db::Field *) { RefillList(); })
 {
     setEditable(false);
+    // As wide as its longest row, also when the rows come after the window was laid out.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(this, &QComboBox::activated, this, [this](int index) { Choose(index); });
 }
 

@@ -14,7 +14,8 @@ namespace vcl {
 // error shows its message (a silent abort none), and one from FormClose keeps the window open.
 class TForm : public QDialog {
 public:
-    using QDialog::QDialog;
+    // The window keeps its title whole (KeepTitleWhole).
+    explicit TForm(QWidget *parent = nullptr);
     void done(int result) override;
 
 protected:
@@ -44,5 +45,24 @@ void CentreOn(QWidget &window, const QWidget *owner);
 void CentreOnScreen(QWidget &window);
 // The width of the screen the window is on (its available part).
 int ScreenWidth(const QWidget &window);
+
+// Fixes the window's size: its design size, or more where its contents need more (the texts of
+// another language, long names in its lists), within its screen's width.
+void FixSize(QWidget &window, QSize design);
+
+// Gives the window that size, or as much of it as its screen has room for inside the frame a
+// window manager puts around it (title bar and borders), and moves it in where it would reach
+// past the screen's edge.
+void FitOnScreen(QWidget &window, QSize size);
+
+// The width a window needs for its title bar to show its title whole: the title in the title
+// bar's font, bold as window managers draw it, and room for the frame's icon and buttons; at
+// most the screen's width.
+int TitleBarWidth(const QWidget &window);
+// Keeps the window at least that wide whenever it shows and whenever its title changes while it
+// is shown (a language switch, another drawing): its layout gets that width as a minimum of its
+// own, so a layout that fixes the window's size to its contents keeps it too, and a window of a
+// fixed or least width of its own is widened.
+void KeepTitleWhole(QWidget &window);
 
 } // namespace vcl
