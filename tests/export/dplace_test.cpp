@@ -386,6 +386,24 @@ TEST_F(TwoDPlaceExport, TablesWrittenReadBackInDbfread)
                                                     "ABS 1|16711680|1|14"}));
 }
 
+// A pattern whose sizes have a decimal (N(8,1)) gets them with a point under a decimal comma too,
+// as dBASE readers that read numbers strictly expect.
+TEST_F(TwoDPlaceExport, DecimalsTakeAPointUnderADecimalComma)
+{
+    const testsupport::ScopedUserLocale russian("ru_RU.UTF-8");
+    if (!russian.Available())
+        GTEST_SKIP() << "The system has no ru_RU.UTF-8 locale";
+    QList<testsupport::DbfColumn> columns = testsupport::PartColumns();
+    columns[1] = {"LENGTH", FTDouble, 8, 1};
+    columns[2] = {"WIDTH", FTDouble, 8, 1};
+    testsupport::MakeDbf(folder + "/Pattern/Group.DBF", columns);
+    Export(Path("order12.2dp"));
+    QList<QStringList> sizes;
+    for (const QStringList &row : ReadDbf(Path("order12.dbf")))
+        sizes << row.mid(0, 3);
+    EXPECT_EQ(sizes, (QList<QStringList>{{"K12.3", "600.0", "400.0"}, {"K12.5", "500.0", "300.0"}, {"L7.1", "700.0", "350.0"}}));
+}
+
 TEST_F(TwoDPlaceExport, AProjectIn2DPlacesFolderNeverReplacesItsTables)
 {
     const QByteArray types = Bytes(Types()), borders = Bytes(Borders());
