@@ -1,5 +1,6 @@
 #include "app/datafolderlock.h"
 #include "programfixture.h"
+#include "support/environment.h"
 #include "support/filesizelimit.h"
 
 #include <QProcess>
@@ -106,6 +107,7 @@ TEST_F(OneProgramPerDataFolder, ALockFileNoProgramHoldsIsTakenOverWhateverItSays
 // A folder where no lock can be made is not used: one message names the folder and the reason.
 TEST_F(OneProgramPerDataFolder, AFolderWhereNoLockCanBeMadeRefusesTheStart)
 {
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
     Install();
     const QString lockFile = DataFile("kortelo.lock");
     const struct {

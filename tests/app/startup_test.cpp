@@ -3,6 +3,7 @@
 #include "platform/db/error.h"
 #include "platform/win/sysutils.h"
 #include "settings/language.h"
+#include "support/environment.h"
 #include "support/filesizelimit.h"
 
 #include <QDialog>
@@ -377,6 +378,7 @@ TEST_F(StartUp, ProgramDatabaseFailuresSayWhatIsWrongAndLeaveTheFileAlone)
 // message for each names it and says why it could not be saved.
 TEST_F(StartUp, AFullDataFolderAtExitKeepsEveryFileAndSaysWhichCouldNotBeSaved)
 {
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
     Install();
     Start();
     DataBase->TDetails.FieldByName("Fx").SetDisplayLabel("Len");
@@ -409,6 +411,7 @@ TEST_F(StartUp, AFullDataFolderAtExitKeepsEveryFileAndSaysWhichCouldNotBeSaved)
 // refuses is named with its reason when the program asks for the file.
 TEST_F(StartUp, AFailedFirstCopyOfTheDatabasesSaysWhy)
 {
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
     const QString shipped = dir.path() + QStringLiteral("/program");
     QDir().mkpath(shipped);
     const QString faces = testsupport::CopyBuiltDatabase(QStringLiteral("faces.mdb"), shipped);

@@ -2,6 +2,7 @@
 #include "platform/win/inifile.h"
 #include "platform/win/sysutils.h"
 #include "platform/win/wholefile.h"
+#include "support/environment.h"
 #include "support/filesizelimit.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ QByteArray OldSettings()
 
 TEST(WholeFile, AFullDiskLeavesTheOldFileAndSaysWhichAndWhy)
 {
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("kd.ini"));
