@@ -1,7 +1,7 @@
 #include "app/datafolderlock.h"
 #include "programfixture.h"
-#include "support/environment.h"
 #include "support/filesizelimit.h"
+#include "support/locales.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -3,8 +3,8 @@
 #include "platform/db/error.h"
 #include "platform/win/sysutils.h"
 #include "settings/language.h"
-#include "support/environment.h"
 #include "support/filesizelimit.h"
+#include "support/locales.h"
 
 #include <QDialog>
 #include <optional>

@@ -6,6 +6,7 @@
 #include "platform/vcl/dbgrid.h"
 #include "settings/language.h"
 #include "support/environment.h"
+#include "support/locales.h"
 #include "support/xlsxreader.h"
 #include "ui/wstat.h"
 

@@ -9,6 +9,7 @@
 #include "settings/messages.h"
 #include "support/dbftables.h"
 #include "support/environment.h"
+#include "support/locales.h"
 
 #include <QDateTime>
 #include <QProcess>

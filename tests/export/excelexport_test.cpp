@@ -4,6 +4,7 @@
 #include "platform/excel/excel.h"
 #include "platform/win/paths.h"
 #include "support/environment.h"
+#include "support/locales.h"
 #include "support/templatepackage.h"
 #include "support/xlsxreader.h"
 

@@ -6,8 +6,8 @@
 #include "export/optimizationpro.h"
 #include "exportfixture.h"
 #include "platform/win/sysutils.h"
-#include "support/environment.h"
 #include "support/filesizelimit.h"
+#include "support/locales.h"
 
 #include <QDir>
 #include <QLocale>

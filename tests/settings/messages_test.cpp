@@ -1,5 +1,5 @@
 #include "settings/messages.h"
-#include "support/environment.h"
+#include "support/locales.h"
 
 #include <QLocale>
 #include <QSet>

@@ -1,6 +1,7 @@
 // The statistics window's totals: computed afresh each time it is shown, back on the first row.
 #include "platform/excel/excel.h"
 #include "support/environment.h"
+#include "support/locales.h"
 #include "support/xlsxreader.h"
 #include "ui/wstat.h"
 #include "uifixture.h"

@@ -1,6 +1,7 @@
 // The workbook stand-in: what it writes is what the spreadsheet program reads back.
 #include "platform/excel/excel.h"
 #include "support/environment.h"
+#include "support/locales.h"
 #include "support/templatepackage.h"
 #include "support/xlsxreader.h"
 
@@ -383,6 +384,46 @@ TEST_F(ExcelTest, LibreOfficeComputesTheFormulasOfATemplatePage)
     EXPECT_NEAR(computed.sheets[0].Value(1, 1).toDouble(), 4.05, 1e-9);
 }
 
+// Templates made to harm: a part that unpacks to more than the limit (refused by its size, before
+// it is read), elements nested 30,000 deep, a worksheet without cells. Each is refused naming the
+// template and the part, and no workbook file, whole or partial, is left behind.
+TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
+{
+    const QByteArray deep = QByteArray("<ext>").repeated(30000) + QByteArray("</ext>").repeated(30000);
+    testsupport::TemplateXml bomb, deepSheet, deepWorkbook, noCells;
+    bomb.detailsBlanks = excel::MaxTemplatePartSize + 1;
+    deepSheet.details = "<sheetData/><extLst>" + deep + "</extLst>";
+    deepWorkbook.workbookTail = "<extLst>" + deep + "</extLst>";
+    noCells.details = "";
+    using Kind = excel::TemplateError::Kind;
+    const struct {
+        const char *name;
+        const testsupport::TemplateXml &xml;
+        Kind kind;
+        QString part;
+    } cases[] = {{"bomb", bomb, Kind::TooLarge, "xl/worksheets/sheet2.xml"},
+                 {"deep sheet", deepSheet, Kind::TooDeep, "xl/worksheets/sheet2.xml"},
+                 {"deep workbook", deepWorkbook, Kind::TooDeep, "xl/workbook.xml"},
+                 {"no cells", noCells, Kind::Unusable, "xl/worksheets/sheet2.xml"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString templateFile = dir.path() + "/" + c.name + ".xltx";
+        testsupport::WriteTemplate(templateFile, c.xml);
+        excel::Application app;
+        try {
+            app.AddWorkbook(templateFile).Worksheets(2).SetValue(1, 3, 400);
+            app.Show("Order");
+            ADD_FAILURE() << "not refused";
+        } catch (const excel::TemplateError &error) {
+            EXPECT_EQ(error.WhatKind(), c.kind);
+            EXPECT_EQ(error.Part(), c.part);
+            EXPECT_EQ(error.FileName(), templateFile);
+            EXPECT_TRUE(QString(error.what()).contains(templateFile)) << error.what();
+        }
+        EXPECT_EQ(QDir(home.WorkbookFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    }
+}
+
 // A workbook of our own with fractions and a stored formula result, shown as the statistics do.
 QString FractionsBook()
 {
@@ -431,46 +472,6 @@ TEST_F(ExcelTest, NumbersKeepTheirPointUnderADecimalComma)
     const auto computedPage = ReadXlsx(out + "/" + QFileInfo(page).fileName());
     ASSERT_EQ(computedPage.sheets.size(), 2u);
     EXPECT_NEAR(computedPage.sheets[0].Value(1, 1).toDouble(), 4.05, 1e-9);
-}
-
-// Templates made to harm: a part that unpacks to more than the limit (refused by its size, before
-// it is read), elements nested 30,000 deep, a worksheet without cells. Each is refused naming the
-// template and the part, and no workbook file, whole or partial, is left behind.
-TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
-{
-    const QByteArray deep = QByteArray("<ext>").repeated(30000) + QByteArray("</ext>").repeated(30000);
-    testsupport::TemplateXml bomb, deepSheet, deepWorkbook, noCells;
-    bomb.detailsBlanks = excel::MaxTemplatePartSize + 1;
-    deepSheet.details = "<sheetData/><extLst>" + deep + "</extLst>";
-    deepWorkbook.workbookTail = "<extLst>" + deep + "</extLst>";
-    noCells.details = "";
-    using Kind = excel::TemplateError::Kind;
-    const struct {
-        const char *name;
-        const testsupport::TemplateXml &xml;
-        Kind kind;
-        QString part;
-    } cases[] = {{"bomb", bomb, Kind::TooLarge, "xl/worksheets/sheet2.xml"},
-                 {"deep sheet", deepSheet, Kind::TooDeep, "xl/worksheets/sheet2.xml"},
-                 {"deep workbook", deepWorkbook, Kind::TooDeep, "xl/workbook.xml"},
-                 {"no cells", noCells, Kind::Unusable, "xl/worksheets/sheet2.xml"}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString templateFile = dir.path() + "/" + c.name + ".xltx";
-        testsupport::WriteTemplate(templateFile, c.xml);
-        excel::Application app;
-        try {
-            app.AddWorkbook(templateFile).Worksheets(2).SetValue(1, 3, 400);
-            app.Show("Order");
-            ADD_FAILURE() << "not refused";
-        } catch (const excel::TemplateError &error) {
-            EXPECT_EQ(error.WhatKind(), c.kind);
-            EXPECT_EQ(error.Part(), c.part);
-            EXPECT_EQ(error.FileName(), templateFile);
-            EXPECT_TRUE(QString(error.what()).contains(templateFile)) << error.what();
-        }
-        EXPECT_EQ(QDir(home.WorkbookFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
-    }
 }
 
 } // namespace

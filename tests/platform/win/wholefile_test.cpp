@@ -2,8 +2,8 @@
 #include "platform/win/inifile.h"
 #include "platform/win/sysutils.h"
 #include "platform/win/wholefile.h"
-#include "support/environment.h"
 #include "support/filesizelimit.h"
+#include "support/locales.h"
 
 #include <QDir>
 #include <QFile>
