@@ -1,4 +1,6 @@
 // One QApplication for every test of an executable, on the offscreen platform unless told otherwise.
+#include "platform/win/sysutils.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,6 +19,8 @@ int main(int argc, char **argv)
     qputenv("KORTELO_SOURCE_DIR", KORTELO_SOURCE_DIR);
     qputenv("KORTELO_BUILD_DIR", KORTELO_BUILD_DIR);
     QApplication app(argc, argv);
+    // As the programs do: numbers in the C library stay "C" in every locale the tests run under.
+    win::KeepCNumericLocale();
     ::testing::InitGoogleTest(&argc, argv);
     // Tests never write into the working folder: each run works in an empty folder of its own,
     // and whatever a test leaves there fails the run.

@@ -2,6 +2,7 @@
 
 #include "platform/win/sysutils.h"
 
+#include <QLocale>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -401,12 +402,17 @@ QString IntegerText(const MsgArg &arg)
     return arg.text();
 }
 
+// Money in the user's locale (Qt's default locale, the system's): its currency symbol, its
+// currency's decimals and its thousands separator, rounded to those decimals with halves to even.
 QString MoneyText(double value)
 {
     if (!std::isfinite(value))
         return win::FloatToStr(value);
-    const double r = win::RoundHalfEven(value, 2);
-    return win::FloatToStrF(r == 0.0 ? 0.0 : r, 2); // no "-0.00"
+    const QLocale locale;
+    // Qt keeps the currency's decimals to itself; its text of zero shows them ("0,00 ₽", "￥0").
+    const int decimals = int(locale.toCurrencyString(0.0).count(locale.zeroDigit())) - 1;
+    const double r = win::RoundHalfEven(value, decimals);
+    return locale.toCurrencyString(r == 0.0 ? 0.0 : r, QString(), decimals); // no "-0,00 ₽"
 }
 
 QString MoneyText(const MsgArg &arg)

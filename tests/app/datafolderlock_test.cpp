@@ -1,6 +1,7 @@
 #include "app/datafolderlock.h"
 #include "programfixture.h"
 #include "support/filesizelimit.h"
+#include "support/locales.h"
 #include "support/readonlyfolder.h"
 
 #include <QProcess>
@@ -107,6 +108,7 @@ TEST_F(OneProgramPerDataFolder, ALockFileNoProgramHoldsIsTakenOverWhateverItSays
 // A folder where no lock can be made is not used: one message names the folder and the reason.
 TEST_F(OneProgramPerDataFolder, AFolderWhereNoLockCanBeMadeRefusesTheStart)
 {
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
     Install();
     const QString lockFile = DataFile("kortelo.lock");
     const struct {

@@ -4,6 +4,7 @@
 #include "platform/win/sysutils.h"
 #include "settings/language.h"
 #include "support/filesizelimit.h"
+#include "support/locales.h"
 
 #include <QDialog>
 #include <optional>
@@ -381,6 +382,7 @@ TEST_F(StartUp, ProgramDatabaseFailuresSayWhatIsWrongAndLeaveTheFileAlone)
 // message for each names it and says why it could not be saved.
 TEST_F(StartUp, AFullDataFolderAtExitKeepsEveryFileAndSaysWhichCouldNotBeSaved)
 {
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
     Install();
     Start();
     DataBase->TDetails.FieldByName("Fx").SetDisplayLabel("Len");
@@ -413,6 +415,7 @@ TEST_F(StartUp, AFullDataFolderAtExitKeepsEveryFileAndSaysWhichCouldNotBeSaved)
 // refuses is named with its reason when the program asks for the file.
 TEST_F(StartUp, AFailedFirstCopyOfTheDatabasesSaysWhy)
 {
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
     const QString shipped = dir.path() + QStringLiteral("/program");
     QDir().mkpath(shipped);
     const QString faces = testsupport::CopyBuiltDatabase(QStringLiteral("faces.mdb"), shipped);

@@ -6,6 +6,7 @@
 #include "platform/vcl/dbgrid.h"
 #include "settings/language.h"
 #include "support/environment.h"
+#include "support/locales.h"
 #include "support/xlsxreader.h"
 #include "ui/wstat.h"
 
@@ -52,14 +53,10 @@ protected:
         Install();
         // Band 20 costs 10 a running metre, band 21 nothing; sheet 20 is 2 x 1 m for 400, so 200 a
         // square metre; sheet 21 has no width, so no price.
-        db::Connection faces(QStringLiteral("prepare faces"));
-        faces.SetDatabaseName(facesPath);
-        faces.Open();
-        for (const char *sql : {"insert into TFaces (FKey, FName, FPrice) values (20, 'Oak edge', 10)",
-                                "insert into TFaces (FKey, FName, FPrice) values (21, 'Free edge', 0)",
-                                "insert into TDSP (FKey, FName, FWidth, FHeight, FPrice) values (20, 'Birch', 2000, 1000, 400)",
-                                "insert into TDSP (FKey, FName, FWidth, FHeight, FPrice) values (21, 'Pine', 0, 1830, 900)"})
-            faces.Execute(QString::fromLatin1(sql));
+        PrepareFaces({"insert into TFaces (FKey, FName, FPrice) values (20, 'Oak edge', 10)",
+                      "insert into TFaces (FKey, FName, FPrice) values (21, 'Free edge', 0)",
+                      "insert into TDSP (FKey, FName, FWidth, FHeight, FPrice) values (20, 'Birch', 2000, 1000, 400)",
+                      "insert into TDSP (FKey, FName, FWidth, FHeight, FPrice) values (21, 'Pine', 0, 1830, 900)"});
         // Order 17: "Cabinet" three times, "Shelf" twice.
         QStringList statements{
             "insert into TZakaz (FKey, FNum, FClient) values (7, '17', 'Ivanov')",
@@ -73,6 +70,15 @@ protected:
                                    "12, 1, 600, 300, 1, 16, 21, 1, 1, 1, 1, 600, 600, 300, 300, 0, 20"})
             statements << QString::fromLatin1(detail).arg(QLatin1String(values));
         Prepare(statements);
+    }
+
+    void PrepareFaces(std::initializer_list<const char *> statements)
+    {
+        db::Connection faces(QStringLiteral("prepare faces"));
+        faces.SetDatabaseName(facesPath);
+        faces.Open();
+        for (const char *sql : statements)
+            faces.Execute(QString::fromLatin1(sql));
     }
 
     // Runs the command and reads the window, closing it with Ok after `inWindow`.
@@ -103,6 +109,9 @@ protected:
             EXPECT_FALSE(query->Active()) << query->Name().toStdString();
         return shown;
     }
+
+    // The totals are money in the user's locale: these tests mean C's unless they say otherwise.
+    testsupport::ScopedLocale locale{QLocale::c()};
 };
 
 TEST_F(StatCommands, ArticleAndOrderFigures)
@@ -221,23 +230,34 @@ void ExpectColumnsFit(vcl::DBGrid &grid)
                          grid.verticalScrollBar()->sizeHint().width());
 }
 
-// The order's window in English and in Russian (pictures statistics_en.png and
-// statistics_ru.png in build/screenshots/).
+// The order's window in English for a user in the USA and in Russian for one in Russia, with the
+// totals in their money (pictures statistics_en.png and statistics_ru.png in build/screenshots/).
 TEST_F(StatCommands, ColumnsFitTheirTextsInBothLanguages)
 {
+    // Prices that give the totals thousands: 1440 and 6720.
+    PrepareFaces({"update TFaces set FPrice = 100 where FKey = 20", "update TDSP set FPrice = 4000 where FKey = 20"});
     ASSERT_TRUE(QDir().mkpath(dir.filePath("program")));
     SetProgramFileName(dir.filePath("program/kortelo"));
     const QString source = qEnvironmentVariable("KORTELO_SOURCE_DIR"), build = qEnvironmentVariable("KORTELO_BUILD_DIR");
     ASSERT_TRUE(QFile::copy(source + "/resources/lang/kortelo.RUS", dir.filePath("program/kortelo.RUS")));
     ASSERT_TRUE(QFile::copy(build + "/src/app/kortelo.ENU", dir.filePath("program/kortelo.ENU")));
     Start();
-    for (const auto &[language, picture] : {std::pair{1033, "statistics_en.png"}, std::pair{1049, "statistics_ru.png"}}) {
-        Form1->ChangeLanguage(language);
+    const struct {
+        int language;
+        const char *locale, *picture, *bandTotal, *materialTotal;
+    } cases[] = {{1033, "en_US", "statistics_en.png", "Total sum: $1,440.00", "Total sum: $6,720.00"},
+                 {1049, "ru_RU", "statistics_ru.png", "Общая сумма: 1\u00A0440,00\u00A0₽", "Общая сумма: 6\u00A0720,00\u00A0₽"}};
+    for (const auto &c : cases) {
+        const testsupport::ScopedLocale user{QLocale(QString::fromLatin1(c.locale))};
+        Form1->ChangeLanguage(c.language);
         ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));
-        Run([] { RunCommand(&TForm1::ToolButton23Click, TPlace::OrdersBar); }, QString::fromLatin1(picture), [](TWStat &window) {
-            ExpectColumnsFit(*window.DBGrid1);
-            ExpectColumnsFit(*window.DBGrid2);
-        });
+        const Shown shown = Run([] { RunCommand(&TForm1::ToolButton23Click, TPlace::OrdersBar); },
+                                QString::fromLatin1(c.picture), [](TWStat &window) {
+                                    ExpectColumnsFit(*window.DBGrid1);
+                                    ExpectColumnsFit(*window.DBGrid2);
+                                });
+        EXPECT_EQ(shown.bandTotal, QString::fromUtf8(c.bandTotal));
+        EXPECT_EQ(shown.materialTotal, QString::fromUtf8(c.materialTotal));
     }
     Form1->ChangeLanguage(1033);
     Stop();

@@ -10,6 +10,7 @@
 #include "support/dbftables.h"
 #include "support/environment.h"
 #include "support/filesizelimit.h"
+#include "support/locales.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -397,6 +398,24 @@ TEST_F(TwoDPlaceExport, TablesWrittenReadBackInDbfread)
     EXPECT_EQ(DbfreadRows(Types()), (QStringList{"oak 16|4", "Бук|7", "White 18|8"}));
     EXPECT_EQ(DbfreadRows(Borders()), (QStringList{"abs 2|255|2|9", "ABS 1|0|1|0", "PVC|0|1|12", "ABS 0.4|65280|0|13",
                                                     "ABS 1|16711680|1|14"}));
+}
+
+// A pattern whose sizes have a decimal (N(8,1)) gets them with a point under a decimal comma too,
+// as dBASE readers that read numbers strictly expect.
+TEST_F(TwoDPlaceExport, DecimalsTakeAPointUnderADecimalComma)
+{
+    const testsupport::ScopedUserLocale russian("ru_RU.UTF-8");
+    if (!russian.Available())
+        GTEST_SKIP() << "The system has no ru_RU.UTF-8 locale";
+    QList<testsupport::DbfColumn> columns = testsupport::PartColumns();
+    columns[1] = {"LENGTH", FTDouble, 8, 1};
+    columns[2] = {"WIDTH", FTDouble, 8, 1};
+    testsupport::MakeDbf(folder + "/Pattern/Group.DBF", columns);
+    Export(Path("order12.2dp"));
+    QList<QStringList> sizes;
+    for (const QStringList &row : ReadDbf(Path("order12.dbf")))
+        sizes << row.mid(0, 3);
+    EXPECT_EQ(sizes, (QList<QStringList>{{"K12.3", "600.0", "400.0"}, {"K12.5", "500.0", "300.0"}, {"L7.1", "700.0", "350.0"}}));
 }
 
 TEST_F(TwoDPlaceExport, AProjectIn2DPlacesFolderNeverReplacesItsTables)

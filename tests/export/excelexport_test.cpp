@@ -5,6 +5,7 @@
 #include "platform/win/paths.h"
 #include "platform/win/shellopen.h"
 #include "support/environment.h"
+#include "support/locales.h"
 #include "support/templatepackage.h"
 #include "support/xlsxreader.h"
 
@@ -174,6 +175,7 @@ TEST_F(ExcelExports, ADatabaseFailureShowsTheDatabasesOwnText)
 
 TEST(TollekBandText, PairsOfOppositeEdges)
 {
+    const testsupport::ScopedLocale point(QLocale::c());
     const struct {
         double a, b;
         const char *text;
@@ -279,6 +281,7 @@ TEST_F(ExcelExports, ATemplateThatCannotBeUsedIsNamedWithTheReason)
 // The template lies beside the program: one test, so that no other test process races for it.
 TEST_F(ExcelExports, TollekTwentyDetailsPerWorkbookFromTheTemplate)
 {
+    const testsupport::ScopedLocale point(QLocale::c()); // band texts with a decimal point
     const QString templateFile = win::ProgramFolder() + "tollek.xlt";
     QFile::remove(templateFile);
     ExportTollek();

@@ -7,6 +7,7 @@
 #include "exportfixture.h"
 #include "platform/win/sysutils.h"
 #include "support/filesizelimit.h"
+#include "support/locales.h"
 
 #include <QDir>
 #include <QLocale>
@@ -160,6 +161,7 @@ TEST_F(TextExports, AstraXmlFailureIsReported)
 // was, never cut short, and the user is told which file and why.
 TEST_F(TextExports, AFullDiskKeepsTheEarlierExportFile)
 {
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
     const QString path = Path("order.txt");
     const QByteArray earlier = "an earlier export\r\n";
     struct Case {

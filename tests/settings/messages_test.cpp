@@ -1,4 +1,5 @@
 #include "settings/messages.h"
+#include "support/locales.h"
 
 #include <QLocale>
 #include <QSet>
@@ -320,14 +321,6 @@ TEST_F(Messages, FormatterFillsPlaceholdersAndNeverFails)
         {"number %d", {-12}, "number -12"},
         {"Failure to load procedure %s from the library %s", {"ExportUnit", "myexp.dll"},
          "Failure to load procedure ExportUnit from the library myexp.dll"},
-        {"Total sum: %m", {1234.5}, "Total sum: 1234.50"},
-        {"Total sum: %m", {0.0}, "Total sum: 0.00"},
-        {"Total sum: %m", {-0.001}, "Total sum: 0.00"},
-        {"Total sum: %m", {2.675}, "Total sum: 2.68"},
-        {"Total sum: %m", {0.125}, "Total sum: 0.12"},
-        {"Total sum: %m", {1000000}, "Total sum: 1000000.00"},
-        {"Total sum: %m", {"12,5"}, "Total sum: 12.50"},
-        {"Total sum: %m", {"n/a"}, "Total sum: n/a"},
         // Too few arguments: the placeholder stays empty.
         {"%s and %s", {"one"}, "one and "},
         {"Failure to read dimensions of detail number %d!!!", {}, "Failure to read dimensions of detail number !!!"},
@@ -362,6 +355,40 @@ TEST_F(Messages, FormatterFillsPlaceholdersAndNeverFails)
     EXPECT_EQ(FormatMsg(msg::ValBandSize, {"Length"}), "Length-band");
     EXPECT_EQ(FormatMsg(msg::ErrCopyToSupportPath, {"/p/solidan18.fas", "/a\n/b"}),
               "Failures to copy file /p/solidan18.fas\nby neither path:\n/a\n/b");
+}
+
+// "%m" is money in the user's locale: its currency symbol, its currency's decimals (rounded with
+// halves to even) and its thousands separator.
+TEST_F(Messages, MoneyTakesTheFormatOfTheUsersLocale)
+{
+    struct Case {
+        const char *locale;
+        MsgArg arg;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"C", 1234.5, "Total sum: 1234.50"},
+        {"C", 0.0, "Total sum: 0.00"},
+        {"C", -0.001, "Total sum: 0.00"},
+        {"C", 2.675, "Total sum: 2.68"},
+        {"C", 0.125, "Total sum: 0.12"},
+        {"C", 1000000, "Total sum: 1000000.00"},
+        {"C", "12,5", "Total sum: 12.50"},
+        {"C", "n/a", "Total sum: n/a"},
+        {"ru_RU", 2698.47, "Total sum: 2\u00A0698,47\u00A0₽"},
+        {"ru_RU", 1000000, "Total sum: 1\u00A0000\u00A0000,00\u00A0₽"},
+        {"ru_RU", -0.001, "Total sum: 0,00\u00A0₽"},
+        {"ru_RU", 0.125, "Total sum: 0,12\u00A0₽"},
+        {"ru_RU", "12.5", "Total sum: 12,50\u00A0₽"},
+        {"de_DE", 1234567.891, "Total sum: 1.234.567,89\u00A0€"},
+        {"en_US", 2698.47, "Total sum: $2,698.47"},
+        {"ja_JP", 1234.5, "Total sum: ￥1,234"}, // a currency without decimals
+        {"ja_JP", 3.5, "Total sum: ￥4"},
+    };
+    for (const Case &c : cases) {
+        const testsupport::ScopedLocale user{QLocale(QString::fromLatin1(c.locale))};
+        EXPECT_EQ(FormatText(QStringLiteral("Total sum: %m"), {c.arg}), QString::fromUtf8(c.expected)) << c.locale;
+    }
 }
 
 TEST_F(Messages, InstalledLanguageReplacesEveryEntry)

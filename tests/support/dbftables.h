@@ -14,8 +14,9 @@ namespace testsupport {
 
 struct DbfColumn {
     const char *name;
-    DBFFieldType type; // FTString or FTInteger
+    DBFFieldType type; // FTString, FTInteger, or FTDouble with decimals
     int width;
+    int decimals = 0;
 };
 
 // A table of these columns holding the rows (values as text, in the columns' order), under
@@ -27,7 +28,7 @@ inline void MakeDbf(const QString &fileName, const QList<DbfColumn> &columns, co
     DBFHandle dbf = DBFCreate(QFile::encodeName(made).constData());
     ASSERT_NE(dbf, nullptr) << fileName.toStdString();
     for (const DbfColumn &column : columns)
-        DBFAddField(dbf, column.name, column.type, column.width, 0);
+        DBFAddField(dbf, column.name, column.type, column.width, column.decimals);
     for (int row = 0; row < rows.size(); ++row) {
         for (int field = 0; field < columns.size(); ++field) {
             if (columns[field].type == FTString)

@@ -1,6 +1,7 @@
 // The statistics window's totals: computed afresh each time it is shown, back on the first row.
 #include "platform/excel/excel.h"
 #include "support/environment.h"
+#include "support/locales.h"
 #include "support/xlsxreader.h"
 #include "ui/wstat.h"
 #include "uifixture.h"
@@ -55,6 +56,7 @@ protected:
 
 TEST_F(StatWindow, TotalsAreRecomputedOnEveryShow)
 {
+    const testsupport::ScopedLocale c(QLocale::c()); // money in C's format
     for (const auto &[price, total] : {std::pair{5.0, "Total sum: 5.00"}, std::pair{7.25, "Total sum: 7.25"}}) {
         OpenWithBandPrice(price);
         dataBase->VUKromka.Last();

@@ -1,12 +1,15 @@
 #include "platform/win/sysutils.h"
 
 #include <QLocale>
+#include <clocale>
 #include <cmath>
 #include <limits>
 
 namespace win {
 
 void Abort() { throw SilentAbort(); }
+
+void KeepCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
 
 double RoundHalfEven(double value) { return RoundHalfEven(value, 0); }
 

@@ -1,6 +1,7 @@
 // The workbook stand-in: what it writes is what the spreadsheet program reads back.
 #include "platform/excel/excel.h"
 #include "support/environment.h"
+#include "support/locales.h"
 #include "support/templatepackage.h"
 #include "support/xlsxreader.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QRegularExpression>
@@ -351,6 +353,21 @@ TEST_F(ExcelTest, TemplateFormulasAreWrittenWithoutTheirOldResults)
     EXPECT_EQ(page.parts.count("xl/calcChain.xml"), 0u);
 }
 
+// The workbooks as LibreOffice, a reader we did not write, reads, computes and saves them again
+// (into `out`, under their names), run in the environment given.
+void ConvertWithLibreOffice(const QString &soffice, const QStringList &workbooks, const QString &out,
+                            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess convert;
+    convert.setProcessEnvironment(environment);
+    convert.start(soffice, QStringList{"--headless", "--norestore",
+                                       "-env:UserInstallation=" + QUrl::fromLocalFile(out + "/profile").toString(),
+                                       "--convert-to", "xlsx", "--outdir", out} +
+                               workbooks);
+    ASSERT_TRUE(convert.waitForFinished(10 * 60 * 1000)) << "LibreOffice did not finish";
+    ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+}
+
 // A reader we did not write computes the page's formulas from the cells written into it.
 TEST_F(ExcelTest, LibreOfficeComputesTheFormulasOfATemplatePage)
 {
@@ -359,12 +376,7 @@ TEST_F(ExcelTest, LibreOfficeComputesTheFormulasOfATemplatePage)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the computed results are not checked";
     const QString page = FormulaPage(dir.path());
     const QString out = dir.path() + "/converted";
-    QProcess convert;
-    convert.start(soffice, {"--headless", "--norestore",
-                            "-env:UserInstallation=" + QUrl::fromLocalFile(dir.path() + "/profile").toString(),
-                            "--convert-to", "xlsx", "--outdir", out, page});
-    ASSERT_TRUE(convert.waitForFinished(10 * 60 * 1000)) << "LibreOffice did not finish";
-    ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConvertWithLibreOffice(soffice, {page}, out));
     const auto computed = ReadXlsx(out + "/" + QFileInfo(page).fileName());
     ASSERT_EQ(computed.sheets.size(), 2u);
     EXPECT_NEAR(computed.sheets[1].Value(1, 7).toDouble(), 1.44, 1e-9);
@@ -466,6 +478,56 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
         }
         EXPECT_EQ(QDir(home.WorkbookFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     }
+}
+
+// A workbook of our own with fractions and a stored formula result, shown as the statistics do.
+QString FractionsBook()
+{
+    excel::Application app;
+    excel::Worksheet &sheet = app.AddWorkbook().ActiveSheet();
+    sheet.SetValue(1, 1, 500.25);
+    sheet.SetValue(2, 1, 1.44);
+    sheet.SetValue(3, 1, 2602.81);
+    sheet.SetFormula(4, 1, "=sum(A1:A3)", 3104.5);
+    return app.Show("Fractions").value(0);
+}
+
+// A user whose desktop writes a decimal comma gets the numbers written, in workbooks of our own
+// and in pages of a template: as the file holds them and as LibreOffice, run in that locale too,
+// reads and computes them.
+TEST_F(ExcelTest, NumbersKeepTheirPointUnderADecimalComma)
+{
+    const testsupport::ScopedUserLocale russian("ru_RU.UTF-8");
+    if (!russian.Available())
+        GTEST_SKIP() << "The system has no ru_RU.UTF-8 locale";
+    const QString book = FractionsBook();
+    const auto read = ReadXlsx(book);
+    ASSERT_EQ(read.sheets.size(), 1u);
+    const QByteArray xml = read.parts.at(read.sheets[0].part);
+    for (const char *value : {"<v>500.25</v>", "<v>1.44</v>", "<v>2602.81</v>", "<v>3104.5</v>"})
+        EXPECT_TRUE(xml.contains(value)) << value << " in " << xml.toStdString();
+    EXPECT_EQ(read.sheets[0].Rows(1), (std::vector<QVariantList>{{500.25}, {1.44}, {2602.81}, {"=SUM(A1:A3) -> 3104.5"}}));
+
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: what it reads is not checked";
+    const QString page = FormulaPage(dir.path());
+    QProcessEnvironment russianUser = QProcessEnvironment::systemEnvironment();
+    russianUser.insert("LC_ALL", "ru_RU.UTF-8");
+    russianUser.insert("LANG", "ru_RU.UTF-8");
+    const QString out = dir.path() + "/converted";
+    ASSERT_NO_FATAL_FAILURE(ConvertWithLibreOffice(soffice, {book, page}, out, russianUser));
+    const auto computedBook = ReadXlsx(out + "/" + QFileInfo(book).fileName());
+    ASSERT_EQ(computedBook.sheets.size(), 1u);
+    const struct {
+        int row;
+        double value;
+    } cells[] = {{1, 500.25}, {2, 1.44}, {3, 2602.81}, {4, 3104.5}};
+    for (const auto &c : cells)
+        EXPECT_NEAR(computedBook.sheets[0].Value(c.row, 1).toDouble(), c.value, 1e-9) << "row " << c.row;
+    const auto computedPage = ReadXlsx(out + "/" + QFileInfo(page).fileName());
+    ASSERT_EQ(computedPage.sheets.size(), 2u);
+    EXPECT_NEAR(computedPage.sheets[0].Value(1, 1).toDouble(), 4.05, 1e-9);
 }
 
 } // namespace

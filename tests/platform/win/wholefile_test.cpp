@@ -3,6 +3,7 @@
 #include "platform/win/sysutils.h"
 #include "platform/win/wholefile.h"
 #include "support/filesizelimit.h"
+#include "support/locales.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@ QByteArray OldSettings()
 
 TEST(WholeFile, AFullDiskLeavesTheOldFileAndSaysWhichAndWhy)
 {
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("kd.ini"));
