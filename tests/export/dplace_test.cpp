@@ -478,6 +478,7 @@ TEST(DbfCheck, OnlyWholeRecordsPastTheCountAreRefused)
 // every file as it was.
 TEST_F(TwoDPlaceExport, AFullDiskIsToldWithItsReasonAndLeavesEveryFileAsItWas)
 {
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
     const QString old = Path("order12.dbf");
     testsupport::MakeDbf(old, testsupport::PartColumns(), {{"OLD.1", "1", "1", "1", "0", "0", "0", "0", "0", "1"}});
     const QByteArray oldBytes = Bytes(old), types = Bytes(Types()), borders = Bytes(Borders());

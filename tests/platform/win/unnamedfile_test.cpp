@@ -3,6 +3,7 @@
 #include "platform/win/sysutils.h"
 #include "platform/win/unnamedfile.h"
 #include "support/filesizelimit.h"
+#include "support/locales.h"
 #include "support/readonlyfolder.h"
 
 #include <QDir>
@@ -94,6 +95,7 @@ TEST(UnnamedFile, AKilledProcessLeavesNothingBehind)
 
 TEST(UnnamedFile, FailuresNameTheFileAndTheSystemsReason)
 {
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("job.dbf"));
