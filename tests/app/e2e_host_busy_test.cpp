@@ -6,7 +6,14 @@
 #include "hostfixture.h"
 #include "tools/acadhost/host_process.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 
 namespace {
 
@@ -50,6 +57,101 @@ TEST_F(E2eHostBusy, TheImportWaitsForABusyDrawingProgramUntilItAnswersOrTheUserC
         EXPECT_EQ(dialogs->Texts(), c.messages);
         EXPECT_TRUE(Form1->isVisible());
         EXPECT_EQ(DataBase->TDetails.RecordCount(), c.details);
+    }
+    Stop();
+}
+
+// Records, in order, the menu closing and the main window painting and hiding.
+class ScreenEvents : public QObject {
+public:
+    QStringList events;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool menu = qobject_cast<QMenu *>(watched) != nullptr;
+        if (event->type() == QEvent::Hide)
+            events << (menu ? "menu closes" : "window hides");
+        else if (event->type() == QEvent::Paint && !menu && (events.isEmpty() || events.constLast() != "window paints"))
+            events << "window paints";
+        return false;
+    }
+};
+
+// Places where the screen still shows the open menu's picture: where the menu looked otherwise
+// than the screen before it opened, and now looks as the menu did, but not as the desktop's
+// background (the screen's bottom left corner, where no window is) that a black text matches.
+int PlacesShowingTheMenu(const QImage &now, const QImage &before, const QImage &open, const QRect &menu)
+{
+    const QRgb desktop = now.pixel(0, now.height() - 1);
+    int count = 0;
+    for (int y = menu.top(); y <= menu.bottom(); ++y)
+        for (int x = menu.left(); x <= menu.right(); ++x)
+            count += open.pixel(x, y) != before.pixel(x, y) && now.pixel(x, y) == open.pixel(x, y) &&
+                     now.pixel(x, y) != desktop;
+    return count;
+}
+
+// The user chooses "Import from AutoCAD" in the Data menu while the drawing program is busy: the
+// main window paints over the closed menu before it hides, so the busy drawing program's window
+// under it, which cannot paint, does not keep the menu's picture behind the notice. Under a
+// desktop (xvfb-run with a window manager and QT_QPA_PLATFORM=xcb) the screen where the menu was
+// must not show the menu's picture; the picture at the notice goes into
+// build/screenshots/e2e-busy-menu.png. Elsewhere only the order of the steps is checked.
+TEST_F(E2eHostBusy, TheMenuTheImportWasChosenFromIsGoneBeforeTheNotice)
+{
+    hosttest::HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(dir.path())},
+                               QGuiApplication::platformName());
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    StartForImport(false, "Base 600");
+    host.Type("\x13");
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("held"))) << host.Lines().join(u'\n').toStdString();
+
+    const bool desktop = QGuiApplication::platformName() == QLatin1String("xcb");
+    QScreen &display = *QGuiApplication::primaryScreen();
+    QImage before;
+    if (desktop) {
+        // The window manager places and frames the window a moment after it shows.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        QTest::qWait(800);
+        before = display.grabWindow(0).toImage();
+    }
+    QMenuBar &bar = *Form1->MainMenu1;
+    auto *data = Form1->findChild<QMenu *>(QStringLiteral("Data1"));
+    auto *import = Form1->findChild<QAction *>(QStringLiteral("N3"));
+    ASSERT_TRUE(data && import);
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(data->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([data] { return data->isVisible(); }));
+    const QRect menuArea = data->geometry();
+    QImage open;
+    if (desktop) {
+        QTest::qWait(300);
+        open = display.grabWindow(0).toImage();
+    }
+    ScreenEvents screen;
+    data->installEventFilter(&screen);
+    Form1->installEventFilter(&screen);
+    QStringList atTheNotice{"no notice"};
+    bool menuOpen = true;
+    QImage atNotice;
+    dialogs->AnswerWait(false, [&] {
+        atTheNotice = screen.events;
+        menuOpen = QApplication::activePopupWidget() || bar.activeAction();
+        if (desktop) {
+            QTest::qWait(300);
+            atNotice = display.grabWindow(0).toImage();
+        }
+        host.Type("\x11");
+    });
+    QTest::mouseClick(data, Qt::LeftButton, {}, data->actionGeometry(import).center());
+    data->removeEventFilter(&screen);
+    Form1->removeEventFilter(&screen);
+    EXPECT_EQ(atTheNotice.join(", ").toStdString(), "menu closes, window paints, window hides");
+    EXPECT_FALSE(menuOpen);
+    EXPECT_EQ(DataBase->TDetails.RecordCount(), 4);
+    if (desktop) {
+        const QDir folder(qEnvironmentVariable("KORTELO_BUILD_DIR"));
+        EXPECT_TRUE(folder.mkpath(QStringLiteral("screenshots")));
+        EXPECT_TRUE(atNotice.save(folder.filePath(QStringLiteral("screenshots/e2e-busy-menu.png"))));
+        EXPECT_EQ(PlacesShowingTheMenu(atNotice, before, open, menuArea), 0) << "the menu's picture stays on the screen";
     }
     Stop();
 }
