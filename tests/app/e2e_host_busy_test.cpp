@@ -15,20 +15,40 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
-class E2eHostBusy : public HostProgramFixture {};
+class E2eHostBusy : public HostProgramFixture {
+protected:
+    // Starts the drawing program, then this program on its sample order, then holds the drawing
+    // program's window thread.
+    void StartWithTheDrawingProgramBusy()
+    {
+        busyHost = std::make_unique<hosttest::HostProcess>(
+            QStringList{QStringLiteral("--stdin"), hosttest::CopyOfSample(dir.path())}, QGuiApplication::platformName());
+        hosttest::HostProcess &host = *busyHost;
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+        StartForImport(false, "Base 600");
+        host.Type("\x13");
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("held"))) << host.Lines().join(u'\n').toStdString();
+    }
+
+    void TearDown() override
+    {
+        busyHost.reset();
+        HostProgramFixture::TearDown();
+    }
+
+    std::unique_ptr<hosttest::HostProcess> busyHost;
+};
 
 TEST_F(E2eHostBusy, TheImportWaitsForABusyDrawingProgramUntilItAnswersOrTheUserCancels)
 {
     const QString busy = QStringLiteral("The drawing program is busy and has not answered yet.\nWaiting for it…");
     const QString missing = QStringLiteral("Cannot find AutoCAD that has been already started!!!");
-    hosttest::HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(dir.path())},
-                               QGuiApplication::platformName());
-    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
-    StartForImport(false, "Base 600");
-    host.Type("\x13");
-    ASSERT_TRUE(host.WaitForLine(QStringLiteral("held"))) << host.Lines().join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartWithTheDrawingProgramBusy());
+    hosttest::HostProcess &host = *busyHost;
 
     struct Case {
         const char *what;
@@ -98,12 +118,8 @@ int PlacesShowingTheMenu(const QImage &now, const QImage &before, const QImage &
 // build/screenshots/e2e-busy-menu.png. Elsewhere only the order of the steps is checked.
 TEST_F(E2eHostBusy, TheMenuTheImportWasChosenFromIsGoneBeforeTheNotice)
 {
-    hosttest::HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(dir.path())},
-                               QGuiApplication::platformName());
-    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
-    StartForImport(false, "Base 600");
-    host.Type("\x13");
-    ASSERT_TRUE(host.WaitForLine(QStringLiteral("held"))) << host.Lines().join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartWithTheDrawingProgramBusy());
+    hosttest::HostProcess &host = *busyHost;
 
     const bool desktop = QGuiApplication::platformName() == QLatin1String("xcb");
     QScreen &display = *QGuiApplication::primaryScreen();
