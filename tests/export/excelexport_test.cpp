@@ -231,7 +231,8 @@ TEST_F(ExcelExports, WorkbooksTheDesktopCannotOpenAreKeptAndShownWhereTheyAre)
 TEST_F(ExcelExports, AWorkbookTheDesktopSaysItCannotOpenIsShownWhereItIs)
 {
     const testsupport::ScopedXdgOpen noMethod("exit 3");
-    excel::SetOpener(win::ShellOpen);
+    // Waits for xdg-open's answer however slow the machine.
+    excel::SetOpener([](const QString &file) { return win::ShellOpenWithin(file, 120000); });
     ExportExcel(true);
     const QDir folder(home_->WorkbookFolder());
     const QStringList files = folder.entryList(QDir::Files);

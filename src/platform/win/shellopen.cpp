@@ -21,7 +21,9 @@ constexpr int PollMs = 20;
 
 } // namespace
 
-bool ShellOpen(const QString &fileName)
+bool ShellOpen(const QString &fileName) { return ShellOpenWithin(fileName, ShellOpenWaitMs); }
+
+bool ShellOpenWithin(const QString &fileName, int waitMs)
 {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
@@ -52,7 +54,7 @@ bool ShellOpen(const QString &fileName)
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (ended < 0)
             return false;
-        if (clock.NowMs() - started >= ShellOpenWaitMs) {
+        if (clock.NowMs() - started >= waitMs) {
             // It runs the program: its end is awaited elsewhere, so that it leaves no zombie.
             std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
             return true;

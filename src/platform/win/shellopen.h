@@ -15,5 +15,8 @@ inline constexpr int ShellOpenWaitMs = 3000;
 // still running then is left to run on its own. The windows stay painted meanwhile (the clock's
 // Wait), without taking the user's input.
 bool ShellOpen(const QString &fileName);
+// The same with a wait of the caller's: a test that means xdg-open's answer waits for it as long
+// as a slow machine may need.
+bool ShellOpenWithin(const QString &fileName, int waitMs);
 
 } // namespace win

@@ -4,12 +4,16 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <unistd.h>
 
 namespace {
+
+// Long enough for a shell script's answer on a slow, busy machine; the answer ends the wait.
+constexpr int AnswerWaitMs = 120000;
 
 QByteArray ReadAll(const QString &fileName)
 {
@@ -34,7 +38,7 @@ TEST(ShellOpen, TheDesktopsAnswerDecides)
         SCOPED_TRACE(c.name);
         QFile::remove(asked);
         const testsupport::ScopedXdgOpen opener(c.body);
-        EXPECT_EQ(win::ShellOpen(file), c.opened);
+        EXPECT_EQ(win::ShellOpenWithin(file, AnswerWaitMs), c.opened);
         EXPECT_EQ(ReadAll(asked), file.toUtf8());
     }
     // No xdg-open at all.
@@ -52,6 +56,8 @@ TEST(ShellOpen, AnOpenerStillRunningIsLeftToRun)
     const QString pidFile = dir.filePath("pid");
     const testsupport::ScopedXdgOpen opener("echo $$ > '" + pidFile.toUtf8() + "'\nexec /bin/sleep 60");
     EXPECT_TRUE(win::ShellOpen(dir.filePath("a.xlsx")));
+    // On a slow machine the wait may be over before the script has written its number.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(pidFile).toInt() > 0; }, AnswerWaitMs));
     const pid_t pid = ReadAll(pidFile).toInt();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(kill(pid, 0), 0) << "the program was stopped";
