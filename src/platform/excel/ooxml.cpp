@@ -174,7 +174,8 @@ private:
 // Markup is found as XML finds it; what is no XML the reader refuses anyway.
 class Markup {
 public:
-    // `prologOnly`: only what comes before the root element, where a document type would be.
+    // `prologOnly`: only for a document type before the root element, in a part the reader is
+    // not given.
     Markup(const QString &part, bool prologOnly) : part_(part), prologOnly_(prologOnly) {}
 
     void Look(QStringView text)
@@ -183,7 +184,7 @@ public:
             if (prologOnly_ && prologEnded_)
                 return;
             const char16_t c = character.unicode();
-            if (++length_ > MaxTemplateToken)
+            if (++length_ > MaxTemplateToken && !prologOnly_)
                 Fail(QStringLiteral("its part %1 holds a text or tag of more than %2 characters")
                          .arg(part_)
                          .arg(MaxTemplateToken),

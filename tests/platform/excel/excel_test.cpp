@@ -529,6 +529,26 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
     }
 }
 
+// The parts a page takes as they are, which the XML reader is not given, are held to none of its
+// bounds but the document type before their root: they are copied whatever they hold.
+TEST_F(ExcelTest, PartsTakenAsTheyAreAreCopiedWhateverTheyHold)
+{
+    QByteArray shape = R"(<xml xmlns:v="urn:schemas-microsoft-com:vml"><v:shape)";
+    for (int n = 0; n <= excel::MaxTemplateAttributes; ++n)
+        shape += " a" + QByteArray::number(n) + "=\"\"";
+    testsupport::TemplateXml xml;
+    xml.moreParts = {{"xl/media/blanks.bin", QByteArray(excel::MaxTemplateToken + 1, ' ')},
+                     {"xl/drawings/vmlDrawing1.vml", "\r\n" + shape + "><br></v:shape></xml>"},
+                     {"xl/printerSettings/printerSettings1.bin", QByteArray("\0\1<!DOCTYPE\xff", 13)}};
+    const QString templateFile = dir.path() + "/form.xltx";
+    testsupport::WriteTemplate(templateFile, xml);
+    excel::Application app;
+    app.AddWorkbook(templateFile).Worksheets(2).SetValue(1, 3, 400);
+    const auto page = ReadXlsx(app.Show("Order").value(0));
+    for (const auto &[name, bytes] : xml.moreParts)
+        EXPECT_EQ(page.parts.at(name), bytes) << name.toStdString();
+}
+
 // An export reads and checks its template once, however many workbooks it makes of it: a template
 // changed after its first workbook is not read again for the next (its first check stands), and
 // writing them refuses it, since what was found of it may no longer hold; the next export reads
