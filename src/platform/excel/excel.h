@@ -75,9 +75,9 @@ inline constexpr qint64 MaxTemplateSize = 128 * 1024 * 1024; // all parts togeth
 // Each sheet is a worksheet in memory: a short list of many sheets would cost more than the file.
 inline constexpr int MaxTemplateSheets = 4096;
 inline constexpr int MaxTemplateDepth = 256;
-// Every part is copied into every workbook made: room for each sheet's part, its relationships, a
-// drawing and the drawing's relationships.
-inline constexpr int MaxTemplateParts = 4 * MaxTemplateSheets;
+// Every part is copied into every workbook made: room for each sheet's part and four more of it
+// (its relationships, a drawing with its relationships, comments), with the workbook's own.
+inline constexpr int MaxTemplateParts = 5 * MaxTemplateSheets;
 inline constexpr int MaxTemplateRelationships = MaxTemplateParts; // in one relationships part read
 inline constexpr int MaxTemplatePartName = 1023;                  // bytes
 // What the XML reader is given of a part at once: it checks each attribute of a tag against all
