@@ -35,12 +35,10 @@ struct TemplateInfo::Outline {
     struct Sheet {
         QString name, relationship, part;
         bool worksheet = true;
-        bool views = false; // its part has the sheet's views
     };
     QString part, calcChain;
     std::vector<Sheet> sheets;
-    int activeTab = 0;                      // from 0
-    bool bookViews = false, calcPr = false; // the workbook part has them
+    int activeTab = 0; // from 0
 };
 
 namespace {
@@ -586,12 +584,13 @@ void CopyPart(XmlIn &in, QXmlStreamWriter &out, const std::function<void(const Q
 }
 
 // An element the schema puts among the first children of the root, made where it belongs when
-// the template has none: before the first child of the root's namespace that is not in `before`
-// (or at the root's end). Children of other namespaces have no place in the schema's order, and
-// decide nothing.
+// the template has none there: before the first child of the root's namespace that is not in
+// `before` (or at the root's end), unless that child is the element. Children of other namespaces
+// have no place in the schema's order, and decide nothing.
 struct Placement {
+    QString name;
     QStringList before;
-    bool settled = false; // made, or the template has one
+    bool settled = false;
 
     // Whether the element is to be made before `child` (empty: the root's end), once.
     bool Due(const QString &child, const QString &prefix)
@@ -599,7 +598,7 @@ struct Placement {
         if (settled || (!child.isEmpty() && (PrefixOf(child) != prefix || before.contains(LocalName(child)))))
             return false;
         settled = true;
-        return true;
+        return child != prefix + name;
     }
 };
 
@@ -648,8 +647,7 @@ std::vector<Relationship> Relationships(Package &package, const QString &source,
     return found;
 }
 
-// The sheets of the workbook's first <sheets>, the active tab of its first workbook view, and
-// whether it has views and calculation properties.
+// The sheets of the workbook's first <sheets> and the active tab of its first workbook view.
 void ReadSheets(Package &package, WorkbookOutline &outline)
 {
     XmlIn in(package, outline.part);
@@ -661,8 +659,6 @@ void ReadSheets(Package &package, WorkbookOutline &outline)
         if (!in.StartsChildOf(1))
             continue;
         const QString name = in.Name();
-        outline.bookViews = outline.bookViews || name == prefix + QStringLiteral("bookViews");
-        outline.calcPr = outline.calcPr || name == prefix + QStringLiteral("calcPr");
         if (name == prefix + QStringLiteral("sheets") && !sheetsRead) {
             sheetsRead = true;
             Inside(in, [&] {
@@ -670,7 +666,7 @@ void ReadSheets(Package &package, WorkbookOutline &outline)
                     return;
                 if (outline.sheets.size() == std::size_t(MaxTemplateSheets))
                     Fail(QStringLiteral("it lists more than %1 sheets").arg(MaxTemplateSheets));
-                Sheet sheet{ValueOf(AttributesOf(in), QStringLiteral("name")), QString(), QString(), true, false};
+                Sheet sheet{ValueOf(AttributesOf(in), QStringLiteral("name")), QString(), QString(), true};
                 // its relationship: the attribute "id" in the relationships' namespace, whatever its prefix
                 for (const auto &[key, value] : AttributesOf(in))
                     if (key.endsWith(QLatin1String(":id")) && sheet.relationship.isEmpty())
@@ -728,57 +724,35 @@ WorkbookOutline ReadOutline(Package &package)
     return outline;
 }
 
-// A sheet's part read whole, and whether it has the sheet's views.
-void ReadSheetPart(Package &package, qsizetype index, Sheet &sheet)
-{
-    XmlIn in(package, index);
-    QString prefix;
-    while (in.Next() != QXmlStreamReader::EndDocument) {
-        if (in.Token() == QXmlStreamReader::StartElement && in.Depth() == 1)
-            prefix = PrefixOf(in.Name());
-        sheet.views = sheet.views || (in.StartsChildOf(1) && in.Name() == prefix + QStringLiteral("sheetViews"));
-    }
-}
-
-// A part the copies take as it is, unpacked whole (so that a damaged one shows) and looked at for
-// a document type before its root.
-void ReadRawPart(Package &package, qsizetype index)
+// Unpacks the part (so that a damaged one shows) and looks at it as the reader would be given it
+// (`read`), or, when the copies take it as it is, for a document type before its root.
+void CheckPart(Package &package, qsizetype index, bool read)
 {
     package.Open(index);
     PartText text;
-    Markup markup(package.Parts()[index], true);
+    Markup markup(package.Parts()[index], !read);
     for (QByteArray piece = package.Read(); !piece.isEmpty(); piece = package.Read())
-        if (!markup.PrologEnded())
+        if (read || !markup.PrologEnded())
             markup.Look(text.Decode(piece));
 }
 
-// Unpacks every part, so that a damaged one is refused before anything is made of them; those the
-// copies read as XML are read whole, and each sheet's part is found.
-void CheckParts(Package &package, WorkbookOutline &outline)
+// Unpacks every part, so that a damaged one is refused before anything is made of them, and finds
+// each sheet's part.
+void CheckParts(Package &package, const WorkbookOutline &outline)
 {
-    std::map<QString, Sheet *> sheetOfPart;
-    for (Sheet &sheet : outline.sheets) {
+    std::map<QString, QString> read{{ContentTypesPart, {}}, {RelsOf(QString()), {}}, {outline.part, {}},
+                                    {RelsOf(outline.part), {}}}; // the parts the copies read, with their sheets
+    for (const Sheet &sheet : outline.sheets) {
         if (!package.Has(sheet.part))
             Fail(QStringLiteral("its sheet \"%1\" cannot take cells").arg(sheet.name));
-        const auto [other, added] = sheetOfPart.emplace(sheet.part, &sheet);
+        const auto [other, added] = read.emplace(sheet.part, sheet.name);
         if (!added)
-            Fail(QStringLiteral("its sheets \"%1\" and \"%2\" share one part").arg(other->second->name, sheet.name));
+            Fail(QStringLiteral("its sheets \"%1\" and \"%2\" share one part").arg(other->second, sheet.name));
     }
     if (!package.Has(ContentTypesPart))
         Fail(QStringLiteral("it has no content types"));
-    const QStringList xml{ContentTypesPart, RelsOf(QString()), outline.part, RelsOf(outline.part)};
-    for (qsizetype i = 0; i < package.Parts().size(); ++i) {
-        const auto sheet = sheetOfPart.find(package.Parts()[i]);
-        if (sheet != sheetOfPart.end()) {
-            ReadSheetPart(package, i, *sheet->second);
-        } else if (xml.contains(package.Parts()[i])) {
-            XmlIn in(package, i);
-            while (in.Next() != QXmlStreamReader::EndDocument) {
-            }
-        } else {
-            ReadRawPart(package, i);
-        }
-    }
+    for (qsizetype i = 0; i < package.Parts().size(); ++i)
+        CheckPart(package, i, read.count(package.Parts()[i]) > 0);
 }
 
 // ---- cells ----
@@ -850,9 +824,9 @@ private:
 // ones), the sheet is marked as the one shown first or not, and its dimension covers the cells.
 class WorksheetCopy {
 public:
-    WorksheetCopy(XmlIn &in, QXmlStreamWriter &out, const Worksheet *cells, bool active, const Sheet &sheet)
+    WorksheetCopy(XmlIn &in, QXmlStreamWriter &out, const Worksheet *cells, bool active, const QString &part)
         : in_(in), out_(out), cells_(cells ? cells->Cells() : NoCells()), next_(cells_.begin()), active_(active),
-          part_(sheet.part), views_{{QStringLiteral("sheetPr"), QStringLiteral("dimension")}, sheet.views}
+          part_(part)
     {
         for (const auto &[place, cell] : cells_) {
             const auto [row, column] = place;
@@ -1160,22 +1134,21 @@ private:
     QString part_, prefix_, rowName_, cellName_, formulaName_, valueName_;
     int top_ = 0, left_ = 0, bottom_ = 0, right_ = 0; // the corners of the cells written
     std::map<int, QString> columnStyles_;
-    Placement views_; // of the sheet
+    Placement views_{QStringLiteral("sheetViews"), {QStringLiteral("sheetPr"), QStringLiteral("dimension")}};
     bool viewsSeen_ = false, dimensionSeen_ = false, colsSeen_ = false, dataSeen_ = false;
 };
 
 // The workbook shows sheet `active` first and recalculates when opened, also when the template was
 // saved for manual calculation.
-void CopyWorkbook(XmlIn &in, QXmlStreamWriter &out, int active, const WorkbookOutline &outline)
+void CopyWorkbook(XmlIn &in, QXmlStreamWriter &out, int active)
 {
-    Placement views{{QStringLiteral("fileVersion"), QStringLiteral("fileSharing"), QStringLiteral("workbookPr"),
-                     QStringLiteral("workbookProtection")},
-                    outline.bookViews};
-    Placement calc{{QStringLiteral("fileVersion"), QStringLiteral("fileSharing"), QStringLiteral("workbookPr"),
+    Placement views{QStringLiteral("bookViews"), {QStringLiteral("fileVersion"), QStringLiteral("fileSharing"),
+                                                  QStringLiteral("workbookPr"), QStringLiteral("workbookProtection")}};
+    Placement calc{QStringLiteral("calcPr"),
+                   {QStringLiteral("fileVersion"), QStringLiteral("fileSharing"), QStringLiteral("workbookPr"),
                     QStringLiteral("workbookProtection"), QStringLiteral("bookViews"), QStringLiteral("sheets"),
                     QStringLiteral("functionGroups"), QStringLiteral("externalReferences"),
-                    QStringLiteral("definedNames")},
-                   outline.calcPr};
+                    QStringLiteral("definedNames")}};
     const QString activeTab = QString::number(active - 1);
     bool viewsSeen = false, calcSeen = false;
     const auto make = [&](const QString &child, const QString &prefix) {
@@ -1303,8 +1276,7 @@ void CopyTemplate(const TemplateInfo &checked, const std::vector<const Worksheet
         book.Begin(part);
         const auto sheet = sheetOfPart.find(part);
         if (part == outline.part)
-            WriteXml(package, i, book,
-                     [&](XmlIn &in, QXmlStreamWriter &out) { CopyWorkbook(in, out, active, outline); });
+            WriteXml(package, i, book, [&](XmlIn &in, QXmlStreamWriter &out) { CopyWorkbook(in, out, active); });
         else if (part == ContentTypesPart)
             WriteXml(package, i, book, [&](XmlIn &in, QXmlStreamWriter &out) {
                 CopyContentTypes(in, out, outline.part, outline.calcChain);
@@ -1315,9 +1287,7 @@ void CopyTemplate(const TemplateInfo &checked, const std::vector<const Worksheet
             });
         else if (sheet != sheetOfPart.end())
             WriteXml(package, i, book, [&](XmlIn &in, QXmlStreamWriter &out) {
-                WorksheetCopy(in, out, sheets[sheet->second], int(sheet->second) + 1 == active,
-                              outline.sheets[sheet->second])
-                    .Run();
+                WorksheetCopy(in, out, sheets[sheet->second], int(sheet->second) + 1 == active, part).Run();
             });
         else
             CopyRaw(package, i, book);
@@ -1350,7 +1320,7 @@ TemplateInfo ReadTemplate(const QString &templateFile)
         info.size = file.size();
         info.modified = file.lastModified();
         Package package(templateFile);
-        auto outline = std::make_shared<WorkbookOutline>(ReadOutline(package));
+        auto outline = std::make_shared<const WorkbookOutline>(ReadOutline(package));
         CheckParts(package, *outline);
         for (const Sheet &sheet : outline->sheets)
             info.sheetNames << sheet.name;

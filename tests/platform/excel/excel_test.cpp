@@ -435,11 +435,11 @@ TEST_F(ExcelTest, WrittenCellsTakeTheirPlacesAmongTheTemplates)
 // together (both refused by their sizes, before they are read), elements nested 30,000 deep, a
 // list of more sheets than the limit, a worksheet without cells, a formula other cells share
 // written over, two sheets in one part; what would cost the reader more than the part's size (an
-// entity declared and used 1,000 times, in a part read or one copied as it is, or in an encoding
-// the part declares, where the reader would not see it; a tag of more attributes than the limit; a text or a sheet name
-// longer than the limit), more parts or relationships than the limits, part names too long or
-// given twice. Each is refused naming the template (and the part to blame), and no workbook
-// file, whole or partial, is left behind.
+// entity declared and used 1,000 times: in a part read, in one copied as it is, or in an encoding
+// the part declares, where it could not be seen before the reader; a tag of more attributes than
+// the limit; a text or a sheet name longer than the limit), more parts or relationships than the
+// limits, part names too long or given twice. Each is refused naming the template (and the part
+// to blame), and no workbook file, whole or partial, is left behind.
 TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
 {
     const QByteArray deep = QByteArray("<ext>").repeated(30000) + QByteArray("</ext>").repeated(30000);
@@ -539,7 +539,7 @@ TEST_F(ExcelTest, PartsTakenAsTheyAreAreCopiedWhateverTheyHold)
     testsupport::TemplateXml xml;
     xml.moreParts = {{"xl/media/blanks.bin", QByteArray(excel::MaxTemplateToken + 1, ' ')},
                      {"xl/drawings/vmlDrawing1.vml", "\r\n" + shape + "><br></v:shape></xml>"},
-                     {"xl/printerSettings/printerSettings1.bin", QByteArray("\0\1<!DOCTYPE\xff", 13)}};
+                     {"xl/printerSettings/printerSettings1.bin", QByteArray("\0\1<!DOCTYPE\xff", 12)}};
     const QString templateFile = dir.path() + "/form.xltx";
     testsupport::WriteTemplate(templateFile, xml);
     excel::Application app;
@@ -560,7 +560,7 @@ TEST_F(ExcelTest, AnExportChecksItsTemplateOnce)
     excel::Application app;
     app.AddWorkbook(templateFile).Worksheets(2).SetValue(1, 3, 400);
     testsupport::TemplateXml damaged;
-    damaged.details = "<sheetData><row>";
+    damaged.detailsTarget = "worksheets/missing.xml";
     testsupport::WriteTemplate(templateFile, damaged);
     app.AddWorkbook(templateFile).Worksheets(2).SetValue(1, 3, 500);
     try {
@@ -741,10 +741,11 @@ TEST_F(ExcelTest, ReadersWeDidNotWriteReadPagesOfASavedTemplate)
     const QStringList openpyxl = ReadWithOpenpyxl(files);
     if (!openpyxl.isEmpty()) {
         ASSERT_EQ(openpyxl.size(), files.size());
-        for (std::size_t i = 0; i < pages.size(); ++i)
-            EXPECT_EQ(openpyxl[qsizetype(i)].toStdString(),
-                      QString("Total,Details|%1|400.5|Oak 16").arg(pages[i].active == 1 ? "Total" : "Details").toStdString())
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const QString shown = pages[i].active == 1 ? "Total" : "Details";
+            EXPECT_EQ(openpyxl[qsizetype(i)].toStdString(), ("Total,Details|" + shown + "|400.5|Oak 16").toStdString())
                 << pages[i].name;
+        }
     }
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (!soffice.isEmpty()) {
