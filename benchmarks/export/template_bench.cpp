@@ -8,6 +8,7 @@
 #include "export/excelexport.h"
 #include "platform/excel/excel.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/win/application.h"
 #include "platform/win/paths.h"
 
 #include <QApplication>
@@ -130,7 +131,7 @@ std::vector<Part> WithFillers(std::vector<Part> parts, int count, qint64 bytes)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    win::Application<QApplication> app(argc, argv);
     const int details = argc > 1 ? std::atoi(argv[1]) : 45;
 
     QTemporaryDir dir;

@@ -55,9 +55,9 @@ private:
 
 // Keeps the C library's number conventions at "C" (a point, no grouping) whatever the user's
 // locale, so that no printf or strtod, in the libraries we call (workbooks, dBASE tables, geometry)
-// or in our own code, writes or reads a decimal comma. The application object takes the C locale
-// from the environment: call this right after it is made. What the user sees in the user's own
-// format comes from QLocale, which this leaves alone.
+// or in our own code, writes or reads a decimal comma. Qt's application object takes the C locale
+// from the environment: win::Application (application.h) calls this right after it is made. What
+// the user sees in the user's own format comes from QLocale, which this leaves alone.
 void KeepCNumericLocale();
 
 // Rounds to the nearest whole number, halves to the even neighbour (600.5 -> 600, 601.5 -> 602).
