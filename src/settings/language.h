@@ -7,6 +7,7 @@
 #include "settings/languagefile.h"
 #include "settings/layouts.h"
 
+#include <QLocale>
 #include <QString>
 #include <memory>
 
@@ -20,6 +21,9 @@ inline constexpr int kLocaleRussian = 1049;
 // The three-letter abbreviation of a locale's language ("RUS" for 1049, "ENU" for 1033); empty
 // for a locale the program has no name for.
 QString LocaleLanguageAbbreviation(int locale);
+// The locale's language and country (Russian, Russia for 1049); "C" for a locale the program has
+// no name for.
+QLocale LocaleOf(int locale);
 
 // The program's file, whose name the language files follow. Tests point it elsewhere; an empty
 // name goes back to the running program's file.
@@ -35,8 +39,9 @@ QStringList LanguageFileCandidates(const QString &programFile, int locale);
 // Finds and loads the locale's language file (a name differing only in letter case counts), and
 // makes it the one in use (SetResourceModule); empty when none loads.
 TLanguageModule LoadLanguageResourceModule(int locale);
-// Makes the module the one in use, releasing the one before: its message table is installed and
-// its layouts apply from now on. An empty module goes back to the built-in texts.
+// Makes the module the one in use, releasing the one before: its message table is installed, Qt's
+// own texts take its language, and its layouts apply from now on. An empty module goes back to
+// the built-in texts.
 void SetResourceModule(const TLanguageModule &module);
 TLanguageModule CurrentResourceModule();
 
