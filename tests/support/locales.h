@@ -3,6 +3,7 @@
 // user of a locale.
 #include <QByteArray>
 #include <QLocale>
+#include <optional>
 
 namespace testsupport {
 
@@ -46,6 +47,19 @@ public:
 private:
     ScopedCLocale c_;
     ScopedLocale qt_;
+};
+
+// A user of the locale `name` as ScopedUserLocale makes one, also where the system lacks the
+// locale ("tr_TR.UTF-8"): it is compiled then from the system's locale sources (localedef) into a
+// folder of the test executable's own, once, which LOCPATH names while the locale is set. Not
+// available when neither works (tests skip then).
+class ScopedCompiledUserLocale {
+public:
+    explicit ScopedCompiledUserLocale(const char *name);
+    bool Available() const { return user_ && user_->Available(); }
+
+private:
+    std::optional<ScopedUserLocale> user_;
 };
 
 } // namespace testsupport

@@ -76,6 +76,10 @@ bool TryStrToFloat(const QString &text, double &value);
 // The text with every control character (CR, LF, TAB, ...) made a blank, for outputs in which
 // they would end a line, a field or an input.
 QString BlankControlCharacters(const QString &text);
+// Equal texts when the Latin letters a to z count as A to Z and every other character only as
+// itself, whatever the user's locale: names from files (columns of a table) compare so, where the
+// C library's case rules follow the locale (Turkish "i" is no lower-case "I" there).
+bool SameText(const QString &a, const QString &b);
 // Decimal or "$" hexadecimal ("$409" is 1033); returns false on anything else.
 bool TryStrToInt(const QString &text, int &value);
 
