@@ -15,10 +15,6 @@ namespace {
 TLanguageModule current;
 QString programFileOverride;
 
-} // namespace
-
-namespace {
-
 struct TLocaleName {
     const char *abbreviation;
     QLocale::Language language;
@@ -40,18 +36,19 @@ const QHash<int, TLocaleName> &LocaleNames()
     return names;
 }
 
+// The locale's language and country (Russian, Russia for 1049); "C" for one without a name.
+QLocale LocaleOf(int locale)
+{
+    const auto it = LocaleNames().constFind(locale);
+    return it == LocaleNames().constEnd() ? QLocale::c() : QLocale(it->language, it->territory);
+}
+
 } // namespace
 
 QString LocaleLanguageAbbreviation(int locale)
 {
     const auto it = LocaleNames().constFind(locale);
     return it == LocaleNames().constEnd() ? QString() : QString::fromLatin1(it->abbreviation);
-}
-
-QLocale LocaleOf(int locale)
-{
-    const auto it = LocaleNames().constFind(locale);
-    return it == LocaleNames().constEnd() ? QLocale::c() : QLocale(it->language, it->territory);
 }
 
 QString ProgramFileName()

@@ -7,7 +7,6 @@
 #include "settings/languagefile.h"
 #include "settings/layouts.h"
 
-#include <QLocale>
 #include <QString>
 #include <memory>
 
@@ -21,9 +20,6 @@ inline constexpr int kLocaleRussian = 1049;
 // The three-letter abbreviation of a locale's language ("RUS" for 1049, "ENU" for 1033); empty
 // for a locale the program has no name for.
 QString LocaleLanguageAbbreviation(int locale);
-// The locale's language and country (Russian, Russia for 1049); "C" for a locale the program has
-// no name for.
-QLocale LocaleOf(int locale);
 
 // The program's file, whose name the language files follow. Tests point it elsewhere; an empty
 // name goes back to the running program's file.

@@ -334,8 +334,8 @@ TEST_F(MainWindowLanguage, ChangeLanguageToRussianAndBack)
 namespace {
 
 // The texts of the push buttons of the modal window that `show` opens, without "&", in the
-// order of the alphabet ("No | Yes"); the window is then closed as Escape closes it. With a name, a picture of
-// it goes into build/screenshots.
+// order of the alphabet ("No | Yes"); the window is then closed as Escape closes it. With a name,
+// a picture of it goes into build/screenshots.
 QString ButtonsOf(const std::function<void()> &show, const char *picture = nullptr)
 {
     QStringList texts;

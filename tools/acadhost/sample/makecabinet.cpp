@@ -3,7 +3,6 @@
 
 #include "platform/acad/application.h"
 #include "platform/acad/drawingfile.h"
-
 #include "platform/win/application.h"
 
 #include <QCoreApplication>
