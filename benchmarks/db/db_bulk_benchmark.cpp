@@ -18,6 +18,7 @@
 #include "platform/win/sysutils.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -324,7 +325,7 @@ QByteArray CellText(const Cell &cell)
 {
     switch (cell.type) {
     case SQLITE_INTEGER: return QByteArray::number(cell.whole);
-    case SQLITE_FLOAT: return QByteArray::number(cell.real, 'g', 17) + " (real)";
+    case SQLITE_FLOAT: return QByteArray::number(cell.real, 'g', QLocale::FloatingPointShortest) + " (real)";
     case SQLITE_NULL: return "Null";
     default: return "'" + cell.text + "'";
     }
@@ -388,16 +389,27 @@ void CompareWithTheCApi(sqlite3 *database, const char *what, qint64 unitKey, qin
             }
 }
 
-// Every value of a detail, for comparing the loaded list with the stored one.
+// Every value of a detail, for comparing the loaded list with the stored one (numbers in as many
+// digits as tell them apart).
 QString DetailText(const tDet &det)
 {
-    QStringList values = {QString::number(det.FNum),     QString::number(det.FCadNum),   QString::number(det.FAmount),
-                          QString::number(det.Fx, 'g', 17), QString::number(det.Fy, 'g', 17), QString::number(det.Fh),
-                          QString::number(det.Ftip),     QString::number(det.FPovorot),  QString::number(det.FRotated),
-                          det.FLayer,                    det.FGroupName,                 det.FType,
-                          QString::number(det.FDSP),     QString::number(det.DSPCutNum)};
+    constexpr int kExact = QLocale::FloatingPointShortest;
+    QStringList values = {QString::number(det.FNum),
+                          QString::number(det.FCadNum),
+                          QString::number(det.FAmount),
+                          QString::number(det.Fx, 'g', kExact),
+                          QString::number(det.Fy, 'g', kExact),
+                          QString::number(det.Fh),
+                          QString::number(det.Ftip),
+                          QString::number(det.FPovorot),
+                          QString::number(det.FRotated),
+                          det.FLayer,
+                          det.FGroupName,
+                          det.FType,
+                          QString::number(det.FDSP),
+                          QString::number(det.DSPCutNum)};
     for (std::size_t edge = 0; edge < 5; ++edge)
-        values << QString::number(det.FPokr[edge]) << QString::number(det.FPokrLen[edge], 'g', 17);
+        values << QString::number(det.FPokr[edge]) << QString::number(det.FPokrLen[edge], 'g', kExact);
     return values.join(QLatin1Char('|'));
 }
 
@@ -488,7 +500,8 @@ int main(int argc, char **argv)
                 default: t = WithTheCApiAlone(base.ADOConnect.DatabaseName(), synchronous, tableRows); break;
                 }
                 if (!dialogs->shown.isEmpty()) {
-                    std::fprintf(stderr, "messages: %s\n", dialogs->Texts().join(QStringLiteral(" | ")).toUtf8().constData());
+                    std::fprintf(stderr, "messages: %s\n",
+                                 dialogs->Texts().join(QStringLiteral(" | ")).toUtf8().constData());
                     return 1;
                 }
                 if (way == Program)
