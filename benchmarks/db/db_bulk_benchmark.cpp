@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <sqlite3.h>
 #include <vector>
@@ -41,7 +40,8 @@ const char *const kIntegerColumns[] = {"FNum",      "FAmount",   "Fh",        "F
 constexpr int kIntegerCount = int(std::size(kIntegerColumns));
 
 // The list an import leaves: numbered in order, turned and unturned details (FPovorot 1 to 3),
-// bands and materials 1 to 3 (keys the shipped lists hold), banded lengths in whole millimetres.
+// bands and materials 1 to 3 (keys the shipped lists hold), banded lengths in whole millimetres
+// but the cammed edge's, in halves the store rounds.
 void FillList(tDan &list, int rows)
 {
     for (int row = 0; row < rows; ++row) {
@@ -60,7 +60,7 @@ void FillList(tDan &list, int rows)
         det->FDSP = (row * 7) % 3 + 1;
         for (std::size_t edge = 0; edge < 5; ++edge) {
             det->FPokr[edge] = int((row + edge) % 3) + 1;
-            det->FPokrLen[edge] = edge == 4 ? 0 : (edge < 2 ? det->Fx - 0.5 : det->Fy);
+            det->FPokrLen[edge] = edge == 4 ? row % 4 + 0.5 : (edge < 2 ? det->Fx - 0.5 : det->Fy);
         }
         list.FDets.push_back(std::move(det));
     }
@@ -80,10 +80,25 @@ std::vector<TableRow> TableRows(const tDan &list)
     std::vector<TableRow> rows;
     for (const auto &det : list.FDets) {
         TableRow row;
-        row.integers = {det->FNum,      det->FAmount,   det->Fh,        det->Ftip,      det->FPovorot,
-                        det->FRotated,  det->GetBand(0), det->GetBand(1), det->GetBand(2), det->GetBand(3),
-                        det->FPokr[4], det->GetBandValue(0), det->GetBandValue(1), det->GetBandValue(2),
-                        det->GetBandValue(3), win::RoundToInt(det->FPokrLen[4]), det->FDSP, det->FCadNum};
+        // In the order of kIntegerColumns.
+        row.integers = {det->FNum,
+                        det->FAmount,
+                        det->Fh,
+                        det->Ftip,
+                        det->FPovorot,
+                        det->FRotated,
+                        det->GetBand(0),
+                        det->GetBand(1),
+                        det->GetBand(2),
+                        det->GetBand(3),
+                        det->FPokr[4],
+                        det->GetBandValue(0),
+                        det->GetBandValue(1),
+                        det->GetBandValue(2),
+                        det->GetBandValue(3),
+                        win::RoundToInt(det->FPokrLen[4]),
+                        det->FDSP,
+                        det->FCadNum};
         row.fx = det->Fx;
         row.fy = det->Fy;
         row.layer = det->FLayer.toUtf8();
