@@ -24,26 +24,34 @@ int ListEdge(int povorot, int tableEdge)
     return tableEdge == 4 ? 4 : TableEdgeOrder(povorot)[std::size_t(tableEdge)];
 }
 
+// FPokr0..FPokr4 and the like, by table edge.
+std::array<db::Field *, 5> EdgeFields(db::Table &details, const char *name)
+{
+    std::array<db::Field *, 5> fields{};
+    for (int edge = 0; edge < 5; ++edge)
+        fields[std::size_t(edge)] = &F(details, QLatin1String(name) + QString::number(edge));
+    return fields;
+}
+
 // The details table's fields the list moves, found once per store or load, not at every row.
 struct DetailFields {
-    explicit DetailFields(db::Table &details)
-        : FNum(F(details, QStringLiteral("FNum"))), FCadNum(F(details, QStringLiteral("FCadNum"))),
-          FAmount(F(details, QStringLiteral("FAmount"))), Fx(F(details, QStringLiteral("Fx"))),
-          Fy(F(details, QStringLiteral("Fy"))), Fh(F(details, QStringLiteral("Fh"))),
-          Ftip(F(details, QStringLiteral("Ftip"))), FPovorot(F(details, QStringLiteral("FPovorot"))),
-          FRotated(F(details, QStringLiteral("FRotated"))), FLayer(F(details, QStringLiteral("FLayer"))),
-          FGroupName(F(details, QStringLiteral("FGroupName"))), FType(F(details, QStringLiteral("FType"))),
-          FDSP(F(details, QStringLiteral("FDSP"))), DSPCutNum(F(details, QStringLiteral("DSPCutNum")))
-    {
-        for (int edge = 0; edge < 5; ++edge) {
-            FPokr[std::size_t(edge)] = &F(details, QStringLiteral("FPokr%1").arg(edge));
-            FPokrLen[std::size_t(edge)] = &F(details, QStringLiteral("FPokrLen%1").arg(edge));
-        }
-    }
-
-    db::Field &FNum, &FCadNum, &FAmount, &Fx, &Fy, &Fh, &Ftip, &FPovorot, &FRotated, &FLayer, &FGroupName, &FType,
-        &FDSP, &DSPCutNum;
-    std::array<db::Field *, 5> FPokr{}, FPokrLen{}; // by table edge
+    db::Table &details;
+    db::Field &FNum = F(details, QStringLiteral("FNum"));
+    db::Field &FCadNum = F(details, QStringLiteral("FCadNum"));
+    db::Field &FAmount = F(details, QStringLiteral("FAmount"));
+    db::Field &Fx = F(details, QStringLiteral("Fx"));
+    db::Field &Fy = F(details, QStringLiteral("Fy"));
+    db::Field &Fh = F(details, QStringLiteral("Fh"));
+    db::Field &Ftip = F(details, QStringLiteral("Ftip"));
+    db::Field &FPovorot = F(details, QStringLiteral("FPovorot"));
+    db::Field &FRotated = F(details, QStringLiteral("FRotated"));
+    db::Field &FLayer = F(details, QStringLiteral("FLayer"));
+    db::Field &FGroupName = F(details, QStringLiteral("FGroupName"));
+    db::Field &FType = F(details, QStringLiteral("FType"));
+    db::Field &FDSP = F(details, QStringLiteral("FDSP"));
+    db::Field &DSPCutNum = F(details, QStringLiteral("DSPCutNum"));
+    std::array<db::Field *, 5> FPokr = EdgeFields(details, "FPokr");
+    std::array<db::Field *, 5> FPokrLen = EdgeFields(details, "FPokrLen");
 };
 
 } // namespace
@@ -60,7 +68,7 @@ void tDan::LoadFromDatabase()
     // The grid showing the details follows once, at the end, not at every row.
     const db::ControlsDisabled quiet(details);
     details.SetIndexFieldNames(QStringLiteral("FUnits;FNum"));
-    const DetailFields field(details);
+    const DetailFields field{details};
     details.First();
     while (!details.Eof()) {
         auto det = std::make_unique<tDet>();
@@ -117,7 +125,7 @@ void tDan::SaveToDatabase()
         DataBase->ExecSQL.ExecSQL(QStringLiteral("delete from TDetails where FUnits=:FUnits"),
                                   {{QStringLiteral("FUnits"), F(units, QStringLiteral("FKey")).AsInteger()}});
         details.Refresh();
-        const DetailFields field(details);
+        const DetailFields field{details};
         for (const auto &det : FDets) {
             if (det->FAmount <= 0)
                 continue;
