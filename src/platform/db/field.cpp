@@ -104,7 +104,7 @@ Field &Field::SetDisplayFormat(const QString &format)
 
 QVariant Field::Convert(const QVariant &value) const
 {
-    if (value.isNull()) // also an invalid value
+    if (detail::IsNull(value)) // also an invalid value
         return {};
     const auto fail = [this, &value](const char *what) -> QVariant {
         throw Error(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
@@ -112,7 +112,7 @@ QVariant Field::Convert(const QVariant &value) const
     };
     // Most values come in the field's own type (what the file holds, what the program assigns):
     // those are taken as they are.
-    const int typeId = value.typeId();
+    const int typeId = detail::TypeOf(value);
     switch (type_) {
     case FieldType::Integer:
     case FieldType::SmallInt:
@@ -237,7 +237,7 @@ QVariant Field::Value() const
 QString Field::AsString() const
 {
     const QVariant &value = owner_.CurrentValue(*this);
-    if (value.isNull())
+    if (detail::IsNull(value))
         return {};
     switch (type_) {
     case FieldType::Float:
@@ -254,7 +254,7 @@ QString Field::AsString() const
 int Field::AsInteger() const
 {
     const QVariant &value = owner_.CurrentValue(*this);
-    if (value.isNull())
+    if (detail::IsNull(value))
         return 0;
     switch (type_) {
     case FieldType::Float:
@@ -268,14 +268,14 @@ int Field::AsInteger() const
         return number;
     }
     default:
-        return value.toInt();
+        return int(detail::Whole(value));
     }
 }
 
 double Field::AsFloat() const
 {
     const QVariant &value = owner_.CurrentValue(*this);
-    if (value.isNull())
+    if (detail::IsNull(value))
         return 0;
     switch (type_) {
     case FieldType::Boolean:
@@ -294,7 +294,7 @@ double Field::AsFloat() const
 bool Field::AsBoolean() const
 {
     const QVariant &value = owner_.CurrentValue(*this);
-    if (value.isNull())
+    if (detail::IsNull(value))
         return false;
     if (type_ == FieldType::String) {
         bool parsed = false;
@@ -397,7 +397,7 @@ void Field::RefreshLookupList()
 const QVariant &Field::LookupValue(const QVariant &key) const
 {
     static const QVariant null;
-    if (key.isNull())
+    if (detail::IsNull(key))
         return null;
     const auto found = lookupCache_.constFind(detail::Whole(key));
     return found == lookupCache_.cend() ? null : *found;
