@@ -346,7 +346,7 @@ private:
     double number_ = 0;
 };
 
-// Fills "%s" (text), "%d" (whole number) and "%m" (money in the format of the user's locale) with
+// Fills "%s" (text), "%d" (whole number) and "%m" (money in the user's money format, win::FormatMoney) with
 // the arguments in order; "%%" gives "%". It never fails on a mismatched text: a placeholder without an
 // argument becomes empty, extra arguments are ignored, an argument of another kind is converted
 // (a number for "%s" as its text, a floating-point number for "%d" rounded, a text for "%d" or "%m"
