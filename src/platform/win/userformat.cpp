@@ -14,6 +14,7 @@
 #include <monetary.h>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace win {
 
