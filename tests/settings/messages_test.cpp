@@ -408,6 +408,7 @@ TEST_F(Messages, MoneyTakesTheUsersMoneyFormat)
         {"LANG=C.UTF-8", 0.125, "0.12"},
         {"LANG=C.UTF-8", "12,5", "12.50"},
         {"LANG=C.UTF-8", "n/a", "n/a"},
+        {"", 1234.5, "1234.50"}, // no locale named: C, in ASCII
         {"LANG=ru_RU.UTF-8", 1000000, "1\u202F000\u202F000,00 ₽"},
         {"LANG=ru_RU.UTF-8", -2698.475, "-2\u202F698,48 ₽"},
         {"LANG=ja_JP.UTF-8", 1234.5, "￥1,234"}, // a currency without decimals
