@@ -403,14 +403,22 @@ TEST_F(Messages, MoneyTakesTheUsersMoneyFormat)
     };
     const Case cases[] = {
         {"LANG=C.UTF-8", 1234.5, "1234.50"},
+        {"LANG=C.UTF-8", 0.0, "0.00"},
         {"LANG=C.UTF-8", -0.001, "0.00"},
         {"LANG=C.UTF-8", 2.675, "2.68"},
         {"LANG=C.UTF-8", 0.125, "0.12"},
+        {"LANG=C.UTF-8", 1000000, "1000000.00"},
         {"LANG=C.UTF-8", "12,5", "12.50"},
         {"LANG=C.UTF-8", "n/a", "n/a"},
         {"", 1234.5, "1234.50"}, // no locale named: C, in ASCII
+        {"LANG=ru_RU.UTF-8", 2698.47, "2\u202F698,47 ₽"},
         {"LANG=ru_RU.UTF-8", 1000000, "1\u202F000\u202F000,00 ₽"},
+        {"LANG=ru_RU.UTF-8", -0.001, "0,00 ₽"},
+        {"LANG=ru_RU.UTF-8", 0.125, "0,12 ₽"},
+        {"LANG=ru_RU.UTF-8", "12.5", "12,50 ₽"},
         {"LANG=ru_RU.UTF-8", -2698.475, "-2\u202F698,48 ₽"},
+        {"LANG=de_DE.UTF-8", 1234567.891, "1.234.567,89 €"},
+        {"LANG=en_US.UTF-8", 2698.47, "$2,698.47"},
         {"LANG=ja_JP.UTF-8", 1234.5, "￥1,234"}, // a currency without decimals
         {"LANG=ja_JP.UTF-8", 3.5, "￥4"},
         {"LANG=ja_JP.UTF-8 LC_MONETARY=de_DE.UTF-8 LC_NUMERIC=de_DE.UTF-8", 1234.565, "1.234,56 €"},
