@@ -5,6 +5,7 @@
 #include "platform/db/sqlhelpers.h"
 #include "platform/db/table.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/userformat.h"
 #include <QSqlQuery>
 #include <limits>
 
@@ -155,8 +156,9 @@ QVariant Field::Convert(const QVariant &value) const
             const QString text = value.toString().trimmed();
             if (text.isEmpty())
                 return {};
+            // Typed as shown: with the user's decimal separator, or with a point or a comma.
             double parsed = 0;
-            if (!win::TryStrToFloat(text, parsed))
+            if (!win::TryStrToFloat(win::WithPointDecimalSeparator(text), parsed))
                 return fail("floating point");
             return parsed;
         }
@@ -211,14 +213,16 @@ QString Field::FormatValue(const QVariant &value) const
 {
     if (value.isNull())
         return {};
+    // Numbers show with the user's decimal separator.
     switch (type_) {
     case FieldType::Float:
-        return FormatFloat(displayFormat_, detail::Real(value));
+        return win::WithUserDecimalSeparator(FormatFloat(displayFormat_, detail::Real(value)));
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::AutoInc:
-        return displayFormat_.isEmpty() ? QString::number(detail::Whole(value))
-                                        : FormatFloat(displayFormat_, detail::Real(value));
+        return displayFormat_.isEmpty()
+            ? QString::number(detail::Whole(value))
+            : win::WithUserDecimalSeparator(FormatFloat(displayFormat_, detail::Real(value)));
     case FieldType::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::String:
