@@ -436,8 +436,9 @@ TEST_F(TwoDPlaceExport, NamesInLowerCaseMatchInEveryLocale)
     } cases[] = {{"the suite's locale", nullptr}, {"Turkish", "tr_TR.UTF-8"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        std::optional<testsupport::ScopedCompiledUserLocale> user;
-        if (c.locale && !user.emplace(c.locale).Available())
+        std::optional<testsupport::ScopedLocales> locales;
+        std::optional<testsupport::ScopedUserLocale> user;
+        if (c.locale && !(locales.emplace({c.locale}).Available() && user.emplace(c.locale).Available()))
             GTEST_SKIP() << "The locale " << c.locale << " cannot be had here";
         const QString lower = Path(c.locale ? "lower-tr" : "lower");
         ASSERT_TRUE(QDir().mkpath(lower + "/sheets") && QDir().mkpath(lower + "/pattern"));

@@ -1,18 +1,18 @@
 #include "support/locales.h"
 #include "platform/win/sysutils.h"
-#include "support/environment.h"
 
-#include <QDir>
-#include <QHash>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <clocale>
 #include <locale.h>
+#include <memory>
+#include <vector>
 
 namespace testsupport {
 
 ScopedCLocale::ScopedCLocale(int category, const char *name)
-    : category_(category), old_(std::setlocale(category, nullptr)), available_(std::setlocale(category, name) != nullptr)
+    : category_(category), old_(std::setlocale(category, nullptr)),
+      available_(!name || std::setlocale(category, name) != nullptr)
 {
 }
 
@@ -29,45 +29,42 @@ ScopedUserLocale::ScopedUserLocale(const char *name) : c_(LC_ALL, name), qt_(QLo
 
 namespace {
 
-bool SystemHas(const char *name)
+bool Loads(const char *name)
 {
-    locale_t locale = newlocale(LC_ALL_MASK, name, locale_t(0));
+    const locale_t locale = newlocale(LC_ALL_MASK, name, locale_t(0));
     if (locale)
         freelocale(locale);
     return locale != locale_t(0);
 }
 
-// The folder the locale is compiled into ("tr_TR.UTF-8" from the sources "tr_TR" and "UTF-8"),
-// once per executable; empty when it cannot be.
-QString CompiledLocaleFolder(const char *name)
-{
-    static QTemporaryDir folder;
-    static QHash<QByteArray, bool> compiled;
-    if (!compiled.contains(name)) {
-        const QString locale = QString::fromLatin1(name);
-        QProcess localedef;
-        localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), locale.section(QLatin1Char('.'), 0, 0),
-                                                      QStringLiteral("-f"), locale.section(QLatin1Char('.'), 1),
-                                                      folder.filePath(locale)});
-        compiled[name] = folder.isValid() && localedef.waitForFinished(120000) && QDir(folder.filePath(locale)).exists();
-    }
-    return compiled[name] ? folder.path() : QString();
-}
+bool BuiltIn(const QByteArray &name) { return name == "C" || name == "POSIX" || name.startsWith("C."); }
 
 } // namespace
 
-ScopedCompiledUserLocale::ScopedCompiledUserLocale(const char *name)
+ScopedLocales::ScopedLocales(std::initializer_list<const char *> names) : before_(LC_ALL, nullptr)
 {
-    std::optional<ScopedEnv> path;
-    if (!SystemHas(name)) {
-        const QString folder = CompiledLocaleFolder(name);
-        if (folder.isEmpty())
-            return;
-        const QByteArray old = qgetenv("LOCPATH");
-        path.emplace("LOCPATH", old.isEmpty() ? folder.toLocal8Bit() : folder.toLocal8Bit() + ':' + old);
+    if (std::all_of(names.begin(), names.end(), Loads)) {
+        available_ = true;
+        return;
     }
-    // The C library reads the locale's files now; it keeps what it read once LOCPATH is as before.
-    user_.emplace(name);
+    if (!folder_.isValid())
+        return;
+    std::vector<std::unique_ptr<QProcess>> compilers;
+    for (const char *name : names) {
+        if (BuiltIn(name))
+            continue;
+        // "de_DE.UTF-8": the system's source de_DE in the code set UTF-8.
+        const QString locale = QString::fromLatin1(name);
+        auto &compiler = compilers.emplace_back(std::make_unique<QProcess>());
+        compiler->start(QStringLiteral("localedef"),
+                        QStringList{QStringLiteral("-i"), locale.section(QLatin1Char('.'), 0, 0), QStringLiteral("-f"),
+                                    locale.section(QLatin1Char('.'), 1), folder_.filePath(locale)});
+    }
+    // A busy machine compiles slowly; its warnings (an exit status 1) leave a locale that loads.
+    for (const auto &compiler : compilers)
+        compiler->waitForFinished(240000);
+    path_.emplace("LOCPATH", folder_.path().toLocal8Bit());
+    available_ = std::all_of(names.begin(), names.end(), Loads);
 }
 
 } // namespace testsupport
