@@ -15,6 +15,7 @@
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/win/application.h"
 #include "platform/win/sysutils.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -479,7 +480,7 @@ double Median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv); // the data modules' texts and messages are the window layer's
+    win::Application<QApplication> app(argc, argv); // the data modules' texts and messages are the window layer's
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QTemporaryDir dir;

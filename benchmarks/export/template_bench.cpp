@@ -8,6 +8,7 @@
 #include "export/excelexport.h"
 #include "platform/excel/excel.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/win/application.h"
 #include "platform/win/paths.h"
 
 #include <QApplication>
@@ -153,7 +154,7 @@ int RunAsTemporaryCopy(const QStringList &arguments)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    win::Application<QApplication> app(argc, argv);
     if (!qEnvironmentVariableIsSet(kInTemporaryCopy))
         return RunAsTemporaryCopy(app.arguments().mid(1));
     const int details = argc > 1 ? std::atoi(argv[1]) : 45;
