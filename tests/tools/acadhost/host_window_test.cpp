@@ -672,24 +672,27 @@ TEST_F(HostWindowTest, FileDialogsStartInTheDrawingsFolder)
 TEST_F(HostWindowTest, ZoomExtentsShowsTextsWhole)
 {
     const QString label = QStringLiteral("Side of drawer unit, left, 716 x 560");
-    const auto leader = [&](ax::Point3 dogleg) {
-        auto made = std::make_shared<acad::MLeader>(document.get(), QList<ax::Point3>{{300, 280, 720}, {300, 280, 720}});
+    const auto leader = [&](ax::Point3 at, ax::Point3 dogleg) {
+        auto made = std::make_shared<acad::MLeader>(document.get(), QList<ax::Point3>{at, at});
         made->Ref().Call(QStringLiteral("SetDoglegDirection"), {0, ax::FromPoint(dogleg)});
         made->Ref().Put(QStringLiteral("TextString"), label);
         return std::shared_ptr<acad::Entity>(made);
     };
+    QString manyLines = label;
+    for (int i = 1; i <= 30; ++i)
+        manyLines += QStringLiteral("\\P%1").arg(i);
     struct Case {
         const char *name;
         std::function<std::shared_ptr<acad::Entity>()> make;
         ViewKind kind;
     };
     const Case cases[] = {
-        {"leader-right", [&] { return leader({1, 0, 0}); }, ViewKind::Plan},
-        {"leader-left", [&] { return leader({-1, 0, 0}); }, ViewKind::Plan},
-        {"leader-iso", [&] { return leader({1, 0, 0}); }, ViewKind::Isometric},
-        {"mtext-lines",
-         [&] { return std::make_shared<acad::MText>(document.get(), ax::Point3{0, 0, 0}, 0.0, label + QStringLiteral("\\Pa\\Pb\\Pc\\Pd")); },
-         ViewKind::Plan},
+        {"leader-right", [&] { return leader({300, 280, 720}, {1, 0, 0}); }, ViewKind::Plan},
+        {"leader-left", [&] { return leader({300, 280, 720}, {-1, 0, 0}); }, ViewKind::Plan},
+        // From the cabinet's corner furthest right in the picture, the text running on outwards.
+        {"leader-iso", [&] { return leader({600, 560, 720}, {1, 0, 0}); }, ViewKind::Isometric},
+        // Many lines run further down than a text's own box guesses.
+        {"mtext-lines", [&] { return std::make_shared<acad::MText>(document.get(), ax::Point3{0, 0, 0}, 0.0, manyLines); }, ViewKind::Plan},
     };
     const QString folder = QStringLiteral(KORTELO_BUILD_PATH "/screenshots");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -714,5 +717,50 @@ TEST_F(HostWindowTest, ZoomExtentsShowsTextsWhole)
         EXPECT_EQ(atTheEdge, 0);
         EXPECT_TRUE(window->grab().toImage().save(QStringLiteral("%1/acadhost-extents-%2.png").arg(folder, QLatin1String(c.name))));
         entity->Delete();
+    }
+}
+
+// Zoom extents fills the view as much in isometric as in plan: a drawing labelled as the program
+// labels details (a multileader from each panel's middle, in the view's plane, its text running
+// outwards) spans most of the picture across its larger side.
+TEST_F(HostWindowTest, ZoomExtentsFillsTheViewInEveryView)
+{
+    const auto solids = document->ModelSpace().Entities();
+    acad::Box3 cabinet = solids.first()->Bounds();
+    for (const auto &solid : solids)
+        cabinet.Add(solid->Bounds());
+    for (const ViewKind kind : {ViewKind::Plan, ViewKind::Isometric}) {
+        SCOPED_TRACE(int(kind));
+        View().SetKind(kind);
+        const ax::Matrix &view = document->View();
+        QList<std::shared_ptr<acad::Entity>> labels;
+        for (const auto &solid : solids) {
+            const ax::Point3 middle = solid->Bounds().Center();
+            // Panels left of the cabinet's middle are labelled to the left.
+            const ax::Point3 right{view.m[0][0], view.m[0][1], view.m[0][2]};
+            const double side = acad::Dot(acad::Minus(middle, cabinet.Center()), right) < 0 ? -1 : 1;
+            auto leader = std::make_shared<acad::MLeader>(document.get(), QList<ax::Point3>{{0, 0, 0}, {side * 250, 150, 0}});
+            document->ModelSpace().Add(leader);
+            leader->Ref().Put(QStringLiteral("TextString"), QStringLiteral("Panel.%1").arg(labels.size() + 1));
+            leader->Ref().Call(QStringLiteral("SetDoglegDirection"), {0, ax::FromPoint({side, 0, 0})});
+            // Built flat in the view's axes, then turned into the view's plane at the panel's middle.
+            ax::Matrix placement = ax::Matrix::Identity();
+            for (int r = 0; r < 3; ++r)
+                placement.m[r] = {view.m[0][r], view.m[1][r], view.m[2][r], middle[r]};
+            leader->Ref().Call(QStringLiteral("TransformBy"), {ax::FromMatrix(placement)});
+            labels.append(leader);
+        }
+        View().ZoomExtents();
+        const QImage &picture = View().Picture();
+        QRect drawn;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) != acadhost::Renderer::Background().rgb())
+                    drawn |= QRect(x, y, 1, 1);
+        const double across = std::max(double(drawn.width()) / picture.width(), double(drawn.height()) / picture.height());
+        EXPECT_GT(across, 0.78);
+        EXPECT_LE(across, 0.85);
+        for (const auto &label : labels)
+            label->Delete();
     }
 }
