@@ -409,10 +409,14 @@ void HostWindow::Typed(const QString &text)
         return;
     }
     const auto document = app_->ActiveDocument();
-    if (!document || text.trimmed().isEmpty())
+    if (!document)
         return;
-    // Typed text ends with Enter, which the command line reads as a blank.
-    document->SendCommand(text + u' ');
+    // Typed text ends with Enter, which the command line reads as a blank. A bare Enter takes
+    // the default answer of a command's question; at "Command:" it does nothing.
+    if (!text.trimmed().isEmpty())
+        document->SendCommand(text + u' ');
+    else if (line_->Asking())
+        document->SendCommand(QStringLiteral(" "));
 }
 
 void HostWindow::Escape()

@@ -598,15 +598,58 @@ TEST_F(HostWindowTest, EditUndoWaitsWhileAQuestionIsAsked)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Pane()->Prompt() == question; }));
 
     MenuAction(*window, QStringLiteral("Undo"))->trigger();
-    QTest::qWait(50);
-    EXPECT_TRUE(window->Line().Errors().isEmpty()) << window->Line().Errors().join(u'\n').toStdString();
-    EXPECT_EQ(window->Pane()->Prompt(), question);
-    EXPECT_EQ(document->View(), acad::SouthEastIsometricView());
-
+    // The command line takes what it is sent in order: whatever Undo sent comes before the answer.
     window->Typed(QStringLiteral("1"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return document->View() == acad::PlanView(); }));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return window->Pane()->Prompt() == QStringLiteral("Command:"); }));
-    EXPECT_TRUE(window->Line().History().contains(QStringLiteral("Undone: -VIEW")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsQuiescent(); }));
+    EXPECT_TRUE(window->Line().Errors().isEmpty()) << window->Line().Errors().join(u'\n').toStdString();
+    EXPECT_EQ(window->Line().History().filter(QStringLiteral("Undone: ")), QStringList{QStringLiteral("Undone: -VIEW")});
+    EXPECT_EQ(document->View(), acad::PlanView());
+    EXPECT_EQ(window->Pane()->Prompt(), QStringLiteral("Command:"));
+}
+
+// Ctrl+Z in the command field while a question waits takes back only what was typed for it,
+// never the command that asked it nor what the field held before; Enter then takes the default.
+TEST_F(HostWindowTest, CommandFieldUndoKeepsToTheQuestionsAnswer)
+{
+    QLineEdit *field = window->Pane()->Input();
+    field->setFocus();
+    struct Case {
+        const char *what;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {"typed in the field", [&] {
+             QTest::keyClicks(field, QStringLiteral("undo"));
+             QTest::keyClick(field, Qt::Key_Return);
+             // Ctrl+Z at once, before the command has run and asked.
+             QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+         }},
+        {"sent by a program while the person typed and took it back", [&] {
+             QTest::keyClicks(field, QStringLiteral("1"));
+             QTest::keyClick(field, Qt::Key_Backspace);
+             document->SendCommand(QStringLiteral("_undo "));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        window->Typed(QStringLiteral("-view _seiso"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return document->View() == acad::SouthEastIsometricView(); }));
+        c.ask();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Pane()->Prompt() == QStringLiteral("Enter the number of operations to undo <1>:"); }));
+
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), QString());
+        QTest::keyClicks(field, QStringLiteral("2"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), QString());
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), QString());
+
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->Pane()->Prompt() == QStringLiteral("Command:"); }));
+        EXPECT_TRUE(window->Line().Errors().isEmpty()) << window->Line().Errors().join(u'\n').toStdString();
+        EXPECT_EQ(document->View(), acad::PlanView());
+    }
 }
 
 // The file dialogs start in the folder of the drawing (or model) shown, and in the user's
