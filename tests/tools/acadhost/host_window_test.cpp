@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -291,11 +292,15 @@ void AnswerNext(std::function<void(Dialog &)> answer)
 }
 
 // Types the whole path into the dialog's name box and accepts: selectFile alone may be overtaken
-// by the dialog's late reading of its folder, which then accepts the name it offered.
+// by the dialog's late reading of its folder, which then accepts the name it offered. That name,
+// once selected in the list, also wins over a new name typed while the name box has no focus (a
+// person typing gives it the focus; a test cannot be sure to): the list lets go of it first.
 void ChooseFile(QFileDialog &files, const QString &path)
 {
     auto *name = files.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
+    auto *list = files.findChild<QListView *>(QStringLiteral("listView"));
+    ASSERT_TRUE(name && list);
+    list->selectionModel()->clearSelection();
     name->setText(path);
     QMetaObject::invokeMethod(&files, "accept");
 }
@@ -708,6 +713,28 @@ TEST_F(HostWindowTest, FileDialogsStartInTheDrawingsFolder)
     });
     window->OpenFromMenu();
     EXPECT_EQ(*shown, QDir(home + QStringLiteral("/Documents")).canonicalPath());
+}
+
+// Save as adds the drawing's extension to a name typed without one, so that File > Open, which
+// shows drawings by it, finds the file.
+TEST_F(HostWindowTest, SaveAsAddsTheDrawingsExtension)
+{
+    struct Case {
+        const char *typed;
+        const char *saved;
+    };
+    const Case cases[] = {
+        {"kitchen", "kitchen.json"},
+        {"hall.json", "hall.json"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        AnswerNext<QFileDialog>([&](QFileDialog &files) { ChooseFile(files, temp.filePath(QLatin1String(c.typed))); });
+        ASSERT_TRUE(window->SaveAs());
+        EXPECT_EQ(window->DrawingFile(), temp.filePath(QLatin1String(c.saved)));
+        EXPECT_TRUE(QFileInfo(temp.filePath(QLatin1String(c.saved))).isFile());
+    }
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("kitchen"))));
 }
 
 // Zoom extents keeps texts and multileader labels whole in the picture, whichever way they run
