@@ -78,7 +78,7 @@ QString CommandPane::Prompt() const
 bool CommandPane::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == input_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        input_->setText(QString());
+        input_->clear();
         emit EscapePressed();
         return true;
     }

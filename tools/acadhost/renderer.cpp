@@ -234,7 +234,7 @@ QColor ScreenColor(const acad::Document &document, int color, const QString &lay
     return acad::AciColor(color);
 }
 
-QList<ax::Point3> Renderer::Extents(const acad::Document &document)
+QList<ax::Point3> Renderer::ExtentPoints(const acad::Document &document)
 {
     QList<ax::Point3> points;
     const QFontMetricsF metrics(TextFont());
@@ -256,7 +256,7 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
     drawn_.clear();
     screenBoxes_.clear();
 
-    const acad::Box3 extents = acad::BoxOf(Extents(document));
+    const acad::Box3 extents = acad::BoxOf(ExtentPoints(document));
     const double diagonal = acad::Length(extents.Size());
     const double bias = std::max(3.0 / projection.Scale(), diagonal * 1e-3);
     const ax::Point3 light = Normalized(Plus(projection.TowardsViewer(), ax::Point3{-0.3, 0.2, 0.5}));

@@ -55,7 +55,7 @@ public:
 
     // Points whose picture bounds that of the visible entities of model space in any view (texts
     // as they are drawn); the corners of a unit square when there are none.
-    static QList<ax::Point3> Extents(const acad::Document &document);
+    static QList<ax::Point3> ExtentPoints(const acad::Document &document);
 
     static QColor Background() { return QColor(33, 40, 48); }
 
