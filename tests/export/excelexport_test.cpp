@@ -253,6 +253,8 @@ TEST_F(ExcelExports, TheUserIsToldWhereTheWorkbooksAreWhateverTheOpenerDoes)
     excel::SetOpener(previous_); // the desktop's
     const QString log = dir.filePath("xdg-open.log"), release = dir.filePath("release");
     const QByteArray record = "echo $$ >> '" + log.toUtf8() + "'\n";
+    // Until the test lets it go: "never" for the program.
+    const QByteArray held = "while [ ! -e '" + release.toUtf8() + "' ]; do /bin/sleep 0.05; done\n";
     const struct {
         const char *name;
         QByteArray body;
@@ -260,9 +262,13 @@ TEST_F(ExcelExports, TheUserIsToldWhereTheWorkbooksAreWhateverTheOpenerDoes)
         msg::Id told;
     } cases[] = {
         {"cannot open", record + "exit 3", 0, msg::InfoWorkbooksNotOpened},
-        {"cannot open, after five seconds",
-         record + "while [ ! -e '" + release.toUtf8() + "' ]; do /bin/sleep 0.05; done\nexit 3", 5000, msg::InfoWorkbooksNoAnswer},
-        {"never ends", record + "exec /bin/sleep 600", -1, msg::InfoWorkbooksNoAnswer},
+        {"cannot open, after five seconds", record + held + "exit 3", 5000, msg::InfoWorkbooksNoAnswer},
+        {"never ends", record + held + "exit 0", -1, msg::InfoWorkbooksNoAnswer},
+    };
+    // However a case ends, its openers end.
+    struct EndOpeners {
+        const QString &release;
+        ~EndOpeners() { QFile(release).open(QIODevice::WriteOnly); }
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +277,7 @@ TEST_F(ExcelExports, TheUserIsToldWhereTheWorkbooksAreWhateverTheOpenerDoes)
         QFile::remove(release);
         QDir(home_->WorkbookFolder()).removeRecursively();
         const testsupport::ScopedXdgOpen opener(c.body);
+        const EndOpeners ending{release};
         RunExcelExport("Order 2024-17", msg::ErrExcelRun, [](excel::Application &excel) {
             for (int page = 1; page <= 3; ++page)
                 excel.AddWorkbook().ActiveSheet().SetValue(1, 1, page);
@@ -280,15 +287,13 @@ TEST_F(ExcelExports, TheUserIsToldWhereTheWorkbooksAreWhateverTheOpenerDoes)
             clock.Advance(c.laterMs > 0 ? c.laterMs : 24 * 3600 * 1000);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->shown.isEmpty(); }, 120000));
-        // The late answer comes; then every xdg-open has ended and been collected.
-        if (c.laterMs > 0)
-            ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
+        // The late answer comes, or the program ends; then every xdg-open has ended and been
+        // collected.
+        ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
         const QList<QByteArray> started = ReadAll(log).split('\n').mid(0, 1);
         ASSERT_EQ(started.size(), 1);
         const pid_t pid = started[0].toInt();
         ASSERT_GT(pid, 0);
-        if (c.laterMs < 0)
-            kill(pid, SIGTERM);
         EXPECT_TRUE(QTest::qWaitFor([&] { return kill(pid, 0) != 0; }, 120000)) << "xdg-open left running";
         QCoreApplication::processEvents();
 

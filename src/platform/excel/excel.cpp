@@ -182,7 +182,10 @@ QString WriterReason(lxw_error error, int systemError)
     default:
         break;
     }
-    return QString::fromUtf8(lxw_strerror(error));
+    QString text = QString::fromUtf8(lxw_strerror(error));
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 void Check(lxw_error error, const QString &what)
