@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <tuple>
 #include <xlsxwriter.h>
 
@@ -413,10 +415,12 @@ QStringList Application::Save(const QString &name)
     if (saved_ == books_.size())
         return files;
     const QString folder = WorkbookFolder();
-    if (!QDir().mkpath(folder))
-        throw ExcelError(QStringLiteral("Cannot make the folder %1").arg(folder));
     const QString stem = FileNamePart(name) + QLatin1Char(' ') +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), made);
+    if (made) // the first workbook cannot be written
+        throw WriteError(folder + stem + QStringLiteral(".xlsx"), QString::fromLocal8Bit(made.message()));
     for (; saved_ < books_.size(); ++saved_) {
         files << WriteNew(*books_[saved_], folder, stem);
         files_ << files.back();

@@ -280,7 +280,26 @@ TEST_F(ExcelTest, FailuresThrow)
     EXPECT_THROW(book.Activate(2), excel::ExcelError);
     EXPECT_THROW(app.Workbooks(2), excel::ExcelError);
     EXPECT_THROW(app.AddWorkbook(dir.path() + "/missing.xltx"), excel::ExcelError);
-    EXPECT_THROW(book.SaveAs(dir.path() + "/no/such/folder/a.xlsx"), excel::ExcelError);
+    EXPECT_THROW(book.SaveAs(dir.path() + "/no/such/folder/a.xlsx"), excel::WriteError);
+}
+
+// A workbook folder that cannot be made names the first workbook and the system's reason.
+TEST_F(ExcelTest, AWorkbookFolderThatCannotBeMadeIsNamedWithTheReason)
+{
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
+    QDir().mkpath(home.WorkbookFolder().chopped(8)); // the documents folder
+    QFile blocking(home.WorkbookFolder().chopped(1));
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly)); // a file where the folder would be
+    blocking.close();
+    excel::Application app;
+    app.AddWorkbook();
+    try {
+        app.Save("Order");
+        ADD_FAILURE() << "saved";
+    } catch (const excel::WriteError &error) {
+        EXPECT_TRUE(error.FileName().startsWith(home.WorkbookFolder() + "Order ")) << error.FileName().toStdString();
+        EXPECT_EQ(error.Reason(), "File exists");
+    }
 }
 
 // Every workbook is written before any is opened, and they are opened one after another without
