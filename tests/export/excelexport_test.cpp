@@ -250,6 +250,9 @@ TEST_F(ExcelExports, TheUserIsToldWhereTheWorkbooksAreWhateverTheOpenerDoes)
 {
     win::ManualClock clock;
     win::SetClock(&clock);
+    struct RestoreClock {
+        ~RestoreClock() { win::SetClock(nullptr); }
+    } restore; // also when a case fails
     excel::SetOpener(previous_); // the desktop's
     const QString log = dir.filePath("xdg-open.log"), release = dir.filePath("release");
     const QByteArray record = "echo $$ >> '" + log.toUtf8() + "'\n";
@@ -307,7 +310,6 @@ TEST_F(ExcelExports, TheUserIsToldWhereTheWorkbooksAreWhateverTheOpenerDoes)
         EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(c.told, {QDir::toNativeSeparators(folder.absolutePath()),
                                                                  files.join('\n')})});
     }
-    win::SetClock(nullptr);
 }
 
 // The workbook files in the order written: "<name>.xlsx", "<name> (2).xlsx", ...

@@ -311,6 +311,9 @@ TEST_F(ExcelTest, SavedWorkbooksAreOpenedOneAfterAnotherWithoutWaiting)
 {
     win::ManualClock clock;
     win::SetClock(&clock);
+    struct RestoreClock {
+        ~RestoreClock() { win::SetClock(nullptr); }
+    } restore; // also when a case fails
     struct Plan {
         std::optional<bool> answer; // nothing: never answers
         int afterMs;                // by the clock, from its start
@@ -377,7 +380,6 @@ TEST_F(ExcelTest, SavedWorkbooksAreOpenedOneAfterAnotherWithoutWaiting)
             EXPECT_EQ(ReadXlsx(files[page - 1]).sheets.at(0).Value(1, 1), QVariant(double(page)));
         EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), before + 3);
     }
-    win::SetClock(nullptr);
 }
 
 // A template whose formulas were saved with results, for manual calculation: the "Details" sheet
