@@ -181,6 +181,13 @@ def hold(host, count, hello):
     return clients, refused
 
 
+def attaches(host):
+    try:
+        return Client(host.socket).served()
+    except OSError:
+        return False
+
+
 def file_open(host):
     """File > Open (Ctrl+O) with a copy of the drawing typed into the dialog."""
     other = os.path.join(host.folder, "other.json")
@@ -205,9 +212,11 @@ def attack_idle(exe):
                     time.sleep(12)  # past the greeting time
                     print(f"    12 s later: {host.figures()}")
                 print(f"    {file_open(host)}; then {host.figures()}")
-                print(f"    a program attaches: {'yes' if Client(host.socket).served() else 'no'}", flush=True)
+                holding = "yes" if attaches(host) else "no"
                 for client in clients:
                     client.close()
+                gone = "yes" if any(attaches(host) or time.sleep(0.5) for _ in range(20)) else "no"
+                print(f"    a program attaches while they hold: {holding}; once they went: {gone}", flush=True)
             finally:
                 host.close()
 
