@@ -11,6 +11,7 @@
 #include "platform/vcl/guard.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/userformat.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
 
@@ -244,7 +245,7 @@ void RunExcelExport(const QString &name, msg::Id failure, const std::function<vo
 QString TollekBandText(double a, double b)
 {
     // The thicknesses in the user's number format.
-    const auto number = [](double value) { return WithUserDecimalSeparator(FormatGeneral(value)); };
+    const auto number = [](double value) { return win::WithUserDecimalSeparator(FormatGeneral(value)); };
     if (a > 0 && b > 0)
         return a == b ? QStringLiteral("2V") + number(a) : QStringLiteral("V") + number(a) + QStringLiteral("  V") + number(b);
     if (a > 0)
