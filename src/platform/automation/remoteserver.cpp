@@ -206,7 +206,19 @@ private:
         fd_ = -1;
     }
 
+    // The call's values are let go before its answer leaves, so a client that has the answer
+    // finds the server holding nothing of the call.
     void HandleMessage(const QByteArray &payload)
+    {
+        const QByteArray reply = Answer(payload);
+        if (gone_)
+            return;
+        Send(reply);
+        emit server_->CallServed();
+    }
+
+    // Runs the call and gives its reply (nothing when the client went meanwhile).
+    QByteArray Answer(const QByteArray &payload)
     {
         QDataStream in(payload);
         wire::SetUp(in);
@@ -243,7 +255,7 @@ private:
             error = e.Text();
         }
         if (gone_)
-            return;
+            return QByteArray();
         QByteArray reply;
         {
             QDataStream out(&reply, QIODevice::WriteOnly);
@@ -270,8 +282,7 @@ private:
                 failed << quint8(wire::kReply) << callId << false << e.Text();
             }
         }
-        Send(reply);
-        emit server_->CallServed();
+        return reply;
     }
 
     QVariant Invoke(const Object &target, CallKind kind, const QString &member, QVariantList &args)
