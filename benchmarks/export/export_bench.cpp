@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     const excel::Opener previousOpener = excel::SetOpener([&workbookBytes](const QString &fileName) {
         workbookBytes = QFileInfo(fileName).size();
         QFile::remove(fileName);
-        return true;
+        return excel::Answered(true);
     });
 
     // The main window's two lower grids.

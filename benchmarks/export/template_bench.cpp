@@ -169,7 +169,7 @@ int main(int argc, char **argv)
         workbookBytes += QFileInfo(fileName).size();
         ++pages;
         QFile::remove(fileName);
-        return true;
+        return excel::Answered(true);
     });
 
     const std::vector<Part> parts = ShippedParts(QStringLiteral(KORTELO_SHIPPED_TEMPLATE));

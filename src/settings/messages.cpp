@@ -215,6 +215,12 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrTemplateTooDeep, "The template %s is refused: its part %s nests its elements more than %d levels deep."),
         E(ErrTemplateUnusable, "The template %s cannot be used: %s."),
         E(InfoWorkbooksNotOpened, "Kortelo could not open these workbooks for you; they are saved in the folder %s:\n%s"),
+        E(InfoWorkbooksNoAnswer, "Kortelo cannot tell whether these workbooks were opened for you; they are saved in "
+                                 "the folder %s:\n%s"),
+        E(InfoMoreWorkbooks, "and %d more"),
+        E(ErrWorkbookWrite, "The workbook %s cannot be written: %s."),
+        E(ErrWorkbooksAfterNotWritten, "Workbooks after it that were not written: %d."),
+        E(TemplateNoSecondSheet, "it has no second worksheet, which the pages are written into"),
 
         E(WarnExportDllMissing, "Warning!#13Failure to find file %s"),
         E(ErrValueAtLeast, "Value shall be at least %d."),

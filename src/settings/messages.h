@@ -214,6 +214,11 @@ enum Id : int {
     ErrTemplateTooDeep,
     ErrTemplateUnusable,
     InfoWorkbooksNotOpened,
+    InfoWorkbooksNoAnswer,
+    InfoMoreWorkbooks,
+    ErrWorkbookWrite,
+    ErrWorkbooksAfterNotWritten,
+    TemplateNoSecondSheet,
 
     // Settings dialog.
     WarnExportDllMissing,

@@ -112,7 +112,7 @@ TEST_F(SettingsCommands, ChangedHeadingShowsEverywhereAndIsKept)
     QStringList opened;
     const excel::Opener previous = excel::SetOpener([&](const QString &fileName) {
         opened << fileName;
-        return true;
+        return excel::Answered(true);
     });
     RunCommand(&TForm1::ToolButton17Click, TPlace::UnitMenu);
     excel::SetOpener(previous);

@@ -161,7 +161,7 @@ TEST_F(StatCommands, ExcelExportWritesTheFiguresShownWithTheirTotals)
     QStringList opened;
     const excel::Opener previous = excel::SetOpener([&](const QString &file) {
         opened << file;
-        return true;
+        return excel::Answered(true);
     });
     Start();
     ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));

@@ -89,7 +89,7 @@ TEST_F(StatWindow, ExcelExportWritesTheSectionsShown)
     QStringList opened;
     const excel::Opener previous = excel::SetOpener([&](const QString &file) {
         opened << file;
-        return true;
+        return excel::Answered(true);
     });
     const QVariant e;
     const std::vector<QVariantList> bands{{e, e, "Band", e},
