@@ -6,9 +6,14 @@
 #include "platform/acad/application.h"
 #include "platform/automation/remote.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
@@ -37,6 +42,9 @@ bool HostSession::Start(const QString &drawing, QString &error)
 {
     // Serving comes first, so that a second host ends before it reads a drawing or makes a window.
     server_ = std::make_unique<ax::RemoteServer>(QString::fromLatin1(acad::Application::kProgId), app_->Ref());
+    // However many programs attach, opening and saving files, the file dialogs' threads and the
+    // mesher's workers always find a descriptor.
+    server_->ReserveDescriptors(ax::kReservedDescriptors + QThread::idealThreadCount());
     try {
         server_->Listen();
     } catch (const ax::AutomationError &e) {
@@ -75,26 +83,84 @@ void HostSession::TypeFromStandardInput()
             input_->setEnabled(false);
             return;
         }
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = buffer[i];
-            if (held_) {
-                held_ = c != '\x11';
-            } else if (c == '\x13') {
-                held_ = true;
-            } else if (c == '\x1b') {
-                typed_.clear();
-                window_->Escape();
-            } else if (c == '\n') {
-                const QString line = QString::fromLocal8Bit(typed_);
-                typed_.clear();
-                window_->Typed(line);
-            } else {
-                typed_.append(c);
-            }
-        }
-        if (held_)
-            Hold();
+        input_->setEnabled(false);
+        pending_.append(buffer, qsizetype(n));
+        TakeInput();
+        input_->setEnabled(true);
     });
+}
+
+void HostSession::TakeInput()
+{
+    // A shortcut's window opens before what follows the shortcut is taken, so it goes there.
+    if (continuing_)
+        return;
+    while (!pending_.isEmpty()) {
+        const char c = pending_.front();
+        pending_.remove(0, 1);
+        if (held_) {
+            held_ = c != '\x11';
+        } else if (c == '\x13') {
+            held_ = true;
+        } else if (c == '\x1b') {
+            typed_.clear();
+            Escape();
+        } else if (c == '\n') {
+            const QString line = QString::fromLocal8Bit(typed_);
+            typed_.clear();
+            Enter(line);
+        } else if (QAction *action = ShortcutOf(c)) {
+            continuing_ = true;
+            QTimer::singleShot(0, action, &QAction::trigger);
+            QTimer::singleShot(0, window_.get(), [this] {
+                continuing_ = false;
+                TakeInput();
+            });
+            return;
+        } else {
+            typed_.append(c);
+        }
+    }
+    if (held_)
+        Hold();
+}
+
+QAction *HostSession::ShortcutOf(char c) const
+{
+    if (c < '\x01' || c > '\x1a' || c == '\t' || c == '\r')
+        return nullptr;
+    const QKeySequence keys(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_A + (c - 1))));
+    for (QAction *action : window_->findChildren<QAction *>())
+        if (action->isEnabled() && action->shortcuts().contains(keys))
+            return action;
+    return nullptr;
+}
+
+void HostSession::Enter(const QString &line)
+{
+    // A dialog takes the line into its field that has the focus, and Enter.
+    if (QWidget *dialog = QApplication::activeModalWidget()) {
+        QWidget *field = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QKeyEvent text(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, line);
+        QApplication::sendEvent(field, &text);
+        PressKey(field, Qt::Key_Return);
+        return;
+    }
+    window_->Typed(line);
+}
+
+void HostSession::Escape()
+{
+    if (QWidget *dialog = QApplication::activeModalWidget())
+        PressKey(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+    else
+        window_->Escape();
+}
+
+void HostSession::PressKey(QWidget *widget, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
 }
 
 void HostSession::Hold()

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,9 +34,18 @@ inline constexpr int kConnectTimeoutMs = 3000;
 // its serving thread before the server counts as busy (opening a large drawing, say).
 inline constexpr int kBusyNoticeMs = 1000;
 
-// Connections the server has greeted but its busy thread has not taken yet: beyond this many a
-// new one is refused at once (closed without a hello), after those whose peer has gone were let go.
+// A client says hello as soon as it is connected; a connection whose hello has not come within
+// this time is closed.
+inline constexpr int kGreetingTimeoutMs = 10000;
+// Connections not served yet (waiting for their client's hello, or greeted and waiting for a busy
+// serving thread): beyond this many a new one is refused at once (closed without a hello), after
+// those whose peer has gone were let go.
 inline constexpr int kMaxWaitingClients = 8;
+// Connections in all, waiting and served: a new one beyond is refused at once.
+inline constexpr int kMaxConnections = 64;
+// Descriptors the server leaves to the rest of its process (files, dialogs, threads) unless told
+// otherwise: a new connection that would leave fewer is refused at once.
+inline constexpr int kReservedDescriptors = 32;
 
 // Texts of the failures of the transport itself, raised as ConnectionLost.
 extern const char *const kServerUnavailable; // "The RPC server is unavailable."
@@ -72,6 +82,9 @@ public:
     RemoteServer(const QString &progId, Object root, QObject *parent = nullptr);
     ~RemoteServer() override;
 
+    // Descriptors to leave to the rest of the process (kReservedDescriptors unless set before
+    // Listen).
+    void ReserveDescriptors(int count) { reserved_ = count; }
     // Starts listening; raises an AutomationError when the folder is not private or another
     // server already answers under that name.
     void Listen();
@@ -85,9 +98,11 @@ signals:
     void ClientGone(quint64 client);
 
 private:
-    // Called on the greeting thread: whether another connection may wait for Adopt (only the
-    // greeting thread adds to those waiting), and for each connection it greeted.
-    bool RoomToWait();
+    // Called on the greeting thread: the connections waiting for Adopt, after those whose peer
+    // has gone were let go (only the greeting thread adds to them), and those being served; and
+    // for each connection whose greeting is done.
+    int Waiting();
+    int Served() const { return served_; }
     void Greeted(qintptr socketDescriptor);
     // On this server's thread: serves the connections greeted meanwhile.
     void Adopt();
@@ -101,7 +116,9 @@ private:
     std::unique_ptr<QThread> greeting_;
     std::mutex greetedMutex_;
     QList<qintptr> greeted_;
+    std::atomic<int> served_{0}; // connections this thread serves now
     quint64 clientsServed_ = 0;
+    int reserved_ = kReservedDescriptors;
 };
 
 // Attaching found the server there but busy, and the wait for it was given up.
@@ -134,8 +151,8 @@ private:
 // the calling thread.
 Object ConnectToRunningServer(const QString &progId);
 
-// Tests only: a shorter reply and message timeout (0 restores kReplyTimeoutMs and
-// kMessageTimeoutMs).
+// Tests only: a shorter reply, message and greeting timeout (0 restores kReplyTimeoutMs,
+// kMessageTimeoutMs and kGreetingTimeoutMs).
 void SetReplyTimeoutForTests(int milliseconds);
 
 } // namespace ax

@@ -189,7 +189,8 @@ private:
     void WaitForBytes(int ms)
     {
         const int atOnce = std::min(ms, kAnswerAtOnceMs);
-        if (socket_->waitForReadyRead(atOnce) || atOnce == ms)
+        // A server gone meanwhile sends no more signals to wait for.
+        if (socket_->waitForReadyRead(atOnce) || atOnce == ms || socket_->state() != QLocalSocket::ConnectedState)
             return;
         const QCoreApplication *application = QCoreApplication::instance();
         if (!application || application->thread() != QThread::currentThread()) {
@@ -288,6 +289,9 @@ Object ConnectToRunningServer(const QString &progId)
     // Someone else's server in our folder would be a fake one.
     if (!PeerIsThisUser(socket->socketDescriptor()))
         return Object();
+    // The server serves only a client that says hello at once.
+    socket->write(wire::Frame(wire::Hello()));
+    socket->flush();
     auto connection = std::make_shared<Connection>(std::move(socket));
     using Stage = Connection::Stage;
     Stage stage = connection->Settle(kBusyNoticeMs);

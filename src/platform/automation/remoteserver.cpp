@@ -4,7 +4,6 @@
 #include "platform/automation/remotepeer.h"
 #include "platform/automation/remotewire.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -12,12 +11,17 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,133 +33,192 @@ namespace {
 
 const char *const kDisconnectedObject = "The object invoked has disconnected from its clients.";
 
+// Answers a client has left unread: beyond this many bytes nothing more is read from it until it
+// has read them.
+constexpr qsizetype kMaxUnsentBytes = 1024 * 1024;
+// What one read takes from a connection at most.
+constexpr qint64 kReadChunkBytes = 64 * 1024;
+
 // The client whose call runs now; calls of other clients may run inside it (from a member's
 // nested event loop), so each call puts back the one it found.
 thread_local quint64 callingClient = 0;
 
+// One client served on the server's thread, through the connected socket's descriptor. Messages
+// are read one at a time and each is served before the next is read: while a call runs (its
+// member may wait for the user in a nested event loop) nothing more is read from the client, nor
+// while it leaves its answers unread, so what it sends meanwhile stays with the system.
 class ServerConnection : public QObject {
 public:
-    ServerConnection(QLocalSocket *socket, const Object &root, RemoteServer *server, quint64 client)
-        : QObject(server), socket_(socket), server_(server), client_(client)
+    ServerConnection(int fd, const Object &root, RemoteServer *server, quint64 client, std::atomic<int> &served)
+        : QObject(server), fd_(fd), server_(server), client_(client), served_(served)
     {
         setObjectName(QStringLiteral("automation connection"));
-        socket_->setParent(this);
         objects_.insert(wire::kRootId, root);
         ids_.insert(root.Target(), wire::kRootId);
         alive_.setInterval(wire::AliveInterval());
-        connect(&alive_, &QTimer::timeout, this, [this] { SendAlive(); });
+        connect(&alive_, &QTimer::timeout, this, [this] { Send(wire::Signal(wire::kAlive)); });
         partial_.setSingleShot(true);
         connect(&partial_, &QTimer::timeout, this, [this] { Drop(); });
-        connect(socket_, &QLocalSocket::readyRead, this, [this] { OnReadyRead(); });
-        connect(socket_, &QLocalSocket::disconnected, this, [this] { OnDisconnected(); });
+        readable_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(readable_, &QSocketNotifier::activated, this, [this] { Serve(); });
+        writable_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+        writable_->setEnabled(false);
+        connect(writable_, &QSocketNotifier::activated, this, [this] { OnWritable(); });
         // The greeting thread said hello; this thread now serves the client.
         Send(wire::Signal(wire::kReady));
     }
 
+    ~ServerConnection() override
+    {
+        Close();
+        --served_;
+    }
+
+    // Bytes of messages received and not yet served, a message still arriving with the length
+    // it announced; counted against the bound that all connections share.
+    qint64 Reserved() const { return buffer_.size() < 4 ? buffer_.size() : 4 + qint64(Announced()); }
+
 private:
-    void SendAlive() { Send(wire::Signal(wire::kAlive)); }
+    quint32 Announced() const { return qFromLittleEndian<quint32>(buffer_.constData()); }
 
-    void Send(const QByteArray &payload)
+    // Serves the messages of the client one after another, reading each as it comes.
+    void Serve()
     {
-        if (!gone_)
-            socket_->write(wire::Frame(payload));
-    }
-
-    // Bytes of a large message still arriving on this connection, counted against the bound
-    // that all connections share.
-    qint64 Reserved() const { return reserved_; }
-
-    void OnReadyRead()
-    {
-        const QByteArray data = socket_->readAll();
-        buffer_.append(data);
-        received_ += data.size();
-        if (!WatchPartialMessage())
+        if (gone_ || calling_)
             return;
-        // A member waiting for its user runs a nested event loop; what arrives meanwhile waits
-        // until that call has been answered.
-        if (depth_ == 0) {
-            ProcessFrames();
-            WatchPartialMessage();
+        for (;;) {
+            QByteArray payload;
+            try {
+                if (wire::TakeFrame(buffer_, payload)) {
+                    partial_.stop();
+                    HandleMessage(payload);
+                    if (gone_)
+                        return;
+                    continue;
+                }
+            } catch (const AutomationError &) {
+                Drop(); // a malformed message
+                return;
+            }
+            if (unsent_.size() > kMaxUnsentBytes || !Read())
+                break;
         }
+        if (gone_)
+            return;
+        // A message begun must be whole within the message timeout.
+        if (buffer_.isEmpty())
+            partial_.stop();
+        else if (!partial_.isActive())
+            partial_.start(wire::MessageTimeout());
+        readable_->setEnabled(unsent_.size() <= kMaxUnsentBytes);
     }
 
-    // A message still arriving must be whole within the message timeout, and a large one must
-    // fit into what the server keeps for all connections; false when this one was dropped.
-    bool WatchPartialMessage()
+    // Reads the rest of the message at the front (never beyond it); false when nothing more has
+    // come for now or the connection ended.
+    bool Read()
     {
-        if (gone_)
-            return false;
-        quint32 length = 0;
-        const qsizetype at = wire::PartialFrame(buffer_, length);
-        if (at < 0) {
-            partial_.stop();
-            reserved_ = 0;
-            partialAt_ = -1;
+        const qsizetype size = buffer_.size();
+        const qint64 wanted = size < 4 ? 4 - size : Reserved() - size;
+        const qint64 chunk = std::min(wanted, kReadChunkBytes);
+        buffer_.resize(size + qsizetype(chunk));
+        const ssize_t n = ::recv(fd_, buffer_.data() + size, size_t(chunk), MSG_DONTWAIT);
+        buffer_.resize(size + std::max<qsizetype>(n, 0));
+        if (n < 0 && errno == EINTR)
             return true;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return false;
+        if (n <= 0) {
+            Drop(); // the client has gone
+            return false;
         }
-        const qint64 start = received_ - buffer_.size() + at;
-        if (start != partialAt_) {
-            partialAt_ = start;
-            partial_.start(wire::MessageTimeout());
-            reserved_ = 0;
+        return size >= 4 || buffer_.size() < 4 || Admit();
+    }
+
+    // A message whose length has come must fit into what the server keeps for all connections.
+    bool Admit()
+    {
+        if (Announced() > wire::kMaxFrameBytes || ReservedByAll() > wire::kMaxBufferedBytes) {
+            Drop();
+            return false;
         }
-        if (length > wire::kSmallFrameBytes && reserved_ == 0) {
-            if (length > wire::kMaxFrameBytes || ReservedByOthers() + length > wire::kMaxBufferedBytes) {
-                Drop();
-                return false;
-            }
-            reserved_ = length;
-        }
+        buffer_.reserve(qsizetype(Reserved()));
         return true;
     }
 
     qint64 ReservedByAll() const;
-    qint64 ReservedByOthers() const { return ReservedByAll() - reserved_; }
 
-    // The client is gone for good, and what it owned on the server goes with it.
-    void Ended()
+    void Send(const QByteArray &payload)
     {
         if (gone_)
             return;
-        gone_ = true;
-        emit server_->ClientGone(client_);
+        unsent_.append(wire::Frame(payload));
+        Flush();
     }
 
-    // A peer that sends what no honest client does cannot be trusted to stay in step.
+    void Flush()
+    {
+        while (!unsent_.isEmpty()) {
+            const ssize_t n = ::send(fd_, unsent_.constData(), size_t(unsent_.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                unsent_.remove(0, qsizetype(n));
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                writable_->setEnabled(true);
+                return;
+            } else if (n == 0 || errno != EINTR) {
+                Drop(); // the client has gone
+                return;
+            }
+        }
+        writable_->setEnabled(false);
+    }
+
+    void OnWritable()
+    {
+        Flush();
+        // The client has read its answers: its next message may come in.
+        if (!gone_ && unsent_.isEmpty())
+            Serve();
+    }
+
+    // The client is gone for good, and what it owned on the server goes with it; so does its
+    // descriptor, at once.
     void Drop()
     {
         if (gone_)
             return;
-        Ended();
-        reserved_ = 0;
+        gone_ = true;
+        Close();
+        emit server_->ClientGone(client_);
+        if (!calling_)
+            deleteLater();
+    }
+
+    void Close()
+    {
         partial_.stop();
         buffer_.clear();
-        socket_->abort();
-        if (depth_ == 0)
-            deleteLater();
+        unsent_.clear();
+        if (fd_ < 0)
+            return;
+        readable_->setEnabled(false);
+        writable_->setEnabled(false);
+        ::close(fd_);
+        fd_ = -1;
     }
 
-
-    void OnDisconnected()
-    {
-        Ended();
-        if (depth_ == 0)
-            deleteLater();
-    }
-
-    void ProcessFrames()
-    {
-        try {
-            QByteArray payload;
-            while (!gone_ && wire::TakeFrame(buffer_, payload))
-                HandleMessage(payload);
-        } catch (const AutomationError &) {
-            Drop(); // a malformed message
-        }
-    }
-
+    // The call's values are let go before its answer leaves, so a client that has the answer
+    // finds the server holding nothing of the call.
     void HandleMessage(const QByteArray &payload)
+    {
+        const QByteArray reply = Answer(payload);
+        if (gone_)
+            return;
+        Send(reply);
+        emit server_->CallServed();
+    }
+
+    // Runs the call and gives its reply (nothing when the client went meanwhile).
+    QByteArray Answer(const QByteArray &payload)
     {
         QDataStream in(payload);
         wire::SetUp(in);
@@ -192,7 +255,7 @@ private:
             error = e.Text();
         }
         if (gone_)
-            return;
+            return QByteArray();
         QByteArray reply;
         {
             QDataStream out(&reply, QIODevice::WriteOnly);
@@ -219,13 +282,14 @@ private:
                 failed << quint8(wire::kReply) << callId << false << e.Text();
             }
         }
-        Send(reply);
-        emit server_->CallServed();
+        return reply;
     }
 
     QVariant Invoke(const Object &target, CallKind kind, const QString &member, QVariantList &args)
     {
-        ++depth_;
+        // Nothing more is read from the client until its call has been answered.
+        calling_ = true;
+        readable_->setEnabled(false);
         alive_.start();
         const quint64 outer = std::exchange(callingClient, client_);
         QVariant result;
@@ -241,7 +305,7 @@ private:
         }
         callingClient = outer;
         alive_.stop();
-        --depth_;
+        calling_ = false;
         if (gone_)
             deleteLater();
         if (failure)
@@ -277,19 +341,20 @@ private:
             ids_.remove(object.Target());
     }
 
-    QLocalSocket *socket_;
+    int fd_;
     RemoteServer *server_;
     const quint64 client_;
-    QByteArray buffer_;
+    std::atomic<int> &served_;
+    QSocketNotifier *readable_ = nullptr;
+    QSocketNotifier *writable_ = nullptr;
+    QByteArray buffer_; // the message still arriving
+    QByteArray unsent_;
     QHash<quint32, Object> objects_;
     QHash<const Dispatch *, quint32> ids_;
     quint32 nextId_ = 1;
     QTimer alive_;
-    QTimer partial_;         // runs while a message is still arriving
-    qint64 received_ = 0;    // bytes ever received, so a message is known by where it starts
-    qint64 partialAt_ = -1;  // where the message still arriving started
-    qint64 reserved_ = 0;
-    int depth_ = 0;
+    QTimer partial_; // runs while a message is still arriving
+    bool calling_ = false;
     bool gone_ = false;
 };
 
@@ -302,21 +367,108 @@ qint64 ServerConnection::ReservedByAll() const
     return total;
 }
 
+// The peer of a connection not served yet has closed its end.
+bool PeerHasGone(int fd)
+{
+    pollfd peer{fd, POLLRDHUP, 0};
+    return ::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+// How many more descriptors this process may open now; 0 when that cannot be told.
+qint64 DescriptorsLeft()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<qint64>::max();
+    DIR *folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return 0;
+    qint64 open = -1; // the folder's own descriptor
+    while (const dirent *entry = ::readdir(folder))
+        open += entry->d_name[0] != '.';
+    ::closedir(folder);
+    return qint64(limit.rlim_cur) - open;
+}
+
+// A connection greeted on the greeting thread, until its client's hello has come whole; a
+// client that does not say it in time, or says something else, is refused.
+class Greeting : public QObject {
+public:
+    Greeting(int fd, QObject *parent, std::function<void(Greeting *, bool)> done)
+        : QObject(parent), fd_(fd), expected_(wire::Frame(wire::Hello())), done_(std::move(done))
+    {
+        received_.resize(expected_.size());
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] { Finish(false); });
+        timer_.start(wire::GreetingTimeout());
+    }
+
+    ~Greeting() override
+    {
+        delete notifier_;
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    int Descriptor() const { return fd_; }
+    // The connection, handed on: it is no longer this greeting's to close.
+    int Take() { return std::exchange(fd_, -1); }
+
+private:
+    void Read()
+    {
+        // Only the hello, never beyond it: what follows is for the server's thread.
+        const ssize_t n = ::recv(fd_, received_.data() + got_, size_t(received_.size() - got_), MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;
+        if (n <= 0) {
+            Finish(false);
+            return;
+        }
+        got_ += n;
+        if (got_ == received_.size())
+            Finish(received_ == expected_);
+    }
+
+    void Finish(bool greeted)
+    {
+        notifier_->setEnabled(false);
+        timer_.stop();
+        done_(this, greeted);
+    }
+
+    int fd_;
+    const QByteArray expected_;
+    QByteArray received_;
+    qsizetype got_ = 0;
+    QSocketNotifier *notifier_ = nullptr;
+    QTimer timer_;
+    std::function<void(Greeting *, bool)> done_;
+};
+
 // The listening socket, served on the greeting thread: each connection of this user is greeted
-// there at once and handed on by its descriptor. Accepting is done here rather than by
-// QLocalServer, which closes its listening socket for good when one accept fails (at the
-// descriptor limit, say); a drawing program listens on whatever happens.
+// there at once, and handed on by its descriptor once its client has said hello. Accepting is done
+// here rather than by QLocalServer, which closes its listening socket for good when one accept
+// fails (at the descriptor limit, say); a drawing program listens on whatever happens.
 class Listener : public QObject {
 public:
-    // `room`: whether one more connection may wait for the server's thread; `greeted`: hands a
-    // greeted one over.
-    Listener(int fd, const QString &path, std::function<bool()> room, std::function<void(int)> greeted)
-        : fd_(fd), path_(path), room_(std::move(room)), greeted_(std::move(greeted))
+    // `waiting`: the connections greeted and waiting for the server's thread; `served`: those it
+    // serves; `greeted`: hands a greeted one over; `reserved`: descriptors to leave to the
+    // process.
+    Listener(int fd, const QString &path, std::function<int()> waiting, std::function<int()> served,
+             std::function<void(int)> greeted, int reserved)
+        : fd_(fd), path_(path), waiting_(std::move(waiting)), served_(std::move(served)),
+          greeted_(std::move(greeted)), reserved_(reserved)
     {
     }
 
     ~Listener() override
     {
+        qDeleteAll(greetings_);
         delete notifier_;
         ::close(fd_);
         QFile::remove(path_);
@@ -338,7 +490,7 @@ private:
     void Accept()
     {
         for (;;) {
-            const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd >= 0) {
                 Greet(fd);
                 continue;
@@ -370,8 +522,8 @@ private:
     void Greet(int fd)
     {
         // The folder keeps other users out; the kernel's word on the peer makes sure of it. A
-        // caller beyond those that may wait is refused before its hello.
-        if (!PeerIsThisUser(fd) || !room_()) {
+        // caller beyond those the server may hold is refused before its hello.
+        if (!PeerIsThisUser(fd) || !Room()) {
             ::close(fd);
             return;
         }
@@ -381,14 +533,36 @@ private:
             ::close(fd);
             return;
         }
-        greeted_(fd);
+        greetings_.append(new Greeting(fd, this, [this](Greeting *greeting, bool greeted) { Done(greeting, greeted); }));
+    }
+
+    // Whether the connection just accepted may stay: the connections not served yet, the
+    // connections in all and the descriptors left to the process are bounded.
+    bool Room()
+    {
+        for (qsizetype i = greetings_.size() - 1; i >= 0; --i)
+            if (PeerHasGone(greetings_[i]->Descriptor()))
+                delete greetings_.takeAt(i);
+        const int waiting = int(greetings_.size()) + waiting_();
+        return waiting < kMaxWaitingClients && waiting + served_() < kMaxConnections && DescriptorsLeft() >= reserved_;
+    }
+
+    void Done(Greeting *greeting, bool greeted)
+    {
+        greetings_.removeOne(greeting);
+        if (greeted)
+            greeted_(greeting->Take());
+        greeting->deleteLater();
     }
 
     static constexpr int kAcceptPauseMs = 100;
     const int fd_;
     const QString path_;
-    std::function<bool()> room_;
+    std::function<int()> waiting_;
+    std::function<int()> served_;
     std::function<void(int)> greeted_;
+    const int reserved_;
+    QList<Greeting *> greetings_;
     QSocketNotifier *notifier_ = nullptr;
     int spare_ = -1; // a descriptor given up when the others have run out
 };
@@ -415,13 +589,6 @@ int ListenAt(const QString &path)
     return fd;
 }
 
-// The peer of a connection still waiting to be served has closed its end.
-bool PeerHasGone(int fd)
-{
-    pollfd peer{fd, POLLRDHUP, 0};
-    return ::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR));
-}
-
 } // namespace
 
 quint64 CallingClient()
@@ -443,6 +610,8 @@ RemoteServer::~RemoteServer()
     // Greeted but never served: the clients learn that the server is gone.
     for (qintptr fd : std::as_const(greeted_))
         ::close(int(fd));
+    // The connections count themselves out of served_ as they go.
+    qDeleteAll(findChildren<QObject *>(QStringLiteral("automation connection"), Qt::FindDirectChildrenOnly));
 }
 
 void RemoteServer::Listen()
@@ -458,7 +627,8 @@ void RemoteServer::Listen()
         QFile::remove(path_);
     }
     auto listener = std::make_unique<Listener>(
-        ListenAt(path_), path_, [this] { return RoomToWait(); }, [this](int fd) { Greeted(fd); });
+        ListenAt(path_), path_, [this] { return Waiting(); }, [this] { return Served(); },
+        [this](int fd) { Greeted(fd); }, reserved_);
     greeting_ = std::make_unique<QThread>();
     greeting_->setObjectName(QStringLiteral("automation greeting"));
     listener->moveToThread(greeting_.get());
@@ -473,7 +643,7 @@ int RemoteServer::ConnectionCount() const
     return int(findChildren<QObject *>(QStringLiteral("automation connection"), Qt::FindDirectChildrenOnly).size());
 }
 
-bool RemoteServer::RoomToWait()
+int RemoteServer::Waiting()
 {
     // While this thread is busy, connections wait for it; those whose peer has gone are let go,
     // and only a few wait, so that a storm of them cannot use up the descriptors.
@@ -481,7 +651,7 @@ bool RemoteServer::RoomToWait()
     for (qsizetype i = greeted_.size() - 1; i >= 0; --i)
         if (PeerHasGone(int(greeted_[i])))
             ::close(int(greeted_.takeAt(i)));
-    return greeted_.size() < kMaxWaitingClients;
+    return int(greeted_.size());
 }
 
 void RemoteServer::Greeted(qintptr socketDescriptor)
@@ -501,18 +671,14 @@ void RemoteServer::Adopt()
 {
     QList<qintptr> greeted;
     {
+        // Counted as served before they leave the waiting list, so the greeting thread never
+        // sees them in neither.
         std::lock_guard<std::mutex> lock(greetedMutex_);
         greeted.swap(greeted_);
+        served_ += int(greeted.size());
     }
-    for (qintptr fd : greeted) {
-        auto *socket = new QLocalSocket;
-        if (!socket->setSocketDescriptor(fd)) {
-            delete socket;
-            ::close(int(fd));
-            continue;
-        }
-        new ServerConnection(socket, root_, this, ++clientsServed_);
-    }
+    for (qintptr fd : greeted)
+        new ServerConnection(int(fd), root_, this, ++clientsServed_, served_);
 }
 
 } // namespace ax

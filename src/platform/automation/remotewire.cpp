@@ -35,6 +35,12 @@ int MessageTimeout()
     return t > 0 ? t : kMessageTimeoutMs;
 }
 
+int GreetingTimeout()
+{
+    const int t = replyTimeoutForTests.load();
+    return t > 0 ? t : kGreetingTimeoutMs;
+}
+
 int AliveInterval()
 {
     const int t = replyTimeoutForTests.load();

@@ -11,21 +11,21 @@
 namespace ax::wire {
 
 enum MessageType : quint8 {
-    kHello = 1, // server -> client at once when accepted, whatever the server's thread is doing: protocol version
+    kHello = 1, // both ways at once when connected (the server's from its greeting thread): protocol version
     kCall = 2,  // client -> server: call id, released ids, object id, kind, member, arguments
     kReply = 3, // server -> client: call id, ok, then result and arguments after the call, or the error text
     kAlive = 4, // server -> client while a call waits for the server's user
     kReady = 5, // server -> client once the thread that serves calls has taken the connection
 };
 
-inline constexpr quint32 kProtocolVersion = 2;
+inline constexpr quint32 kProtocolVersion = 3;
 inline constexpr quint32 kRootId = 0;
 inline constexpr quint32 kNullObjectId = 0xffffffffu;
 // No honest message comes near this; a larger length means a broken or hostile peer.
 inline constexpr quint32 kMaxFrameBytes = 64u * 1024u * 1024u;
-// Calls are small. A server keeps at most kMaxBufferedBytes of larger messages that are still
-// arriving, over all its connections together; a larger message beyond that is refused.
-inline constexpr quint32 kSmallFrameBytes = 1024u * 1024u;
+// A server keeps at most this many bytes of messages received and not yet served, over all its
+// connections together; a message still arriving counts with the length it announced. The
+// connection whose message would go beyond is dropped.
 inline constexpr qint64 kMaxBufferedBytes = kMaxFrameBytes;
 
 // A message that breaks the wire's rules: the peer is out of step or hostile.
@@ -71,6 +71,8 @@ int ReplyTimeout();
 int AliveInterval();
 // The message timeout in force (kMessageTimeoutMs unless a test shortened it).
 int MessageTimeout();
+// The greeting timeout in force (kGreetingTimeoutMs unless a test shortened it).
+int GreetingTimeout();
 
 // A stream over a payload with the version both sides use.
 void SetUp(QDataStream &stream);

@@ -44,6 +44,17 @@ const ax::Members<Node> &Table()
             loop.exec();
             return QVariant(n.lingerMs);
         });
+        t.Method("Ask", [](Node &n, QVariantList &) {
+            QEventLoop loop;
+            QTimer answered;
+            QObject::connect(&answered, &QTimer::timeout, [&] {
+                if (n.answer->tryAcquire())
+                    loop.quit();
+            });
+            answered.start(10);
+            loop.exec();
+            return QVariant(true);
+        });
         return t;
     }();
     return table;

@@ -23,6 +23,9 @@ public:
     QSemaphore *hangUntil = nullptr;
     // "Linger" runs a nested event loop this long, as a prompt waiting for its user does.
     int lingerMs = 0;
+    // "Ask" runs a nested event loop until the test releases `answer`, as a prompt does until
+    // its user answers.
+    QSemaphore *answer = nullptr;
 };
 
 // Serves a fresh Node tree under `progId` from a worker thread, with its socket in a private

@@ -12,6 +12,7 @@
 #include <thread>
 #include <QtEndian>
 #include <QFile>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -213,13 +214,16 @@ TEST(RemoteTransport, ACallWaitingForTheServersUserKeepsTheCallersEventsHandled)
 
 namespace {
 
-// A client that writes whatever bytes it is given, as a broken or hostile peer would.
+// A client that writes whatever bytes it is given, as a broken or hostile peer would, after the
+// hello every client says (unless told not to).
 class RawClient {
 public:
-    explicit RawClient(const QString &path)
+    explicit RawClient(const QString &path, bool sayHello = true)
     {
         socket.connectToServer(path);
         connected = socket.waitForConnected(3000);
+        if (connected && sayHello)
+            Send(ax::wire::Frame(ax::wire::Hello()));
     }
     void Send(const QByteArray &bytes)
     {
@@ -227,19 +231,34 @@ public:
         while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(3000)) {
         }
     }
-    // True when the server closes the connection within `ms`.
+    // True when the server closes the connection within `ms`; what it sent meanwhile is kept.
     bool ClosedWithin(int ms)
     {
         QElapsedTimer waited;
         waited.start();
         while (socket.state() == QLocalSocket::ConnectedState && waited.elapsed() < ms) {
             socket.waitForReadyRead(20);
-            socket.readAll();
+            received += socket.readAll();
         }
+        received += socket.readAll();
         return socket.state() != QLocalSocket::ConnectedState;
+    }
+    // Waits until the server's thread serves the connection (its hello and ready came); false
+    // when it closed the connection first.
+    bool Served()
+    {
+        const QByteArray both = ax::wire::Frame(ax::wire::Hello()) + ax::wire::Frame(ax::wire::Signal(ax::wire::kReady));
+        while (received.size() < both.size() && socket.state() == QLocalSocket::ConnectedState)
+            if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(30000))
+                received += socket.readAll();
+            else
+                break;
+        received += socket.readAll();
+        return received.startsWith(both);
     }
     QLocalSocket socket;
     bool connected = false;
+    QByteArray received;
 };
 
 // A framed message of that kind for request 1, the rest written by `rest`.
@@ -428,6 +447,206 @@ TEST(RemoteTransport, LargeMessagesFromSeveralClientsAreBoundedTogether)
     later.Send(part);
     EXPECT_FALSE(later.ClosedWithin(300));
     ax::SetReplyTimeoutForTests(0);
+}
+
+// A client that does not say its hello in time, or says something else, is not served: the
+// server closes the connection after its own hello, and serves others meanwhile.
+TEST(RemoteTransport, AClientThatDoesNotSayHelloInTimeIsNotServed)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    ax::SetReplyTimeoutForTests(600);
+    const QByteArray hello = ax::wire::Frame(ax::wire::Hello());
+    QByteArray olderHello = hello;
+    olderHello[5] = char(ax::wire::kProtocolVersion - 1);
+    struct Case {
+        const char *what;
+        QByteArray says;
+    };
+    const Case cases[] = {
+        {"nothing", QByteArray()},
+        {"part of it", hello.left(5)},
+        {"a call instead", Call([](QDataStream &out) { out << quint32(0) << ax::wire::kRootId << quint8(0) << QString("Name") << quint32(0); })},
+        {"an earlier protocol's hello", olderHello},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient client(served.path, false);
+        ASSERT_TRUE(client.connected);
+        client.Send(c.says);
+        EXPECT_EQ(Attach().Get("Name").toString(), QStringLiteral("root"));
+        EXPECT_TRUE(client.ClosedWithin(30000));
+        EXPECT_EQ(client.received, hello);
+    }
+    ax::SetReplyTimeoutForTests(0);
+}
+
+// Connections are bounded in all: one beyond is refused at once, without a hello; one that goes
+// makes room.
+TEST(RemoteTransport, ConnectionsAreBoundedInAll)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < ax::kMaxConnections; ++i) {
+        clients.push_back(std::make_unique<RawClient>(served.path));
+        ASSERT_TRUE(clients.back()->Served()) << i;
+    }
+    RawClient beyond(served.path);
+    EXPECT_TRUE(beyond.ClosedWithin(30000));
+    EXPECT_EQ(beyond.received, QByteArray());
+
+    clients.pop_back();
+    for (int i = 0; i < 3000 && served.Connections() == ax::kMaxConnections; ++i)
+        QThread::msleep(10);
+    RawClient later(served.path);
+    EXPECT_TRUE(later.Served());
+}
+
+// Every message still arriving counts against the one bound of all connections with the length it
+// announced, small messages too: the connection whose message would go beyond it is dropped, and
+// one that goes makes room.
+TEST(RemoteTransport, EveryMessageStillArrivingCountsAgainstOneBound)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    // Messages of 1 MiB: the bound takes 63 of them.
+    const QByteArray begun = Header(1024 * 1024) + "x";
+    const int fit = int(ax::wire::kMaxBufferedBytes / (4 + 1024 * 1024));
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i <= fit; ++i) {
+        clients.push_back(std::make_unique<RawClient>(served.path));
+        ASSERT_TRUE(clients.back()->Served()) << i;
+        clients.back()->Send(begun);
+    }
+    // Well before the message timeout, which would close them all.
+    EXPECT_TRUE(clients.back()->ClosedWithin(10000));
+    clients.pop_back();
+    for (const auto &client : clients)
+        EXPECT_EQ(client->socket.state(), QLocalSocket::ConnectedState);
+
+    clients.pop_back();
+    for (int i = 0; i < 3000 && served.Connections() > fit - 1; ++i)
+        QThread::msleep(10);
+    RawClient later(served.path);
+    ASSERT_TRUE(later.Served());
+    later.Send(begun);
+    EXPECT_FALSE(later.ClosedWithin(300));
+}
+
+namespace {
+
+// A client on a plain socket that writes as much as the server takes.
+class FloodClient {
+public:
+    explicit FloodClient(const QString &path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+        connected = ::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        unsent_ = ax::wire::Frame(ax::wire::Hello());
+    }
+    ~FloodClient() { ::close(fd_); }
+
+    void Write(const QByteArray &bytes) { unsent_ += bytes; }
+
+    // Writes `message` again and again until the server has taken nothing for a second or `cap`
+    // bytes went; returns the bytes it took. The message begun is finished by Answers.
+    qint64 FloodUntilStalled(const QByteArray &message, qint64 cap)
+    {
+        qint64 taken = 0;
+        while (taken < cap) {
+            if (unsent_.isEmpty()) {
+                unsent_ = message;
+                ++calls;
+            }
+            const ssize_t n = ::send(fd_, unsent_.constData(), size_t(unsent_.size()), MSG_NOSIGNAL);
+            if (n > 0) {
+                unsent_.remove(0, n);
+                taken += n;
+                continue;
+            }
+            pollfd writable{fd_, POLLOUT, 0};
+            if (errno != EAGAIN || ::poll(&writable, 1, 1000) <= 0)
+                break;
+        }
+        return taken;
+    }
+
+    // Writes what is left and reads answers until `count` have come (or nothing came for 30 s);
+    // the answers that came.
+    int Answers(int count)
+    {
+        int answers = 0;
+        QByteArray buffer, payload;
+        while (answers < count) {
+            pollfd ready{fd_, short(POLLIN | (unsent_.isEmpty() ? 0 : POLLOUT)), 0};
+            if (::poll(&ready, 1, 30000) <= 0)
+                break;
+            if (ready.revents & POLLOUT) {
+                const ssize_t n = ::send(fd_, unsent_.constData(), size_t(unsent_.size()), MSG_NOSIGNAL);
+                if (n > 0)
+                    unsent_.remove(0, n);
+            }
+            char chunk[65536];
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n == 0)
+                break;
+            if (n > 0)
+                buffer.append(chunk, n);
+            while (ax::wire::TakeFrame(buffer, payload))
+                answers += payload.startsWith(char(ax::wire::kReply));
+        }
+        return answers;
+    }
+
+    bool connected = false;
+    int calls = 0; // flooded, the last one begun counted
+
+private:
+    int fd_ = -1;
+    QByteArray unsent_;
+};
+
+} // namespace
+
+// While a call runs (it waits for the server's user) nothing more is read from its client, nor
+// while the client leaves its answers unread: what it sends meanwhile waits with the system. Once
+// the call is answered (or the answers read) the calls sent meanwhile are answered in turn.
+TEST(RemoteTransport, NothingMoreIsReadWhileACallRunsOrItsAnswersWaitUnread)
+{
+    ServedTree served;
+    ASSERT_EQ(served.error, QString());
+    QSemaphore answer;
+    served.root->answer = &answer;
+    const auto callOf = [](const char *member, const QVariantList &args) {
+        return Call([&](QDataStream &out) {
+            out << quint32(0) << ax::wire::kRootId << quint8(ax::CallKind::Call) << QString::fromLatin1(member);
+            ax::wire::WriteValues(out, args, [](const ax::Object &) { return ax::wire::kNullObjectId; });
+        });
+    };
+    struct Case {
+        const char *what;
+        QByteArray first;
+        QByteArray flood;
+    };
+    const Case cases[] = {
+        {"a call waits for the server's user", callOf("Ask", {}), callOf("Echo", {1})},
+        {"the client leaves its answers unread", QByteArray(), callOf("Echo", {QString(32768, u'x')})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FloodClient client(served.path);
+        ASSERT_TRUE(client.connected);
+        client.Write(c.first);
+        EXPECT_LT(client.FloodUntilStalled(c.flood, 32 << 20), 8 << 20);
+        if (!c.first.isEmpty())
+            answer.release();
+        const int calls = client.calls + !c.first.isEmpty();
+        EXPECT_EQ(client.Answers(calls), calls);
+    }
 }
 
 namespace {

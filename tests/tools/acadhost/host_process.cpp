@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ QString CopyOfSample(const QString &folder)
     return copy;
 }
 
-HostProcess::HostProcess(const QStringList &arguments, const QString &platform)
+HostProcess::HostProcess(const QStringList &arguments, const QString &platform, int descriptorLimit)
 {
     const QString sockets = temp_.path() + QStringLiteral("/sockets");
     qputenv("KORTELO_AUTOMATION_DIR", sockets.toUtf8());
@@ -35,7 +36,12 @@ HostProcess::HostProcess(const QStringList &arguments, const QString &platform)
     if (pipe2(fds, O_CLOEXEC) != 0)
         return;
     const int writeEnd = fds[1];
-    process_.setChildProcessModifier([writeEnd] { dup2(writeEnd, STDOUT_FILENO); });
+    process_.setChildProcessModifier([writeEnd, descriptorLimit] {
+        dup2(writeEnd, STDOUT_FILENO);
+        const rlimit limit{rlim_t(descriptorLimit), rlim_t(descriptorLimit)};
+        if (descriptorLimit > 0)
+            setrlimit(RLIMIT_NOFILE, &limit);
+    });
     process_.setStandardErrorFile(temp_.path() + QStringLiteral("/host.err"));
     process_.start(QStringLiteral(KORTELO_ACADHOST_EXE), arguments);
     close(writeEnd);

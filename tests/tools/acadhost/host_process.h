@@ -14,8 +14,10 @@ namespace hosttest {
 
 class HostProcess {
 public:
-    // Starts the host with these arguments (a drawing file, say) on the given Qt platform.
-    explicit HostProcess(const QStringList &arguments, const QString &platform = QStringLiteral("offscreen"));
+    // Starts the host with these arguments (a drawing file, say) on the given Qt platform; with
+    // `descriptorLimit`, it may open no more descriptors than that (the soft and the hard limit).
+    explicit HostProcess(const QStringList &arguments, const QString &platform = QStringLiteral("offscreen"),
+                         int descriptorLimit = 0);
     ~HostProcess();
 
     // Waits until the host printed a line containing `part`; false when it ended first or did

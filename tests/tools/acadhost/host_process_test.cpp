@@ -19,11 +19,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include "support/automationerrors.h"
 #include "support/environment.h"
 #include "support/locales.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <memory>
@@ -331,7 +333,8 @@ TEST(HostProcess, UndoGroupsEndWithTheProgramThatOpenedThem)
 
 namespace {
 
-// Whether the host greets a fresh connection (false: it was refused, closed without a hello).
+// Whether the host greets a fresh connection (false: it was refused, closed without a hello);
+// a greeted one says its hello in turn.
 bool IsGreeted(QLocalSocket &socket)
 {
     const QByteArray hello = ax::wire::Frame(ax::wire::Hello());
@@ -341,7 +344,10 @@ bool IsGreeted(QLocalSocket &socket)
             greeting += socket.readAll();
         else if (socket.state() == QLocalSocket::ConnectedState)
             return false; // nothing within the guard time
-    return greeting == hello;
+    if (greeting != hello)
+        return false;
+    socket.write(hello);
+    return socket.waitForBytesWritten(10000);
 }
 
 int OpenDescriptors(qint64 pid)
@@ -384,15 +390,15 @@ TEST(HostProcess, AConnectStormWhileBusyNeverEndsListening)
         return greeted;
     };
 
-    // The host may open only about two descriptors more than it holds now: callers beyond are
-    // refused (fewer than may wait), and a storm of a thousand connect-and-close calls passes.
+    // The host may open no descriptor more than it holds now: callers are refused (the spare
+    // descriptor takes them), and a storm of a thousand connect-and-close calls passes.
     rlimit limit{};
     ASSERT_EQ(::prlimit(pid_t(host.Pid()), RLIMIT_NOFILE, nullptr, &limit), 0);
-    const rlimit low{rlim_t(OpenDescriptors(host.Pid()) + 2), limit.rlim_max};
+    const rlimit low{rlim_t(OpenDescriptors(host.Pid())), limit.rlim_max};
     ASSERT_EQ(::prlimit(pid_t(host.Pid()), RLIMIT_NOFILE, &low, nullptr), 0);
     std::vector<std::unique_ptr<QLocalSocket>> staying;
     const int atTheLimit = connectAll(staying, 6);
-    EXPECT_LT(atTheLimit, 6);
+    EXPECT_EQ(atTheLimit, 0);
     const QByteArray socketFile = QFile::encodeName(path);
     for (int i = 0; i < 1000; ++i)
         ConnectAndClose(socketFile);
@@ -410,4 +416,40 @@ TEST(HostProcess, AConnectStormWhileBusyNeverEndsListening)
     ax::SetActiveObjectResolver(ax::ConnectToRunningServer);
     const ax::Object app = ax::GetActiveObject(kProgId);
     EXPECT_TRUE(ax::ToString(app.Get("Caption")).contains(QStringLiteral("cabinet")));
+}
+
+// A host at a low descriptor limit takes programs only as far as it keeps descriptors for its own
+// work: one program beyond is refused at once, and meanwhile saving, File > Open with its dialog
+// and the programs attached all work; once programs go, a new one attaches.
+TEST(HostProcess, AtItsDescriptorLimitTheHostKeepsEnoughForItsFilesAndDialogs)
+{
+    const int reserved = ax::kReservedDescriptors + QThread::idealThreadCount();
+    const int limit = std::max(64, reserved + 24);
+    QTemporaryDir temp;
+    HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(temp.path())}, QStringLiteral("offscreen"), limit);
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+
+    std::vector<ax::Object> programs;
+    for (ax::Object app; programs.size() <= size_t(limit) && !(app = ax::ConnectToRunningServer(kProgId)).IsNull();)
+        programs.push_back(app);
+    ASSERT_FALSE(programs.empty());
+    EXPECT_LT(int(programs.size()), limit - reserved);
+    EXPECT_GE(limit - OpenDescriptors(host.Pid()), reserved);
+
+    const ax::Object document = programs.front().GetObject("ActiveDocument");
+    const QString copy = temp.filePath(QStringLiteral("copy.json"));
+    document.Call("SaveAs", {copy});
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    const QString other = temp.filePath(QStringLiteral("other.json"));
+    ASSERT_TRUE(QFile::copy(temp.filePath(QStringLiteral("cabinet.json")), other));
+    host.Type("\x0f" + QFile::encodeName(other) + "\n");
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("Opened ") + other)) << host.Lines().join(u'\n').toStdString();
+    EXPECT_TRUE(ax::ToString(programs.back().Get("Caption")).contains(QStringLiteral("other.json")));
+
+    programs.clear();
+    ax::Object later;
+    for (int i = 0; i < 300 && (later = ax::ConnectToRunningServer(kProgId)).IsNull(); ++i)
+        QThread::msleep(100);
+    ASSERT_FALSE(later.IsNull());
+    EXPECT_TRUE(ax::ToString(later.Get("Caption")).contains(QStringLiteral("other.json")));
 }
