@@ -127,7 +127,7 @@ public:
     bool Has(const QString &part) const { return index_.contains(part); }
     qsizetype IndexOf(const QString &part) const { return index_.value(part, -1); }
 
-    // Opens the entry at `index` (or the first of the name): the next Read gives its first piece.
+    // Opens the entry at `index`: the next Read gives its first piece.
     void Open(qsizetype index)
     {
         if (unzGoToFilePos64(zip_.get(), &positions_[std::size_t(index)]) != UNZ_OK ||
