@@ -309,11 +309,12 @@ void Workbook::SaveAs(const QString &fileName) const
         WriteFromTemplate(templateFile_, sheets, active_ + 1, fileName);
         return;
     }
-    // The writer puts each part into a temporary file first and does not check those writes: what
-    // a full disk cuts there is found by reading the workbook back.
-    QByteArray temporaryFolder = QFile::encodeName(QDir::tempPath());
+    // The writer puts each part into a temporary file in this folder first and does not check
+    // those writes: what a full disk cuts there is found by reading the workbook back.
+    const QString temporaryFolder = QDir::tempPath();
+    QByteArray temporaryFolderName = QFile::encodeName(temporaryFolder);
     lxw_workbook_options options{};
-    options.tmpdir = temporaryFolder.data();
+    options.tmpdir = temporaryFolderName.data();
     lxw_workbook *book = workbook_new_opt(QFile::encodeName(fileName).constData(), &options);
     if (!book)
         throw ExcelError(QStringLiteral("Cannot create the workbook %1").arg(fileName));
@@ -364,7 +365,7 @@ void Workbook::SaveAs(const QString &fileName) const
         QFile::remove(fileName);
         throw WriteError(fileName, QStringLiteral("the workbook as written is damaged: %1 (the writer's temporary files in "
                                                   "%2 were not written whole)")
-                                       .arg(damage, QDir::tempPath()));
+                                       .arg(damage, temporaryFolder));
     }
 }
 
