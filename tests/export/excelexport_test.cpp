@@ -325,7 +325,9 @@ QStringList WrittenInOrder(const QDir &folder)
 // A disk that runs full while the pages are written: the page that cannot be written is named
 // with the system's reason, and so is the number of pages after it; the pages written before it
 // are kept and opened, and nothing of the others is left. Workbooks of our own pass through the
-// writer's own temporary files, which the limit cuts as well: the disk is full from the first page.
+// writer's own temporary files, which the limit cuts as well: the disk is full from the first page,
+// or, where a page's part fills its temporary file but packs small, only there, unknown to the
+// writer.
 TEST_F(ExcelExports, AFullDiskNamesThePageNotWrittenWithTheSystemsReason)
 {
     const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
@@ -335,14 +337,20 @@ TEST_F(ExcelExports, AFullDiskNamesThePageNotWrittenWithTheSystemsReason)
     QString large;
     for (int i = 0; i < 20000; ++i)
         large += QString::number(QRandomGenerator::global()->generate(), 36);
+    const QString fileTooLarge = "File too large";
     const struct {
         const char *name;
         QString templateFile; // empty: workbooks of our own
         rlim_t limit;
         int failingPage;
-    } cases[] = {{"own workbooks", "", 2000, 1},
-                 {"template pages, the last page", templateFile, 64 * 1024, 3},
-                 {"template pages, the second page", templateFile, 64 * 1024, 2}};
+        QString failingText; // in the failing page, when not the first
+        QString reason;
+    } cases[] = {{"own workbooks", "", 2000, 1, "", fileTooLarge},
+                 {"own workbooks, a temporary part", "", 16 * 1024, 2, QString(32767, 'x'),
+                  "the workbook as written is damaged: its part xl/sharedStrings.xml is cut short (the writer's "
+                  "temporary files in " + QDir::tempPath() + " were not written whole)"},
+                 {"template pages, the last page", templateFile, 64 * 1024, 3, large, fileTooLarge},
+                 {"template pages, the second page", templateFile, 64 * 1024, 2, large, fileTooLarge}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         dialogs->shown.clear();
@@ -353,7 +361,7 @@ TEST_F(ExcelExports, AFullDiskNamesThePageNotWrittenWithTheSystemsReason)
             RunExcelExport("Order 2024-17", msg::ErrExcelRun, [&](excel::Application &excel) {
                 for (int page = 1; page <= 3; ++page) {
                     excel::Workbook &book = c.templateFile.isEmpty() ? excel.AddWorkbook() : excel.AddWorkbook(c.templateFile);
-                    book.ActiveSheet().SetValue(1, 1, page == c.failingPage && page > 1 ? QVariant(large) : QVariant(page));
+                    book.ActiveSheet().SetValue(1, 1, page == c.failingPage && page > 1 ? QVariant(c.failingText) : QVariant(page));
                 }
             });
         }
@@ -367,7 +375,7 @@ TEST_F(ExcelExports, AFullDiskNamesThePageNotWrittenWithTheSystemsReason)
         const QString after = c.failingPage < 3 ? '\n' + FormatMsg(msg::ErrWorkbooksAfterNotWritten, {3 - c.failingPage}) : "";
         const QString page = c.failingPage == 1 ? "" : QString(" (%1)").arg(c.failingPage);
         // The page's name holds the time of the export.
-        const QString expected = FormatMsg(msg::ErrWorkbookWrite, {name + "TIME" + page + ".xlsx", "File too large"}) + after;
+        const QString expected = FormatMsg(msg::ErrWorkbookWrite, {name + "TIME" + page + ".xlsx", c.reason}) + after;
         const QRegularExpression told(
             "^" + QRegularExpression::escape(expected).replace("TIME", R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)") + "$");
         EXPECT_TRUE(told.match(errors[0]).hasMatch()) << errors[0].toStdString();

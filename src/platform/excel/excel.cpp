@@ -2,6 +2,7 @@
 #include "platform/excel/excel.h"
 
 #include "platform/excel/ooxml.h"
+#include "platform/excel/readback.h"
 
 #include "platform/win/clock.h"
 #include "platform/win/paths.h"
@@ -312,7 +313,13 @@ void Workbook::SaveAs(const QString &fileName) const
         WriteFromTemplate(*template_, sheets, active_ + 1, fileName);
         return;
     }
-    lxw_workbook *book = workbook_new(QFile::encodeName(fileName).constData());
+    // The writer puts each part into a temporary file in this folder first and does not check
+    // those writes: what a full disk cuts there is found by reading the workbook back.
+    const QString temporaryFolder = QDir::tempPath();
+    QByteArray temporaryFolderName = QFile::encodeName(temporaryFolder);
+    lxw_workbook_options options{};
+    options.tmpdir = temporaryFolderName.data();
+    lxw_workbook *book = workbook_new_opt(QFile::encodeName(fileName).constData(), &options);
     if (!book)
         throw ExcelError(QStringLiteral("Cannot create the workbook %1").arg(fileName));
     try {
@@ -356,6 +363,13 @@ void Workbook::SaveAs(const QString &fileName) const
     if (error != LXW_NO_ERROR) {
         QFile::remove(fileName);
         throw WriteError(fileName, WriterReason(error, systemError));
+    }
+    const QString damage = DamageOf(fileName);
+    if (!damage.isEmpty()) {
+        QFile::remove(fileName);
+        throw WriteError(fileName, QStringLiteral("the workbook as written is damaged: %1 (the writer's temporary files in "
+                                                  "%2 were not written whole)")
+                                       .arg(damage, temporaryFolder));
     }
 }
 

@@ -28,7 +28,7 @@ public:
 };
 
 // A workbook file that could not be written: its name and the system's reason ("No space left on
-// device").
+// device"), or how it came out damaged.
 class WriteError : public ExcelError {
 public:
     WriteError(const QString &fileName, const QString &reason)
@@ -162,7 +162,8 @@ public:
     int ActiveIndex() const { return active_ + 1; }
 
     // Writes the workbook as .xlsx; the active worksheet stays the one shown first. A file that
-    // cannot be written throws WriteError.
+    // cannot be written throws WriteError, and so does a workbook of its own that does not read
+    // back whole (the writer leaves some of its writes unchecked).
     void SaveAs(const QString &fileName) const;
 
 private:

@@ -1,7 +1,9 @@
 // The workbook stand-in: what it writes is what the spreadsheet program reads back.
 #include "platform/excel/excel.h"
+#include "platform/excel/readback.h"
 #include "platform/win/clock.h"
 #include "support/environment.h"
+#include "support/filesizelimit.h"
 #include "support/locales.h"
 #include "support/templatepackage.h"
 #include "support/xlsxreader.h"
@@ -304,6 +306,87 @@ TEST_F(ExcelTest, AWorkbookFolderThatCannotBeMadeIsNamedWithTheReason)
     } catch (const excel::WriteError &error) {
         EXPECT_TRUE(error.FileName().startsWith(home.WorkbookFolder() + "Order ")) << error.FileName().toStdString();
         EXPECT_EQ(error.Reason(), "File exists");
+    }
+}
+
+// The writer puts each part of a workbook of its own into a temporary file first and does not
+// check those writes: a disk that runs full there cuts the part short inside a package that is
+// otherwise whole. Such a workbook is told with its file, the part and where the temporary files
+// were, and is neither kept nor opened.
+TEST_F(ExcelTest, AWorkbookCutShortInTheWritersTemporaryFilesIsToldAndNeitherKeptNorOpened)
+{
+    const auto fill = [](excel::Application &app) {
+        excel::Worksheet &sheet = app.AddWorkbook().ActiveSheet();
+        for (int row = 1; row <= 3000; ++row)
+            for (int column = 1; column <= 10; ++column)
+                sheet.SetValue(row, column, row);
+    };
+    const rlim_t limit = 128 * 1024;
+    {
+        excel::Application whole;
+        fill(whole);
+        const QString file = whole.Save("Whole").value(0);
+        ASSERT_LT(QFileInfo(file).size(), qint64(limit)) << "the workbook itself is cut";
+        ASSERT_GT(ReadXlsx(file).parts.at("xl/worksheets/sheet1.xml").size(), qint64(limit)) << "nothing is cut";
+        ASSERT_TRUE(QFile::remove(file));
+    }
+    excel::Application app;
+    fill(app);
+    try {
+        const testsupport::FileSizeLimit full(limit);
+        app.Save("Order");
+        ADD_FAILURE() << "saved";
+    } catch (const excel::WriteError &error) {
+        EXPECT_TRUE(error.FileName().startsWith(home.WorkbookFolder() + "Order ")) << error.FileName().toStdString();
+        EXPECT_EQ(error.Reason(), "the workbook as written is damaged: its part xl/worksheets/sheet1.xml is cut short "
+                                  "(the writer's temporary files in " + QDir::tempPath() + " were not written whole)");
+    }
+    app.Open({});
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(QDir(home.WorkbookFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+// Reading a workbook back names its first part that is not whole: cut short, not well-formed, or
+// not unpacking to the bytes it was stored with.
+TEST_F(ExcelTest, ReadingBackNamesThePartThatIsNotWhole)
+{
+    const QByteArray sheet = "xl/worksheets/sheet2.xml";
+    // Places by the part's name in the package: in its local header (1), which no extra field
+    // follows, and in the directory (2).
+    const int packedData = int(sheet.size()) + 4, localCheckSum = -16, listedCheckSum = -30;
+    const struct {
+        const char *name;
+        QByteArray part; // the worksheet part; empty: a whole one
+        std::vector<std::pair<int, int>> changed; // bytes changed: the name's occurrence and the offset from it
+        QString damage;  // up to a ": "
+    } cases[] = {
+        {"whole", "", {}, ""},
+        {"cut short", R"(<?xml version="1.0"?><worksheet><sheetData><row r="1"><c r="A1"><v>1)", {},
+         "its part xl/worksheets/sheet2.xml is cut short"},
+        {"blanks only", "  ", {}, "its part xl/worksheets/sheet2.xml is cut short"},
+        {"not well-formed", "<worksheet><sheetData></worksheet>", {}, "its part xl/worksheets/sheet2.xml is not well-formed XML"},
+        {"packed data changed", "", {{1, packedData}}, "its part xl/worksheets/sheet2.xml does not unpack whole"},
+        {"check sum changed", "", {{1, localCheckSum}, {2, listedCheckSum}}, "its part xl/worksheets/sheet2.xml does not unpack whole"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("book.xlsx");
+        testsupport::WriteTemplate(file, testsupport::TemplateXml{.detailsPart = c.part});
+        QFile package(file);
+        ASSERT_TRUE(package.open(QIODevice::ReadWrite));
+        QByteArray bytes = package.readAll();
+        for (const auto &[occurrence, offset] : c.changed) {
+            qsizetype at = -1;
+            for (int n = 0; n < occurrence; ++n)
+                at = bytes.indexOf(sheet, at + 1);
+            ASSERT_GE(at, 0);
+            bytes[at + offset] = char(bytes[at + offset] ^ 0x55);
+        }
+        ASSERT_TRUE(package.seek(0));
+        ASSERT_EQ(package.write(bytes), bytes.size());
+        package.close();
+        EXPECT_EQ(excel::DamageOf(file).section(": ", 0, 0), c.damage);
     }
 }
 
