@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev  # the data layer's bulk paths and its benchmark use SQLite's C API
   xdg-utils  # the desktop opens written workbooks through xdg-open
   locales  # the tests run a second time under a decimal-comma locale
+  qt6-translations-l10n  # Qt's own texts (buttons, file dialogs) in the language in use
 )
 
 missing=()

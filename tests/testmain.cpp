@@ -1,5 +1,5 @@
 // One QApplication for every test of an executable, on the offscreen platform unless told otherwise.
-#include "platform/win/sysutils.h"
+#include "platform/win/application.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,9 +18,8 @@ int main(int argc, char **argv)
     // Always the folders of this build: the build scripts use KORTELO_BUILD_DIR for a relative folder name.
     qputenv("KORTELO_SOURCE_DIR", KORTELO_SOURCE_DIR);
     qputenv("KORTELO_BUILD_DIR", KORTELO_BUILD_DIR);
-    QApplication app(argc, argv);
-    // As the programs do: numbers in the C library stay "C" in every locale the tests run under.
-    win::KeepCNumericLocale();
+    // As the programs make theirs: numbers in the C library stay "C" in every locale the tests run under.
+    win::Application<QApplication> app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // Tests never write into the working folder: each run works in an empty folder of its own,
     // and whatever a test leaves there fails the run.

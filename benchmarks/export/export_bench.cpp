@@ -22,6 +22,7 @@
 #include "platform/excel/excel.h"
 #include "platform/vcl/dbgrid.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/win/application.h"
 #include "settings/settings.h"
 
 #include <QApplication>
@@ -85,7 +86,7 @@ struct Format {
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    win::Application<QApplication> app(argc, argv);
     const int details = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int articles = argc > 2 ? std::atoi(argv[2]) : 10;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
@@ -98,7 +99,7 @@ int main(int argc, char **argv)
     const excel::Opener previousOpener = excel::SetOpener([&workbookBytes](const QString &fileName) {
         workbookBytes = QFileInfo(fileName).size();
         QFile::remove(fileName);
-        return true;
+        return excel::Answered(true);
     });
 
     // The main window's two lower grids.

@@ -8,6 +8,7 @@
 #include "export/excelexport.h"
 #include "platform/excel/excel.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/win/application.h"
 #include "platform/win/paths.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -125,12 +127,36 @@ std::vector<Part> WithFillers(std::vector<Part> parts, int count, qint64 bytes)
     return parts;
 }
 
+// The export takes its template beside the program: the benchmark runs as a copy of itself in a
+// temporary folder, so that the templates it makes never land beside the build's binary.
+const char *const kInTemporaryCopy = "KORTELO_TEMPLATE_BENCH_COPY";
+
+int RunAsTemporaryCopy(const QStringList &arguments)
+{
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (!folder.isValid() || !QFile::copy(QCoreApplication::applicationFilePath(), copy)) {
+        std::fprintf(stderr, "cannot copy the benchmark into a temporary folder\n");
+        return 1;
+    }
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kInTemporaryCopy), QStringLiteral("1"));
+    run.setProcessEnvironment(environment);
+    run.start(copy, arguments);
+    run.waitForFinished(-1);
+    return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    win::Application<QApplication> app(argc, argv);
+    if (!qEnvironmentVariableIsSet(kInTemporaryCopy))
+        return RunAsTemporaryCopy(app.arguments().mid(1));
     const int details = argc > 1 ? std::atoi(argv[1]) : 45;
 
     QTemporaryDir dir;
@@ -143,7 +169,7 @@ int main(int argc, char **argv)
         workbookBytes += QFileInfo(fileName).size();
         ++pages;
         QFile::remove(fileName);
-        return true;
+        return excel::Answered(true);
     });
 
     const std::vector<Part> parts = ShippedParts(QStringLiteral(KORTELO_SHIPPED_TEMPLATE));

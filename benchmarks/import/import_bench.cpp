@@ -27,6 +27,7 @@
 #include "platform/acad/fixtures.h"
 #include "platform/automation/remote.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/win/application.h"
 #include "platform/win/clock.h"
 #include "platform/win/sysutils.h"
 #include "settings/settings.h"
@@ -323,7 +324,7 @@ void CompareWithHost(int argc, char **argv, const QString &folder)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    win::Application<QApplication> app(argc, argv);
     const bool distinct = argc > 1 && QByteArray(argv[1]) == "distinct";
     const bool throughHost = argc > 1 && QByteArray(argv[1]) == "host";
     const int count = argc > 1 && !distinct && !throughHost ? std::atoi(argv[1]) : 500;

@@ -2,12 +2,10 @@
 #include "app/datafolderlock.h"
 #include "app/program.h"
 #include "platform/vcl/guard.h"
-#include "platform/win/sysutils.h"
 
 int main(int argc, char **argv)
 {
     TApplication application(argc, argv);
-    win::KeepCNumericLocale();
     QApplication::setApplicationVersion(QStringLiteral(KORTELO_VERSION));
     try {
         const auto lock = LockDataFolder();

@@ -22,7 +22,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/guard.h"
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int &argc, char **argv) : win::Application<QApplication>(argc, argv) {}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -1,13 +1,15 @@
 #pragma once
 // The program's run: the long-lived windows and data modules, created in a fixed order and
 // destroyed in reverse, and the message loop that runs until the main window closes.
+#include "platform/win/application.h"
+
 #include <QApplication>
 #include <functional>
 #include <vector>
 
 // The application object of the program: an exception that escapes any event handler is shown
 // here (a silent abort shows nothing), so that none reaches Qt's event loop.
-class TApplication : public QApplication {
+class TApplication : public win::Application<QApplication> {
 public:
     TApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;

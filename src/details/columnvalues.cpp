@@ -6,10 +6,10 @@
 #include "data/facedata.h"
 #include "details/detlist.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/userformat.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -117,13 +117,6 @@ QString FormatGeneral(double value)
     return text;
 }
 
-QString WithUserDecimalSeparator(const QString &number)
-{
-    QString text = number;
-    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    return text;
-}
-
 void CutSize(double length, double width, const double (&bandThickness)[4], double &cutLength, double &cutWidth)
 {
     cutLength = length;
@@ -157,8 +150,8 @@ void tDan::GetColumnText(int index, int code, QString &text) const
             sum += length;
         return sum;
     };
-    const auto sizeText = [](double value) { return WithUserDecimalSeparator(FormatSize(value)); };
-    const auto generalText = [](double value) { return WithUserDecimalSeparator(FormatGeneral(value)); };
+    const auto sizeText = [](double value) { return win::WithUserDecimalSeparator(FormatSize(value)); };
+    const auto generalText = [](double value) { return win::WithUserDecimalSeparator(FormatGeneral(value)); };
     double length = 0, width = 0;
     switch (code) {
     case 2: text = FName; break;

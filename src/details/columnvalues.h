@@ -22,6 +22,3 @@ void CutSize(double length, double width, const double (&bandThickness)[4], doub
 QString FormatSize(double value);
 // The shortest decimal form with up to 15 significant digits.
 QString FormatGeneral(double value);
-// A number text of the two forms above with the decimal separator of the user's locale, as the
-// texts put into the drawing show it.
-QString WithUserDecimalSeparator(const QString &number);

@@ -24,7 +24,35 @@ int ListEdge(int povorot, int tableEdge)
     return tableEdge == 4 ? 4 : TableEdgeOrder(povorot)[std::size_t(tableEdge)];
 }
 
-QString Column(const char *name, int edge) { return QLatin1String(name) + QString::number(edge); }
+// FPokr0..FPokr4 and the like, by table edge.
+std::array<db::Field *, 5> EdgeFields(db::Table &details, const char *name)
+{
+    std::array<db::Field *, 5> fields{};
+    for (int edge = 0; edge < 5; ++edge)
+        fields[std::size_t(edge)] = &F(details, QLatin1String(name) + QString::number(edge));
+    return fields;
+}
+
+// The details table's fields the list moves, found once per store or load, not at every row.
+struct DetailFields {
+    db::Table &details;
+    db::Field &FNum = F(details, QStringLiteral("FNum"));
+    db::Field &FCadNum = F(details, QStringLiteral("FCadNum"));
+    db::Field &FAmount = F(details, QStringLiteral("FAmount"));
+    db::Field &Fx = F(details, QStringLiteral("Fx"));
+    db::Field &Fy = F(details, QStringLiteral("Fy"));
+    db::Field &Fh = F(details, QStringLiteral("Fh"));
+    db::Field &Ftip = F(details, QStringLiteral("Ftip"));
+    db::Field &FPovorot = F(details, QStringLiteral("FPovorot"));
+    db::Field &FRotated = F(details, QStringLiteral("FRotated"));
+    db::Field &FLayer = F(details, QStringLiteral("FLayer"));
+    db::Field &FGroupName = F(details, QStringLiteral("FGroupName"));
+    db::Field &FType = F(details, QStringLiteral("FType"));
+    db::Field &FDSP = F(details, QStringLiteral("FDSP"));
+    db::Field &DSPCutNum = F(details, QStringLiteral("DSPCutNum"));
+    std::array<db::Field *, 5> FPokr = EdgeFields(details, "FPokr");
+    std::array<db::Field *, 5> FPokrLen = EdgeFields(details, "FPokrLen");
+};
 
 } // namespace
 
@@ -40,27 +68,28 @@ void tDan::LoadFromDatabase()
     // The grid showing the details follows once, at the end, not at every row.
     const db::ControlsDisabled quiet(details);
     details.SetIndexFieldNames(QStringLiteral("FUnits;FNum"));
+    const DetailFields field{details};
     details.First();
     while (!details.Eof()) {
         auto det = std::make_unique<tDet>();
-        det->FNum = F(details, QStringLiteral("FNum")).AsInteger();
-        det->FCadNum = F(details, QStringLiteral("FCadNum")).AsInteger();
-        det->FAmount = F(details, QStringLiteral("FAmount")).AsInteger();
-        det->Fx = F(details, QStringLiteral("Fx")).AsFloat();
-        det->Fy = F(details, QStringLiteral("Fy")).AsFloat();
-        det->Fh = F(details, QStringLiteral("Fh")).AsInteger();
-        det->Ftip = F(details, QStringLiteral("Ftip")).AsInteger();
-        det->FPovorot = F(details, QStringLiteral("FPovorot")).AsInteger();
-        det->FRotated = F(details, QStringLiteral("FRotated")).AsInteger();
-        det->FLayer = F(details, QStringLiteral("FLayer")).AsString();
-        det->FGroupName = F(details, QStringLiteral("FGroupName")).AsString();
-        det->FType = F(details, QStringLiteral("FType")).AsString();
-        det->FDSP = F(details, QStringLiteral("FDSP")).AsInteger();
-        det->DSPCutNum = F(details, QStringLiteral("DSPCutNum")).AsInteger();
+        det->FNum = field.FNum.AsInteger();
+        det->FCadNum = field.FCadNum.AsInteger();
+        det->FAmount = field.FAmount.AsInteger();
+        det->Fx = field.Fx.AsFloat();
+        det->Fy = field.Fy.AsFloat();
+        det->Fh = field.Fh.AsInteger();
+        det->Ftip = field.Ftip.AsInteger();
+        det->FPovorot = field.FPovorot.AsInteger();
+        det->FRotated = field.FRotated.AsInteger();
+        det->FLayer = field.FLayer.AsString();
+        det->FGroupName = field.FGroupName.AsString();
+        det->FType = field.FType.AsString();
+        det->FDSP = field.FDSP.AsInteger();
+        det->DSPCutNum = field.DSPCutNum.AsInteger();
         for (int edge = 0; edge < 5; ++edge) {
             const std::size_t listEdge = std::size_t(ListEdge(det->FPovorot, edge));
-            det->FPokr[listEdge] = F(details, Column("FPokr", edge)).AsInteger();
-            det->FPokrLen[listEdge] = F(details, Column("FPokrLen", edge)).AsInteger();
+            det->FPokr[listEdge] = field.FPokr[std::size_t(edge)]->AsInteger();
+            det->FPokrLen[listEdge] = field.FPokrLen[std::size_t(edge)]->AsInteger();
         }
         if (det->FCadNum > FMaxCadNum)
             FMaxCadNum = det->FCadNum;
@@ -96,27 +125,28 @@ void tDan::SaveToDatabase()
         DataBase->ExecSQL.ExecSQL(QStringLiteral("delete from TDetails where FUnits=:FUnits"),
                                   {{QStringLiteral("FUnits"), F(units, QStringLiteral("FKey")).AsInteger()}});
         details.Refresh();
+        const DetailFields field{details};
         for (const auto &det : FDets) {
             if (det->FAmount <= 0)
                 continue;
             details.Append();
-            F(details, QStringLiteral("FNum")).SetAsInteger(det->FNum);
-            F(details, QStringLiteral("FCadNum")).SetAsInteger(det->FCadNum);
-            F(details, QStringLiteral("FAmount")).SetAsInteger(det->FAmount);
-            F(details, QStringLiteral("Fx")).SetAsFloat(det->Fx);
-            F(details, QStringLiteral("Fy")).SetAsFloat(det->Fy);
-            F(details, QStringLiteral("Fh")).SetAsInteger(det->Fh);
-            F(details, QStringLiteral("Ftip")).SetAsInteger(det->Ftip);
-            F(details, QStringLiteral("FPovorot")).SetAsInteger(det->FPovorot);
-            F(details, QStringLiteral("FRotated")).SetAsInteger(det->FRotated);
-            F(details, QStringLiteral("FLayer")).SetAsString(det->FLayer);
-            F(details, QStringLiteral("FGroupName")).SetAsString(det->FGroupName);
-            F(details, QStringLiteral("FType")).SetAsString(det->FType);
-            F(details, QStringLiteral("FDSP")).SetAsInteger(det->FDSP);
+            field.FNum.SetAsInteger(det->FNum);
+            field.FCadNum.SetAsInteger(det->FCadNum);
+            field.FAmount.SetAsInteger(det->FAmount);
+            field.Fx.SetAsFloat(det->Fx);
+            field.Fy.SetAsFloat(det->Fy);
+            field.Fh.SetAsInteger(det->Fh);
+            field.Ftip.SetAsInteger(det->Ftip);
+            field.FPovorot.SetAsInteger(det->FPovorot);
+            field.FRotated.SetAsInteger(det->FRotated);
+            field.FLayer.SetAsString(det->FLayer);
+            field.FGroupName.SetAsString(det->FGroupName);
+            field.FType.SetAsString(det->FType);
+            field.FDSP.SetAsInteger(det->FDSP);
             for (int edge = 0; edge < 5; ++edge) {
                 const std::size_t listEdge = std::size_t(ListEdge(det->FPovorot, edge));
-                F(details, Column("FPokr", edge)).SetAsInteger(det->FPokr[listEdge]);
-                F(details, Column("FPokrLen", edge)).SetAsInteger(win::RoundToInt(det->FPokrLen[listEdge]));
+                field.FPokr[std::size_t(edge)]->SetAsInteger(det->FPokr[listEdge]);
+                field.FPokrLen[std::size_t(edge)]->SetAsInteger(win::RoundToInt(det->FPokrLen[listEdge]));
             }
             details.Post();
         }

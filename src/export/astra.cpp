@@ -7,6 +7,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/win/ansi.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/userformat.h"
 #include "platform/win/wholefile.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
@@ -23,7 +24,7 @@ QString Field(const char *name)
 // The shortest decimal form with the decimal separator of the user's locale.
 QString LocaleSize(double value)
 {
-    return WithUserDecimalSeparator(FormatGeneral(value));
+    return win::WithUserDecimalSeparator(FormatGeneral(value));
 }
 
 // Characters windows-1251 cannot hold as XML character references, which every reader of the

@@ -282,12 +282,17 @@ void TDbfTable::SetLastUpdate(const QDate &date)
     DBFSetLastModifiedDate(Dbf(handle_), date.year() - 1900, date.month(), date.day());
 }
 
+// Column names match by ASCII rules: shapelib's own lookup (DBFGetFieldIndex) takes the C
+// library's case rules, which follow the user's locale.
 int TDbfTable::Column(const QString &column) const
 {
-    const int field = DBFGetFieldIndex(Dbf(handle_), column.toLatin1().constData());
-    if (field < 0)
-        Fail(QStringLiteral("the table has no column %1").arg(column));
-    return field;
+    for (int field = 0; field < DBFGetFieldCount(Dbf(handle_)); ++field) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        DBFGetFieldInfo(Dbf(handle_), field, name, nullptr, nullptr);
+        if (win::SameText(QString::fromLatin1(name), column))
+            return field;
+    }
+    Fail(QStringLiteral("the table has no column %1").arg(column));
 }
 
 int TDbfTable::Width(int field) const

@@ -11,6 +11,7 @@
 #include "platform/vcl/guard.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/userformat.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
 
@@ -196,14 +197,28 @@ QString TemplateFailure(const excel::TemplateError &error)
     return FormatMsg(msg::ErrTemplateUnusable, {error.FileName(), error.Reason()});
 }
 
-// Where the workbooks the desktop could not open are kept: their folder and their names.
-QString NotOpenedText(const QStringList &files)
+// How many workbook names a message lists: a box of more lines would not fit on the screen.
+constexpr int MaxNamesTold = 10;
+
+// Where the workbooks the desktop did not open are kept: their folder and their names.
+QString NotOpenedText(excel::NotOpened why, const QStringList &files)
 {
     QStringList names;
-    for (const QString &file : files)
+    for (const QString &file : files.mid(0, MaxNamesTold))
         names << QFileInfo(file).fileName();
-    return FormatMsg(msg::InfoWorkbooksNotOpened,
+    if (files.size() > MaxNamesTold)
+        names << FormatMsg(msg::InfoMoreWorkbooks, {int(files.size() - MaxNamesTold)});
+    return FormatMsg(why == excel::NotOpened::Refused ? msg::InfoWorkbooksNotOpened : msg::InfoWorkbooksNoAnswer,
                      {QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath()), names.join(QLatin1Char('\n'))});
+}
+
+// The workbook that could not be written, the system's reason, and how many after it were not.
+QString WriteFailure(const excel::WriteError &error, int notWrittenAfter)
+{
+    QString text = FormatMsg(msg::ErrWorkbookWrite, {QDir::toNativeSeparators(error.FileName()), error.Reason()});
+    if (notWrittenAfter > 0)
+        text += QLatin1Char('\n') + FormatMsg(msg::ErrWorkbooksAfterNotWritten, {notWrittenAfter});
+    return text;
 }
 
 } // namespace
@@ -212,7 +227,7 @@ void RunExcelExport(const QString &name, msg::Id failure, const std::function<vo
 {
     excel::Application excel;
     std::exception_ptr databaseFailure;
-    QString templateFailure;
+    QString templateFailure, writeFailure;
     bool failed = false;
     const auto run = [&](const std::function<void()> &step) {
         try {
@@ -225,26 +240,32 @@ void RunExcelExport(const QString &name, msg::Id failure, const std::function<vo
             templateFailure = FormatMsg(msg::ErrTemplateOldFormat, {error.FileName()});
         } catch (const excel::TemplateError &error) {
             templateFailure = TemplateFailure(error);
+        } catch (const excel::WriteError &error) {
+            writeFailure = WriteFailure(error, excel.Count() - int(excel.Saved().size()) - 1);
         } catch (...) {
             failed = true;
         }
     };
     run([&] { fill(excel); });
-    run([&] { excel.Show(name); });
+    run([&] { excel.Save(name); });
     if (databaseFailure)
         vcl::ShowException(databaseFailure);
     if (!templateFailure.isEmpty())
         vcl::ShowMessage(templateFailure);
+    if (!writeFailure.isEmpty())
+        vcl::ShowError(writeFailure);
     if (failed)
         vcl::ShowMessage(LoadStr(failure));
-    if (!excel.NotOpened().isEmpty())
-        vcl::ShowMessage(NotOpenedText(excel.NotOpened()));
+    // Told later, from the event loop, while the user goes on.
+    excel.Open([](excel::NotOpened why, const QStringList &files) {
+        vcl::Guarded([&] { vcl::ShowMessage(NotOpenedText(why, files)); });
+    });
 }
 
 QString TollekBandText(double a, double b)
 {
     // The thicknesses in the user's number format.
-    const auto number = [](double value) { return WithUserDecimalSeparator(FormatGeneral(value)); };
+    const auto number = [](double value) { return win::WithUserDecimalSeparator(FormatGeneral(value)); };
     if (a > 0 && b > 0)
         return a == b ? QStringLiteral("2V") + number(a) : QStringLiteral("V") + number(a) + QStringLiteral("  V") + number(b);
     if (a > 0)
@@ -298,6 +319,13 @@ void ExportTollek()
         int row = 1, page = 0;
         const auto openPage = [&] {
             book = &excel.AddWorkbook(templateFile);
+            if (book->Count() < 2) {
+                excel.Close(*book);
+                excel::TemplateError refused(excel::TemplateError::Kind::Unusable, QString(),
+                                             LoadStr(msg::TemplateNoSecondSheet));
+                refused.SetFileName(templateFile);
+                throw refused;
+            }
             book->Activate(2);
             row = 1;
             ++page;

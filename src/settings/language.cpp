@@ -1,6 +1,7 @@
 #include "settings/language.h"
 
 #include "platform/vcl/help.h"
+#include "platform/vcl/qttranslation.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
 #include "settings/messages.h"
@@ -14,18 +15,40 @@ namespace {
 TLanguageModule current;
 QString programFileOverride;
 
+struct TLocaleName {
+    const char *abbreviation;
+    QLocale::Language language;
+    QLocale::Territory territory;
+};
+
+// The locales the program has names for: the abbreviated language names the desktop platform
+// gives them, and their languages.
+const QHash<int, TLocaleName> &LocaleNames()
+{
+    static const QHash<int, TLocaleName> names = {
+        {1033, {"ENU", QLocale::English, QLocale::UnitedStates}}, {2057, {"ENG", QLocale::English, QLocale::UnitedKingdom}},
+        {1049, {"RUS", QLocale::Russian, QLocale::Russia}},       {1058, {"UKR", QLocale::Ukrainian, QLocale::Ukraine}},
+        {1059, {"BEL", QLocale::Belarusian, QLocale::Belarus}},   {1031, {"DEU", QLocale::German, QLocale::Germany}},
+        {1036, {"FRA", QLocale::French, QLocale::France}},        {1040, {"ITA", QLocale::Italian, QLocale::Italy}},
+        {3082, {"ESN", QLocale::Spanish, QLocale::Spain}},        {1045, {"PLK", QLocale::Polish, QLocale::Poland}},
+        {1029, {"CSY", QLocale::Czech, QLocale::CzechRepublic}},  {1087, {"KKZ", QLocale::Kazakh, QLocale::Kazakhstan}},
+    };
+    return names;
+}
+
+// The locale's language and country (Russian, Russia for 1049); "C" for one without a name.
+QLocale LocaleOf(int locale)
+{
+    const auto it = LocaleNames().constFind(locale);
+    return it == LocaleNames().constEnd() ? QLocale::c() : QLocale(it->language, it->territory);
+}
+
 } // namespace
 
 QString LocaleLanguageAbbreviation(int locale)
 {
-    // The abbreviated language names the desktop platform gives these locales.
-    static const QHash<int, QString> names = {
-        {1033, QStringLiteral("ENU")}, {2057, QStringLiteral("ENG")}, {1049, QStringLiteral("RUS")},
-        {1058, QStringLiteral("UKR")}, {1059, QStringLiteral("BEL")}, {1031, QStringLiteral("DEU")},
-        {1036, QStringLiteral("FRA")}, {1040, QStringLiteral("ITA")}, {3082, QStringLiteral("ESN")},
-        {1045, QStringLiteral("PLK")}, {1029, QStringLiteral("CSY")}, {1087, QStringLiteral("KKZ")},
-    };
-    return names.value(locale);
+    const auto it = LocaleNames().constFind(locale);
+    return it == LocaleNames().constEnd() ? QString() : QString::fromLatin1(it->abbreviation);
 }
 
 QString ProgramFileName()
@@ -70,6 +93,9 @@ void SetResourceModule(const TLanguageModule &module)
         InstallMessages(MessageTable::FromKeys(module->messages));
     else
         InstallBuiltInMessages();
+    // Qt's own texts (the buttons of every question, the file dialogs) are the toolkit's, which
+    // the language in use carries too.
+    vcl::UseQtTranslation(LocaleOf(CurrentLanguageId()));
 }
 
 TLanguageModule CurrentResourceModule() { return current; }

@@ -35,8 +35,9 @@ QStringList LanguageFileCandidates(const QString &programFile, int locale);
 // Finds and loads the locale's language file (a name differing only in letter case counts), and
 // makes it the one in use (SetResourceModule); empty when none loads.
 TLanguageModule LoadLanguageResourceModule(int locale);
-// Makes the module the one in use, releasing the one before: its message table is installed and
-// its layouts apply from now on. An empty module goes back to the built-in texts.
+// Makes the module the one in use, releasing the one before: its message table is installed, Qt's
+// own texts take its language, and its layouts apply from now on. An empty module goes back to
+// the built-in texts.
 void SetResourceModule(const TLanguageModule &module);
 TLanguageModule CurrentResourceModule();
 

@@ -1,8 +1,8 @@
 #include "settings/messages.h"
 
 #include "platform/win/sysutils.h"
+#include "platform/win/userformat.h"
 
-#include <QLocale>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -215,6 +215,12 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrTemplateTooDeep, "The template %s is refused: its part %s nests its elements more than %d levels deep."),
         E(ErrTemplateUnusable, "The template %s cannot be used: %s."),
         E(InfoWorkbooksNotOpened, "Kortelo could not open these workbooks for you; they are saved in the folder %s:\n%s"),
+        E(InfoWorkbooksNoAnswer, "Kortelo cannot tell whether these workbooks were opened for you; they are saved in "
+                                 "the folder %s:\n%s"),
+        E(InfoMoreWorkbooks, "and %d more"),
+        E(ErrWorkbookWrite, "The workbook %s cannot be written: %s."),
+        E(ErrWorkbooksAfterNotWritten, "Workbooks after it that were not written: %d."),
+        E(TemplateNoSecondSheet, "it has no second worksheet, which the pages are written into"),
 
         E(WarnExportDllMissing, "Warning!#13Failure to find file %s"),
         E(ErrValueAtLeast, "Value shall be at least %d."),
@@ -402,32 +408,20 @@ QString IntegerText(const MsgArg &arg)
     return arg.text();
 }
 
-// Money in the user's locale (Qt's default locale, the system's): its currency symbol, its
-// currency's decimals and its thousands separator, rounded to those decimals with halves to even.
-QString MoneyText(double value)
-{
-    if (!std::isfinite(value))
-        return win::FloatToStr(value);
-    const QLocale locale;
-    // Qt keeps the currency's decimals to itself; its text of zero shows them ("0,00 ₽", "￥0").
-    const int decimals = int(locale.toCurrencyString(0.0).count(locale.zeroDigit())) - 1;
-    const double r = win::RoundHalfEven(value, decimals);
-    return locale.toCurrencyString(r == 0.0 ? 0.0 : r, QString(), decimals); // no "-0,00 ₽"
-}
-
+// Money in the user's money format.
 QString MoneyText(const MsgArg &arg)
 {
     switch (arg.kind()) {
     case MsgArg::Kind::Integer:
-        return MoneyText(double(arg.integer()));
+        return win::FormatMoney(double(arg.integer()));
     case MsgArg::Kind::Number:
-        return MoneyText(arg.number());
+        return win::FormatMoney(arg.number());
     case MsgArg::Kind::Text:
         break;
     }
     double v = 0;
     if (win::TryStrToFloat(arg.text(), v))
-        return MoneyText(v);
+        return win::FormatMoney(v);
     return arg.text();
 }
 

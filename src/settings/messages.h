@@ -214,6 +214,11 @@ enum Id : int {
     ErrTemplateTooDeep,
     ErrTemplateUnusable,
     InfoWorkbooksNotOpened,
+    InfoWorkbooksNoAnswer,
+    InfoMoreWorkbooks,
+    ErrWorkbookWrite,
+    ErrWorkbooksAfterNotWritten,
+    TemplateNoSecondSheet,
 
     // Settings dialog.
     WarnExportDllMissing,
@@ -346,11 +351,12 @@ private:
     double number_ = 0;
 };
 
-// Fills "%s" (text), "%d" (whole number) and "%m" (money in the format of the user's locale) with
-// the arguments in order; "%%" gives "%". It never fails on a mismatched text: a placeholder without an
-// argument becomes empty, extra arguments are ignored, an argument of another kind is converted
-// (a number for "%s" as its text, a floating-point number for "%d" rounded, a text for "%d" or "%m"
-// as it stands unless it reads as a number for "%m"), and any other "%" sequence stays as written.
+// Fills "%s" (text), "%d" (whole number) and "%m" (money in the user's money format,
+// win::FormatMoney) with the arguments in order; "%%" gives "%". It never fails on a mismatched
+// text: a placeholder without an argument becomes empty, extra arguments are ignored, an argument
+// of another kind is converted (a number for "%s" as its text, a floating-point number for "%d"
+// rounded, a text for "%d" or "%m" as it stands unless it reads as a number for "%m"), and any
+// other "%" sequence stays as written.
 QString FormatText(const QString &pattern, std::initializer_list<MsgArg> args);
 // The same with the text of an entry of the table now in use.
 QString FormatMsg(msg::Id id, std::initializer_list<MsgArg> args = {});

@@ -191,7 +191,7 @@ TEST_F(ExportCommands, ExcelCommandsReachTheirExports)
     QStringList opened;
     const excel::Opener previous = excel::SetOpener([&](const QString &fileName) {
         opened << fileName;
-        return true;
+        return excel::Answered(true);
     });
     // Column and value that tell the export and its mode apart: the plain export's quantity
     // (column 5), the detailed layout's first column (code in the order, number in the article).
@@ -232,7 +232,7 @@ TEST_F(ExportCommands, ExportsLeaveTheGridsWhereTheyWere)
     Begin();
     const excel::Opener previous = excel::SetOpener([](const QString &fileName) {
         QFile::remove(fileName);
-        return true;
+        return excel::Answered(true);
     });
     TForm1 &f = *Form1;
     ASSERT_TRUE(DataBase->TUnits.Locate(QStringLiteral("FName"), QStringLiteral("Cabinet")));

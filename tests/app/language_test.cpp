@@ -11,17 +11,21 @@
 #include "settings/settings.h"
 #include "support/datamodules.h"
 #include "support/environment.h"
+#include "support/windowpicture.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QToolButton>
 #include <QTimer>
 #include <algorithm>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -325,6 +329,57 @@ TEST_F(MainWindowLanguage, ChangeLanguageToRussianAndBack)
     EXPECT_EQ(DetailsHeading("Fx"), "Length");
     EXPECT_EQ(LoadStr(msg::ErrAcadAccess), "Errors than access to AutoCAD!!!");
     EXPECT_TRUE(DataBase->ADOConnect.Connected());
+}
+
+namespace {
+
+// The texts of the push buttons of the modal window that `show` opens, without "&", in the
+// order of the alphabet ("No | Yes"); the window is then closed as Escape closes it. With a name,
+// a picture of it goes into build/screenshots.
+QString ButtonsOf(const std::function<void()> &show, const char *picture = nullptr)
+{
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+            if (button->isVisible())
+                texts << button->text().remove('&');
+        if (picture)
+            EXPECT_TRUE(testsupport::SaveWindowPicture(*dialog, picture));
+        dialog->reject();
+    });
+    show();
+    texts.sort();
+    return texts.join(" | ");
+}
+
+} // namespace
+
+// Qt's own texts follow the program's language: the buttons of a question and of the save dialog
+// as the program shows them (pictures of both for a person to look at).
+TEST_F(MainWindowLanguage, QtTextsFollowTheLanguage)
+{
+    Install();
+    Start();
+    const struct {
+        int language;
+        const char *question;
+        const char *saveDialog;
+        const char *questionPicture;
+        const char *saveDialogPicture;
+    } cases[] = {
+        {1049, "Да | Нет", "Отмена | Сохранить", "question_ru", "savedialog_ru"},
+        {1033, "No | Yes", "Cancel | Save", "question_en", "savedialog_en"},
+    };
+    vcl::QtDialogs real;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        Form1->ChangeLanguage(c.language);
+        const QString question = FormatMsg(msg::AskDeleteOrder, {"1"});
+        EXPECT_EQ(ButtonsOf([&] { real.MessageYesNo(question, vcl::DefaultButton::No); }, c.questionPicture), c.question);
+        EXPECT_EQ(ButtonsOf([&] { real.SaveFile({}); }, c.saveDialogPicture), c.saveDialog);
+    }
 }
 
 TEST_F(MainWindowLanguage, MissingTextsOfTheFile)

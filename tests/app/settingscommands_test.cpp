@@ -4,6 +4,7 @@
 #include "platform/vcl/spinedit.h"
 #include "programfixture.h"
 #include "settings/language.h"
+#include "support/locales.h"
 #include "support/xlsxreader.h"
 #include "ui/form3.h"
 #include "ui/wcolumntitles.h"
@@ -68,8 +69,10 @@ TEST_F(SettingsCommands, KdIniIsWrittenAfterOkAndAfterCancel)
     Stop();
 }
 
+// The details list shows the sizes at the precision chosen, in the user's decimal separator.
 TEST_F(SettingsCommands, PrecisionChosenInTheDialogShowsAtOnce)
 {
+    const testsupport::ScopedLocale russian(QLocale(QLocale::Russian, QLocale::Russia));
     Prepare({"update TDetails set Fx = 600.25"});
     Start();
     EXPECT_EQ(DataBase->TDetails.FieldByName("Fx").DisplayText(), "600");
@@ -78,7 +81,7 @@ TEST_F(SettingsCommands, PrecisionChosenInTheDialogShowsAtOnce)
         emit f.ComboBox21->activated(2);
         f.Button1->click();
     });
-    EXPECT_EQ(DataBase->TDetails.FieldByName("Fx").DisplayText(), "600.25");
+    EXPECT_EQ(DataBase->TDetails.FieldByName("Fx").DisplayText(), "600,25");
     Stop();
 }
 
@@ -109,7 +112,7 @@ TEST_F(SettingsCommands, ChangedHeadingShowsEverywhereAndIsKept)
     QStringList opened;
     const excel::Opener previous = excel::SetOpener([&](const QString &fileName) {
         opened << fileName;
-        return true;
+        return excel::Answered(true);
     });
     RunCommand(&TForm1::ToolButton17Click, TPlace::UnitMenu);
     excel::SetOpener(previous);

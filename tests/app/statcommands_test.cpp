@@ -110,8 +110,9 @@ protected:
         return shown;
     }
 
-    // The totals are money in the user's locale: these tests mean C's unless they say otherwise.
-    testsupport::ScopedLocale locale{QLocale::c()};
+    // The grids' numbers and the totals are in the user's formats: these tests mean C's unless they
+    // say otherwise.
+    testsupport::ScopedUserLocale locale{"C.UTF-8"};
 };
 
 TEST_F(StatCommands, ArticleAndOrderFigures)
@@ -160,7 +161,7 @@ TEST_F(StatCommands, ExcelExportWritesTheFiguresShownWithTheirTotals)
     QStringList opened;
     const excel::Opener previous = excel::SetOpener([&](const QString &file) {
         opened << file;
-        return true;
+        return excel::Answered(true);
     });
     Start();
     ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));
@@ -231,9 +232,13 @@ void ExpectColumnsFit(vcl::DBGrid &grid)
 }
 
 // The order's window in English for a user in the USA and in Russian for one in Russia, with the
-// totals in their money (pictures statistics_en.png and statistics_ru.png in build/screenshots/).
+// numbers in their decimal separator and the totals in their money (pictures statistics_en.png and
+// statistics_ru.png in build/screenshots/).
 TEST_F(StatCommands, ColumnsFitTheirTextsInBothLanguages)
 {
+    const testsupport::ScopedLocales locales{"en_US.UTF-8", "ru_RU.UTF-8"};
+    if (!locales.Available())
+        GTEST_SKIP() << "the locales cannot be made here";
     // Prices that give the totals thousands: 1440 and 6720.
     PrepareFaces({"update TFaces set FPrice = 100 where FKey = 20", "update TDSP set FPrice = 4000 where FKey = 20"});
     ASSERT_TRUE(QDir().mkpath(dir.filePath("program")));
@@ -244,11 +249,20 @@ TEST_F(StatCommands, ColumnsFitTheirTextsInBothLanguages)
     Start();
     const struct {
         int language;
-        const char *locale, *picture, *bandTotal, *materialTotal;
-    } cases[] = {{1033, "en_US", "statistics_en.png", "Total sum: $1,440.00", "Total sum: $6,720.00"},
-                 {1049, "ru_RU", "statistics_ru.png", "Общая сумма: 1\u00A0440,00\u00A0₽", "Общая сумма: 6\u00A0720,00\u00A0₽"}};
+        const char *locale, *picture;
+        Rows bands, materials;
+        const char *bandTotal, *materialTotal;
+    } cases[] = {{1033, "en_US.UTF-8", "statistics_en.png",
+                  {{"Oak edge", "14.4", "100.00", "1440.00"}, {"Free edge", "4.2", "0.00", "0.00"}},
+                  {{"Birch", "3.36", "2000.00", "6720.00"}, {"Pine", "0.96", "0.00", "0.00"}},
+                  "Total sum: $1,440.00", "Total sum: $6,720.00"},
+                 {1049, "ru_RU.UTF-8", "statistics_ru.png",
+                  {{"Oak edge", "14,4", "100,00", "1440,00"}, {"Free edge", "4,2", "0,00", "0,00"}},
+                  {{"Birch", "3,36", "2000,00", "6720,00"}, {"Pine", "0,96", "0,00", "0,00"}},
+                  "Общая сумма: 1\u202F440,00 ₽", "Общая сумма: 6\u202F720,00 ₽"}};
     for (const auto &c : cases) {
-        const testsupport::ScopedLocale user{QLocale(QString::fromLatin1(c.locale))};
+        const testsupport::ScopedUserLocale user{c.locale};
+        ASSERT_TRUE(user.Available());
         Form1->ChangeLanguage(c.language);
         ASSERT_TRUE(DataBase->TZakaz.Locate(QStringLiteral("FNum"), QStringLiteral("17")));
         const Shown shown = Run([] { RunCommand(&TForm1::ToolButton23Click, TPlace::OrdersBar); },
@@ -256,6 +270,8 @@ TEST_F(StatCommands, ColumnsFitTheirTextsInBothLanguages)
                                     ExpectColumnsFit(*window.DBGrid1);
                                     ExpectColumnsFit(*window.DBGrid2);
                                 });
+        EXPECT_EQ(shown.bands, c.bands) << c.locale;
+        EXPECT_EQ(shown.materials, c.materials) << c.locale;
         EXPECT_EQ(shown.bandTotal, QString::fromUtf8(c.bandTotal));
         EXPECT_EQ(shown.materialTotal, QString::fromUtf8(c.materialTotal));
     }

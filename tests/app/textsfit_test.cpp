@@ -96,6 +96,8 @@ protected:
     {
         Install();
         AddArticle({{1, 716, 560}, {2, 716, 560}, {3, 568, 560}, {4, 568, 300}});
+        // Sizes shown to the hundredth, in the user's decimal separator.
+        Prepare({"update TDetails set Fx = Fx + 0.5, Fy = Fy + 0.25"});
         Prepare({"insert into TUnits (FZakaz, FName, FAmount, UID) values (2, 'Drawers', 12, 0)"});
         // A band with a long name, as a user may add one.
         db::Connection faces(QStringLiteral("faces"));
@@ -105,6 +107,7 @@ protected:
                       "values ('PVC Alder 2 mm, matt, for the doors', 1, 1, 2, 30)");
         win::IniFile ini(DataFile("kd.ini"));
         ini.WriteInteger("inter", "language", language);
+        ini.WriteInteger("unit", "precision", 2);
         ini.UpdateFile();
         Start();
         DataBase->TUnits.Locate("FName", "Cabinet");

@@ -10,6 +10,7 @@
 #include "support/databases.h"
 #include "support/datamodules.h"
 #include "support/environment.h"
+#include "support/locales.h"
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -548,6 +549,7 @@ TEST_F(DataModulesTest, ColumnsIniKeepsOnlyHeadingsTheUserChanged)
 
 TEST_F(DataModulesTest, PrecisionFormatsFollowTheSetting)
 {
+    const testsupport::ScopedLocale point(QLocale::c()); // the formats shown with a decimal point
     faceData->SetupConnection();
     faceData->FaceConnect.Open();
     faceData->TFaces.Open();

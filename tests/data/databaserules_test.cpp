@@ -1,5 +1,6 @@
 #include "connectedmodules.h"
 #include "platform/win/sysutils.h"
+#include "support/locales.h"
 #include <functional>
 #include <optional>
 
@@ -317,6 +318,7 @@ TEST_F(ConnectedModules, StatisticsSumBandsAndSheetsOfAnArticleAndOfAnOrder)
             c.query->Next();
         }
     }
+    const testsupport::ScopedLocale point(QLocale::c());
     EXPECT_EQ(F(dataBase->VZDSP, "FSumma").DisplayText(), QStringLiteral("0.00"));
 }
 

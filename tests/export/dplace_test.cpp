@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QProcess>
 #include <csignal>
+#include <list>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -417,6 +419,47 @@ TEST_F(TwoDPlaceExport, DecimalsTakeAPointUnderADecimalComma)
     for (const QStringList &row : ReadDbf(Path("order12.dbf")))
         sizes << row.mid(0, 3);
     EXPECT_EQ(sizes, (QList<QStringList>{{"K12.3", "600.0", "400.0"}, {"K12.5", "500.0", "300.0"}, {"L7.1", "700.0", "350.0"}}));
+}
+
+// 2D-Place's tables with their files, folders and column names in lower case export as any others,
+// also where the C library's case rules are Turkish (a lower-case "i" is no "I" there).
+TEST_F(TwoDPlaceExport, NamesInLowerCaseMatchInEveryLocale)
+{
+    const auto lowerCase = [](const QList<testsupport::DbfColumn> &columns, std::list<QByteArray> &names) {
+        QList<testsupport::DbfColumn> lowered = columns;
+        for (testsupport::DbfColumn &column : lowered)
+            column.name = names.emplace_back(QByteArray(column.name).toLower()).constData();
+        return lowered;
+    };
+    const struct {
+        const char *what;
+        const char *locale; // none: the suite's
+    } cases[] = {{"the suite's locale", nullptr}, {"Turkish", "tr_TR.UTF-8"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<testsupport::ScopedLocales> locales;
+        std::optional<testsupport::ScopedUserLocale> user;
+        if (c.locale && !(locales.emplace({c.locale}).Available() && user.emplace(c.locale).Available()))
+            GTEST_SKIP() << "The locale " << c.locale << " cannot be had here";
+        const QString lower = Path(c.locale ? "lower-tr" : "lower");
+        ASSERT_TRUE(QDir().mkpath(lower + "/sheets") && QDir().mkpath(lower + "/pattern"));
+        std::list<QByteArray> names;
+        testsupport::MakeDbf(lower + "/sheets/types.dbf", lowerCase(testsupport::TypesColumns(), names),
+                             {{"oak 16", "4"}, {"Бук", "7"}});
+        testsupport::MakeDbf(lower + "/sheets/borders.dbf", lowerCase(testsupport::BordersColumns(), names),
+                             {{"abs 2", "255", "2", "9"}, {"ABS 1", "0", "1", "0"}, {"PVC", "0", "1", "12"}});
+        testsupport::MakeDbf(lower + "/pattern/group.dbf", lowerCase(testsupport::PartColumns(), names));
+        Settings.Dlp.ExePath = lower + "/";
+        dialogs->shown.clear();
+        vcl::Guarded([&] { Export(lower + "/order12.2dp"); });
+        EXPECT_EQ(dialogs->Texts(), QStringList{QString()}); // the save dialog only
+        EXPECT_EQ(ReadDbf(lower + "/order12.dbf"), (QList<QStringList>{
+                                                       {"K12.3", "600", "400", "6", "2", "9", "9", "13", "0", "4"},
+                                                       {"K12.5", "500", "300", "3", "2", "0", "0", "0", "0", "8"},
+                                                       {"L7.1", "700", "350", "8", "2", "0", "14", "0", "0", "4"},
+                                                   }));
+        EXPECT_EQ(ReadDbf(lower + "/sheets/types.dbf"), (QList<QStringList>{{"oak 16", "4"}, {"Бук", "7"}, {"White 18", "8"}}));
+    }
 }
 
 TEST_F(TwoDPlaceExport, AProjectIn2DPlacesFolderNeverReplacesItsTables)

@@ -2,17 +2,25 @@
 #include "export/excelexport.h"
 #include "exportfixture.h"
 #include "platform/excel/excel.h"
+#include "platform/win/clock.h"
 #include "platform/win/paths.h"
-#include "platform/win/shellopen.h"
 #include "support/environment.h"
+#include "support/filesizelimit.h"
 #include "support/locales.h"
 #include "support/templatepackage.h"
 #include "support/xlsxreader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,7 +44,7 @@ protected:
         home_.emplace(dir.path());
         previous_ = excel::SetOpener([this](const QString &fileName) {
             opened << fileName;
-            return true;
+            return excel::Answered(true);
         });
     }
     void TearDown() override
@@ -60,9 +68,7 @@ protected:
 
     QStringList opened;
     std::optional<testsupport::ScopedHome> home_;
-
-private:
-    excel::Opener previous_;
+    excel::Opener previous_; // the desktop's
 };
 
 const QVariant none;
@@ -198,47 +204,199 @@ TEST(TollekBandText, WithTheUsersDecimalSeparator)
 }
 
 // When the desktop cannot open the workbooks, every page is still written and kept, and the user
-// is told once where they are; the export has not failed.
+// is told once where they are, with the first ten names, so that the box fits on the screen; the
+// export has not failed.
 TEST_F(ExcelExports, WorkbooksTheDesktopCannotOpenAreKeptAndShownWhereTheyAre)
 {
     int tries = 0;
     excel::SetOpener([&](const QString &) {
         ++tries;
-        return false;
+        return excel::Answered(false);
     });
     RunExcelExport("Order 2024-17", msg::ErrExcelRun, [](excel::Application &excel) {
-        for (int page = 1; page <= 3; ++page)
+        for (int page = 1; page <= 12; ++page)
             excel.AddWorkbook().ActiveSheet().SetValue(1, 1, page);
     });
     const QDir folder(home_->WorkbookFolder());
-    // In the order written: "<name>.xlsx", "<name> (2).xlsx", "<name> (3).xlsx".
+    // In the order written: "<name>.xlsx", "<name> (2).xlsx", "<name> (3).xlsx", ...
     QStringList files = folder.entryList(QDir::Files);
     std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
-    ASSERT_EQ(files.size(), 3);
+    ASSERT_EQ(files.size(), 12);
     EXPECT_EQ(tries, 1);
     const QStringList texts = dialogs->Texts();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts[0], FormatMsg(msg::InfoWorkbooksNotOpened,
-                                  {QDir::toNativeSeparators(folder.absolutePath()), files.join('\n')}));
-    for (int page = 1; page <= 3; ++page)
+                                  {QDir::toNativeSeparators(folder.absolutePath()),
+                                   files.mid(0, 10).join('\n') + '\n' + FormatMsg(msg::InfoMoreWorkbooks, {2})}));
+    for (int page = 1; page <= 12; ++page)
         EXPECT_EQ(ReadXlsx(folder.filePath(files[page - 1])).sheets.at(0).Value(1, 1), QVariant(double(page)));
 }
 
-// On the desktop scripts/setup.sh makes, with no program for workbooks, xdg-open answers 3 ("no
-// method available"): the user is told where the workbook is.
-TEST_F(ExcelExports, AWorkbookTheDesktopSaysItCannotOpenIsShownWhereItIs)
+QByteArray ReadAll(const QString &fileName)
 {
-    const testsupport::ScopedXdgOpen noMethod("exit 3");
-    // Waits for xdg-open's answer however slow the machine.
-    excel::SetOpener([](const QString &file) { return win::ShellOpenWithin(file, 120000); });
-    ExportExcel(true);
-    const QDir folder(home_->WorkbookFolder());
-    const QStringList files = folder.entryList(QDir::Files);
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(msg::InfoWorkbooksNotOpened,
-                                                      {QDir::toNativeSeparators(folder.absolutePath()), files[0]})});
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The desktop's own opener (xdg-open) as a script: one that says at once it cannot open the file
+// (as on the desktop scripts/setup.sh makes, with no program for workbooks), one that says so
+// only after five seconds, and one that never ends (it runs a program itself). The export returns
+// at once; the user is told where the workbooks are once the answer comes or the bound has
+// passed, by the clock, and only once; one xdg-open is started for the three pages, and none is
+// left running.
+TEST_F(ExcelExports, TheUserIsToldWhereTheWorkbooksAreWhateverTheOpenerDoes)
+{
+    win::ManualClock clock;
+    win::SetClock(&clock);
+    struct RestoreClock {
+        ~RestoreClock() { win::SetClock(nullptr); }
+    } restore; // also when a case fails
+    excel::SetOpener(previous_); // the desktop's
+    const QString log = dir.filePath("xdg-open.log"), release = dir.filePath("release");
+    const QByteArray record = "echo $$ >> '" + log.toUtf8() + "'\n";
+    // Until the test lets it go: "never" for the program.
+    const QByteArray held = "while [ ! -e '" + release.toUtf8() + "' ]; do /bin/sleep 0.05; done\n";
+    const struct {
+        const char *name;
+        QByteArray body;
+        int laterMs; // when it answers, by the clock; -1: never
+        msg::Id told;
+    } cases[] = {
+        {"cannot open", record + "exit 3", 0, msg::InfoWorkbooksNotOpened},
+        {"cannot open, after five seconds", record + held + "exit 3", 5000, msg::InfoWorkbooksNoAnswer},
+        {"never ends", record + held + "exit 0", -1, msg::InfoWorkbooksNoAnswer},
+    };
+    // However a case ends, its openers end.
+    struct EndOpeners {
+        const QString &release;
+        ~EndOpeners() { QFile(release).open(QIODevice::WriteOnly); }
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->shown.clear();
+        QFile::remove(log);
+        QFile::remove(release);
+        QDir(home_->WorkbookFolder()).removeRecursively();
+        const testsupport::ScopedXdgOpen opener(c.body);
+        const EndOpeners ending{release};
+        RunExcelExport("Order 2024-17", msg::ErrExcelRun, [](excel::Application &excel) {
+            for (int page = 1; page <= 3; ++page)
+                excel.AddWorkbook().ActiveSheet().SetValue(1, 1, page);
+        });
+        if (c.laterMs != 0) {
+            EXPECT_TRUE(dialogs->shown.isEmpty()) << "told before the answer or the bound";
+            clock.Advance(c.laterMs > 0 ? c.laterMs : 24 * 3600 * 1000);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->shown.isEmpty(); }, 120000));
+        // The late answer comes, or the program ends; then every xdg-open has ended and been
+        // collected.
+        ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
+        const QList<QByteArray> started = ReadAll(log).split('\n').mid(0, 1);
+        ASSERT_EQ(started.size(), 1);
+        const pid_t pid = started[0].toInt();
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return kill(pid, 0) != 0; }, 120000)) << "xdg-open left running";
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(ReadAll(log).trimmed(), started[0].trimmed()) << "more than one xdg-open";
+        const QDir folder(home_->WorkbookFolder());
+        QStringList files = folder.entryList(QDir::Files);
+        std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
+        ASSERT_EQ(files.size(), 3);
+        EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(c.told, {QDir::toNativeSeparators(folder.absolutePath()),
+                                                                 files.join('\n')})});
+    }
+}
+
+// The workbook files in the order written: "<name>.xlsx", "<name> (2).xlsx", ...
+QStringList WrittenInOrder(const QDir &folder)
+{
+    QStringList files = folder.entryList(QDir::Files | QDir::Hidden);
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return files;
+}
+
+// A disk that runs full while the pages are written: the page that cannot be written is named
+// with the system's reason, and so is the number of pages after it; the pages written before it
+// are kept and opened, and nothing of the others is left. Workbooks of our own pass through the
+// writer's own temporary files, which the limit cuts as well: the disk is full from the first page.
+TEST_F(ExcelExports, AFullDiskNamesThePageNotWrittenWithTheSystemsReason)
+{
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
+    const QString templateFile = dir.filePath("form.xltx");
+    testsupport::WriteTemplate(templateFile, testsupport::TemplateXml{});
+    // Text that does not compress well: its page is larger than the disk takes.
+    QString large;
+    for (int i = 0; i < 20000; ++i)
+        large += QString::number(QRandomGenerator::global()->generate(), 36);
+    const struct {
+        const char *name;
+        QString templateFile; // empty: workbooks of our own
+        rlim_t limit;
+        int failingPage;
+    } cases[] = {{"own workbooks", "", 2000, 1},
+                 {"template pages, the last page", templateFile, 64 * 1024, 3},
+                 {"template pages, the second page", templateFile, 64 * 1024, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->shown.clear();
+        opened.clear();
+        QDir(home_->WorkbookFolder()).removeRecursively();
+        {
+            const testsupport::FileSizeLimit full(c.limit);
+            RunExcelExport("Order 2024-17", msg::ErrExcelRun, [&](excel::Application &excel) {
+                for (int page = 1; page <= 3; ++page) {
+                    excel::Workbook &book = c.templateFile.isEmpty() ? excel.AddWorkbook() : excel.AddWorkbook(c.templateFile);
+                    book.ActiveSheet().SetValue(1, 1, page == c.failingPage && page > 1 ? QVariant(large) : QVariant(page));
+                }
+            });
+        }
+        const QDir folder(home_->WorkbookFolder());
+        const QStringList files = WrittenInOrder(folder);
+        ASSERT_EQ(files.size(), c.failingPage - 1);
+        EXPECT_EQ(opened, QStringList(files).replaceInStrings(QRegularExpression("^"), folder.path() + "/"));
+        const QString name = folder.filePath("Order 2024-17 ");
+        const QStringList errors = dialogs->Texts(vcl::DialogKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        const QString after = c.failingPage < 3 ? '\n' + FormatMsg(msg::ErrWorkbooksAfterNotWritten, {3 - c.failingPage}) : "";
+        const QString page = c.failingPage == 1 ? "" : QString(" (%1)").arg(c.failingPage);
+        // The page's name holds the time of the export.
+        const QString expected = FormatMsg(msg::ErrWorkbookWrite, {name + "TIME" + page + ".xlsx", "File too large"}) + after;
+        const QRegularExpression told(
+            "^" + QRegularExpression::escape(expected).replace("TIME", R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)") + "$");
+        EXPECT_TRUE(told.match(errors[0]).hasMatch()) << errors[0].toStdString();
+        EXPECT_EQ(dialogs->Texts().size(), 1);
+        if (!files.isEmpty())
+            EXPECT_EQ(ReadXlsx(folder.filePath(files[0])).sheets.at(0).Value(1, 1), QVariant(1.0));
+    }
+}
+
+// An export killed while it writes (here by the system, at a file larger than it allows) leaves
+// nothing in the workbook folder.
+TEST_F(ExcelExports, AKilledExportLeavesNothingHalfWritten)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 2000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        win::IgnoreFailure<win::AnyFailure>("the child only ends", [] { ExportExcel(true); });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the export ended before it was killed";
+    EXPECT_EQ(QDir(home_->WorkbookFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 // A template made to harm, or not a workbook at all, is named in the message with the reason, and
@@ -299,6 +457,15 @@ TEST_F(ExcelExports, TollekTwentyDetailsPerWorkbookFromTheTemplate)
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(msg::ErrTemplateOldFormat, {templateFile})});
     EXPECT_TRUE(dialogs->Texts().at(0).contains("tollek.xltx"));
+    dialogs->shown.clear();
+
+    // A template of one worksheet is refused: the pages go into its second. No copy of it is kept.
+    QFile::remove(templateFile);
+    excel::Workbook({"Only"}).SaveAs(templateFile);
+    ExportTollek();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(msg::ErrTemplateUnusable, {templateFile, LoadStr(msg::TemplateNoSecondSheet)})});
+    EXPECT_EQ(QDir(home_->WorkbookFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     dialogs->shown.clear();
 
     // The template shipped beside the program.

@@ -1,10 +1,14 @@
 #include "settings/messages.h"
+#include "platform/win/sysutils.h"
+#include "support/environment.h"
 #include "support/locales.h"
 
 #include <QLocale>
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -244,6 +248,9 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::ErrTemplateOldFormat,
                                       msg::ErrTemplateTooLarge, msg::ErrTemplateTotalTooLarge, msg::ErrTemplateTooDeep,
                                       msg::ErrTemplateUnusable, msg::InfoWorkbooksNotOpened,
+                                      msg::InfoWorkbooksNoAnswer, msg::InfoMoreWorkbooks,
+                                      msg::ErrWorkbookWrite, msg::ErrWorkbooksAfterNotWritten,
+                                      msg::TemplateNoSecondSheet,
                                       msg::ErrDetailSizeNotPositive, msg::ErrBandsNotWritten,
                                       msg::ErrPartTableIs2DPlaceTable, msg::ErrNotProgramDatabase,
                                       msg::ErrDbfRefused, msg::DbfHeaderCut, msg::DbfNoColumnEnd,
@@ -357,37 +364,77 @@ TEST_F(Messages, FormatterFillsPlaceholdersAndNeverFails)
               "Failures to copy file /p/solidan18.fas\nby neither path:\n/a\n/b");
 }
 
-// "%m" is money in the user's locale: its currency symbol, its currency's decimals (rounded with
-// halves to even) and its thousands separator.
-TEST_F(Messages, MoneyTakesTheFormatOfTheUsersLocale)
+// The C library's locale as the program takes it at start from the environment `assignments`
+// ("LANG=ja_JP.UTF-8 LC_MONETARY=de_DE.UTF-8"; every other locale variable unset), its numbers kept
+// "C"; then it is as it was.
+class ScopedStartEnvironment {
+public:
+    explicit ScopedStartEnvironment(const char *assignments)
+    {
+        const QStringList set = QString::fromLatin1(assignments).split(QLatin1Char(' '));
+        for (const char *name : {"LC_ALL", "LANG", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY",
+                                 "LC_MESSAGES", "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT",
+                                 "LC_IDENTIFICATION"}) {
+            QByteArray value;
+            for (const QString &assignment : set)
+                if (assignment.section(QLatin1Char('='), 0, 0) == QLatin1String(name))
+                    value = assignment.section(QLatin1Char('='), 1).toLatin1();
+            variables_.push_back(std::make_unique<testsupport::ScopedEnv>(name, value));
+        }
+        locale_.emplace(LC_ALL, "");
+        win::KeepCNumericLocale();
+    }
+    bool Available() const { return locale_->Available(); }
+
+private:
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> variables_;
+    std::optional<testsupport::ScopedCLocale> locale_;
+};
+
+// "%m" is money in the user's money format, all of it from the one locale that LC_MONETARY (or
+// LC_ALL) names, whatever the language and the other formats: its currency symbol and where it
+// stands, its sign, its currency's decimals (rounded with halves to even) and its grouping.
+TEST_F(Messages, MoneyTakesTheUsersMoneyFormat)
 {
+    const testsupport::ScopedLocales locales{"ru_RU.UTF-8", "ja_JP.UTF-8", "de_DE.UTF-8", "en_US.UTF-8", "ar_KW.UTF-8"};
+    if (!locales.Available())
+        GTEST_SKIP() << "the locales cannot be made here";
     struct Case {
-        const char *locale;
+        const char *environment;
         MsgArg arg;
         const char *expected;
     };
     const Case cases[] = {
-        {"C", 1234.5, "Total sum: 1234.50"},
-        {"C", 0.0, "Total sum: 0.00"},
-        {"C", -0.001, "Total sum: 0.00"},
-        {"C", 2.675, "Total sum: 2.68"},
-        {"C", 0.125, "Total sum: 0.12"},
-        {"C", 1000000, "Total sum: 1000000.00"},
-        {"C", "12,5", "Total sum: 12.50"},
-        {"C", "n/a", "Total sum: n/a"},
-        {"ru_RU", 2698.47, "Total sum: 2\u00A0698,47\u00A0₽"},
-        {"ru_RU", 1000000, "Total sum: 1\u00A0000\u00A0000,00\u00A0₽"},
-        {"ru_RU", -0.001, "Total sum: 0,00\u00A0₽"},
-        {"ru_RU", 0.125, "Total sum: 0,12\u00A0₽"},
-        {"ru_RU", "12.5", "Total sum: 12,50\u00A0₽"},
-        {"de_DE", 1234567.891, "Total sum: 1.234.567,89\u00A0€"},
-        {"en_US", 2698.47, "Total sum: $2,698.47"},
-        {"ja_JP", 1234.5, "Total sum: ￥1,234"}, // a currency without decimals
-        {"ja_JP", 3.5, "Total sum: ￥4"},
+        {"LANG=C.UTF-8", 1234.5, "1234.50"},
+        {"LANG=C.UTF-8", 0.0, "0.00"},
+        {"LANG=C.UTF-8", -0.001, "0.00"},
+        {"LANG=C.UTF-8", 2.675, "2.68"},
+        {"LANG=C.UTF-8", 0.125, "0.12"},
+        {"LANG=C.UTF-8", 1000000, "1000000.00"},
+        {"LANG=C.UTF-8", "12,5", "12.50"},
+        {"LANG=C.UTF-8", "n/a", "n/a"},
+        {"", 1234.5, "1234.50"}, // no locale named: C, in ASCII
+        {"LANG=ru_RU.UTF-8", 2698.47, "2\u202F698,47 ₽"},
+        {"LANG=ru_RU.UTF-8", 1000000, "1\u202F000\u202F000,00 ₽"},
+        {"LANG=ru_RU.UTF-8", -0.001, "0,00 ₽"},
+        {"LANG=ru_RU.UTF-8", 0.125, "0,12 ₽"},
+        {"LANG=ru_RU.UTF-8", "12.5", "12,50 ₽"},
+        {"LANG=ru_RU.UTF-8", -2698.475, "-2\u202F698,48 ₽"},
+        {"LANG=de_DE.UTF-8", 1234567.891, "1.234.567,89 €"},
+        {"LANG=en_US.UTF-8", 2698.47, "$2,698.47"},
+        {"LANG=ja_JP.UTF-8", 1234.5, "￥1,234"}, // a currency without decimals
+        {"LANG=ja_JP.UTF-8", 3.5, "￥4"},
+        {"LANG=ja_JP.UTF-8 LC_MONETARY=de_DE.UTF-8 LC_NUMERIC=de_DE.UTF-8", 1234.565, "1.234,56 €"},
+        {"LANG=en_US.UTF-8 LC_MONETARY=ar_KW.UTF-8", 1234.565, "د.ك. 1,234.565"},
+        {"LANG=en_US.UTF-8 LC_MONETARY=de_DE.UTF-8", 1234.5, "1.234,50 €"},
+        {"LANG=de_DE.UTF-8 LC_MONETARY=en_US.UTF-8", -1234.5, "-$1,234.50"},
+        {"LC_ALL=en_US.UTF-8 LC_MONETARY=de_DE.UTF-8", 1234.5, "$1,234.50"},
     };
     for (const Case &c : cases) {
-        const testsupport::ScopedLocale user{QLocale(QString::fromLatin1(c.locale))};
-        EXPECT_EQ(FormatText(QStringLiteral("Total sum: %m"), {c.arg}), QString::fromUtf8(c.expected)) << c.locale;
+        SCOPED_TRACE(c.environment);
+        const ScopedStartEnvironment start(c.environment);
+        ASSERT_TRUE(start.Available());
+        EXPECT_EQ(FormatText(QStringLiteral("Total sum: %m"), {c.arg}), "Total sum: " + QString::fromUtf8(c.expected));
     }
 }
 

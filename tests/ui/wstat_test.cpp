@@ -56,7 +56,7 @@ protected:
 
 TEST_F(StatWindow, TotalsAreRecomputedOnEveryShow)
 {
-    const testsupport::ScopedLocale c(QLocale::c()); // money in C's format
+    const testsupport::ScopedUserLocale c("C.UTF-8"); // money in C's format
     for (const auto &[price, total] : {std::pair{5.0, "Total sum: 5.00"}, std::pair{7.25, "Total sum: 7.25"}}) {
         OpenWithBandPrice(price);
         dataBase->VUKromka.Last();
@@ -89,7 +89,7 @@ TEST_F(StatWindow, ExcelExportWritesTheSectionsShown)
     QStringList opened;
     const excel::Opener previous = excel::SetOpener([&](const QString &file) {
         opened << file;
-        return true;
+        return excel::Answered(true);
     });
     const QVariant e;
     const std::vector<QVariantList> bands{{e, e, "Band", e},

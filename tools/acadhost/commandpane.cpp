@@ -34,7 +34,9 @@ CommandPane::CommandPane(QWidget *parent)
 
     connect(input_, &QLineEdit::returnPressed, this, [this] {
         const QString text = input_->text();
-        input_->clear();
+        // Unlike clear(), this leaves Ctrl+Z in the field nothing to bring back: what was entered
+        // is the drawing program's now.
+        input_->setText(QString());
         emit Entered(text);
     });
 }
@@ -59,7 +61,13 @@ void CommandPane::SetPrompt(const QString &prompt)
 
 void CommandPane::ShowPrompt(const QString &prompt)
 {
-    prompt_->setText(prompt.isEmpty() ? QString::fromLatin1(kIdlePrompt) : prompt);
+    const QString shown = prompt.isEmpty() ? QString::fromLatin1(kIdlePrompt) : prompt;
+    if (shown == prompt_->text())
+        return;
+    prompt_->setText(shown);
+    // Ctrl+Z in the field takes back only what is typed for this question (setting the text
+    // forgets what came before).
+    input_->setText(input_->text());
 }
 
 QString CommandPane::Prompt() const

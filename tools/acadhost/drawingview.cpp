@@ -72,7 +72,7 @@ void DrawingView::Fit()
 {
     fitted_ = document_ != nullptr;
     if (fitted_)
-        projection_.Fit(Renderer::Extents(*document_), size());
+        projection_.Fit(Renderer::ExtentPoints(*document_), size());
 }
 
 void DrawingView::DrawingChanged()

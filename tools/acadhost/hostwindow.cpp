@@ -13,6 +13,7 @@
 #include "platform/acad/drawingfile.h"
 #include "platform/acad/entity.h"
 #include "platform/acad/stepfile.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/paths.h"
 
@@ -30,7 +31,7 @@
 namespace acadhost {
 
 namespace {
-const char *const kFilter = "Drawings (*.json);;All files (*)";
+const char *const kSaveFilter = "Drawings|*.json|All files|*";
 const char *const kOpenFilter = "Drawings and models (*.json *.step *.stp);;Drawings (*.json);;STEP models (*.step *.stp);;All files (*)";
 // Calls from outside come in streams, and drawing a large drawing takes long: the picture follows
 // once they pause, and while they go on only every few seconds, so that serving them gets most
@@ -323,10 +324,15 @@ bool HostWindow::SaveAs()
     const auto document = app_->ActiveDocument();
     if (!document)
         return false;
+    vcl::FileDialogOptions dialog;
+    dialog.title = tr("Save drawing");
+    dialog.filter = QString::fromLatin1(kSaveFilter);
+    dialog.initialDir = DialogFolder();
     // A model is offered under its own name as a drawing file.
-    const QString suggested = QFileInfo(document->Name()).completeBaseName() + QStringLiteral(".json");
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save drawing"), QDir(DialogFolder()).filePath(suggested),
-                                                      QString::fromLatin1(kFilter));
+    dialog.fileName = QDir(DialogFolder()).filePath(QFileInfo(document->Name()).completeBaseName() + QStringLiteral(".json"));
+    // A name typed without one gets the drawing's extension, so that File > Open shows the file.
+    dialog.defaultExt = QStringLiteral("json");
+    const QString path = vcl::SaveFileDialog(dialog);
     return !path.isEmpty() && SaveDrawing(path);
 }
 
@@ -409,10 +415,14 @@ void HostWindow::Typed(const QString &text)
         return;
     }
     const auto document = app_->ActiveDocument();
-    if (!document || text.trimmed().isEmpty())
+    if (!document)
         return;
-    // Typed text ends with Enter, which the command line reads as a blank.
-    document->SendCommand(text + u' ');
+    // Typed text ends with Enter, which the command line reads as a blank. A bare Enter takes
+    // the default answer of a command's question; at "Command:" it does nothing.
+    if (!text.trimmed().isEmpty())
+        document->SendCommand(text + u' ');
+    else if (line_->Asking())
+        document->SendCommand(QStringLiteral(" "));
 }
 
 void HostWindow::Escape()

@@ -9,7 +9,8 @@
 // "shaded <n> solids" once the solids of a large drawing, meshed on worker threads, all show. When a host already runs
 // for this user, it ends at once with a line on standard error and status 1.
 #include "acadhost/hostsession.h"
-#include "platform/win/sysutils.h"
+#include "platform/vcl/qttranslation.h"
+#include "platform/win/application.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -17,9 +18,11 @@
 
 int main(int argc, char **argv)
 {
-    QApplication qapp(argc, argv);
-    win::KeepCNumericLocale();
+    win::Application<QApplication> qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("acadhost"));
+    // The drawing program has no language setting of its own: Qt's texts (the buttons of its
+    // questions, its file dialogs) follow the user's desktop.
+    vcl::UseQtTranslation(QLocale::system());
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The stand-in drawing program"));
     parser.addHelpOption();

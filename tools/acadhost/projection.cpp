@@ -43,11 +43,10 @@ void Projection::SetView(const ax::Matrix &worldToDisplay)
     kind_ = KindOf(worldToDisplay);
 }
 
-void Projection::Fit(const acad::Box3 &box, QSize size)
+void Projection::Fit(const QList<ax::Point3> &points, QSize size)
 {
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-    for (int i = 0; i < 8; ++i) {
-        const ax::Point3 p = box.Corner(i);
+    for (const ax::Point3 &p : points) {
         const double x = Dot(p, right_), y = Dot(p, up_);
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);

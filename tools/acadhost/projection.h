@@ -3,6 +3,7 @@
 // isometric, or any other direction a drawing file holds), with a scale and an offset in pixels.
 #include "platform/acad/shape.h"
 
+#include <QList>
 #include <QPointF>
 #include <QSize>
 
@@ -26,8 +27,8 @@ public:
     ViewKind Kind() const { return kind_; }
     const ax::Matrix &ViewShown() const { return view_; }
 
-    // Fits the world box into a view of `size` pixels with a margin around it.
-    void Fit(const acad::Box3 &box, QSize size);
+    // Fits the picture of the world points into a view of `size` pixels with a margin around it.
+    void Fit(const QList<ax::Point3> &points, QSize size);
     // Zooms by `factor` keeping the world point under `screen` where it is.
     void ZoomAt(QPointF screen, double factor);
     void Pan(QPointF pixels) { origin_ += pixels; }

@@ -102,21 +102,47 @@ std::optional<TextBlock> TextOf(const acad::Entity &entity)
     return std::nullopt;
 }
 
-// Adds the corners of what the block's lines cover to `box`.
-void AddTextBox(const TextBlock &block, const QFontMetricsF &metrics, acad::Box3 &box)
+// Adds the corners of what the block's lines cover.
+void AddTextCorners(const TextBlock &block, const QFontMetricsF &metrics, QList<ax::Point3> &points)
 {
     for (int i = 0; i < block.lines.size(); ++i) {
         if (block.lines[i].isEmpty())
             continue;
         const QPointF start = block.LineStart(i, metrics);
         const double width = metrics.horizontalAdvance(block.lines[i]);
-        for (const double x : {0.0, width}) {
-            for (const double y : {-metrics.ascent(), metrics.descent()}) {
-                const ax::Point3 p = block.World(start + QPointF(x, y));
-                box.Add({p, p});
-            }
-        }
+        for (const double x : {0.0, width})
+            for (const double y : {-metrics.ascent(), metrics.descent()})
+                points.append(block.World(start + QPointF(x, y)));
     }
+}
+
+// Adds points whose picture in any view bounds the entity's: what is drawn where that is a few
+// points (lines, 3D faces, multileaders, texts as they are laid out), else the corners of its
+// box. An entity whose box the geometry cannot give adds none.
+void AddExtentPoints(const acad::Entity &entity, const QFontMetricsF &metrics, QList<ax::Point3> &points)
+{
+    const auto *line = dynamic_cast<const acad::Line *>(&entity);
+    const auto *face = dynamic_cast<const acad::Face3D *>(&entity);
+    const auto *leader = dynamic_cast<const acad::MLeader *>(&entity);
+    const auto text = TextOf(entity);
+    if (line)
+        points << line->StartPoint() << line->EndPoint();
+    if (face)
+        points.append(QList<ax::Point3>(face->Corners().begin(), face->Corners().end()));
+    if (leader)
+        points.append(leader->Vertices());
+    if (text)
+        AddTextCorners(*text, metrics, points);
+    if (line || face || leader || text)
+        return;
+    acad::Box3 box;
+    try {
+        acad::GeometryBoundary([&] { box = entity.Bounds(); });
+    } catch (const std::exception &) {
+        return;
+    }
+    for (int i = 0; i < 8; ++i)
+        points.append(box.Corner(i));
 }
 
 } // namespace
@@ -208,29 +234,19 @@ QColor ScreenColor(const acad::Document &document, int color, const QString &lay
     return acad::AciColor(color);
 }
 
-acad::Box3 Renderer::Extents(const acad::Document &document)
+QList<ax::Point3> Renderer::ExtentPoints(const acad::Document &document)
 {
-    acad::Box3 box{{1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
-    bool any = false;
+    QList<ax::Point3> points;
     const QFontMetricsF metrics(TextFont());
-    for (const auto &entity : document.ModelSpace().Entities()) {
-        if (entity->IsErased() || !IsVisible(document, *entity))
-            continue;
-        acad::Box3 b;
-        try {
-            acad::GeometryBoundary([&] { b = entity->Bounds(); });
-        } catch (const std::exception &) {
-            continue; // a box the geometry cannot give leaves the entity out of the extents
-        }
-        box.Add(b);
-        // Texts as the picture shows them, a multileader's text beside its landing.
-        if (const auto text = TextOf(*entity))
-            AddTextBox(*text, metrics, box);
-        any = true;
+    for (const auto &entity : document.ModelSpace().Entities())
+        if (!entity->IsErased() && IsVisible(document, *entity))
+            AddExtentPoints(*entity, metrics, points);
+    if (points.isEmpty()) {
+        const acad::Box3 unit{{0, 0, 0}, {100, 100, 0}};
+        for (int i = 0; i < 4; ++i)
+            points.append(unit.Corner(i));
     }
-    if (!any)
-        return acad::Box3{{0, 0, 0}, {100, 100, 0}};
-    return box;
+    return points;
 }
 
 QImage Renderer::Render(const acad::Document &document, const Projection &projection, QSize size, const Options &options)
@@ -240,7 +256,7 @@ QImage Renderer::Render(const acad::Document &document, const Projection &projec
     drawn_.clear();
     screenBoxes_.clear();
 
-    const acad::Box3 extents = Extents(document);
+    const acad::Box3 extents = acad::BoxOf(ExtentPoints(document));
     const double diagonal = acad::Length(extents.Size());
     const double bias = std::max(3.0 / projection.Scale(), diagonal * 1e-3);
     const ax::Point3 light = Normalized(Plus(projection.TowardsViewer(), ax::Point3{-0.3, 0.2, 0.5}));

@@ -53,9 +53,9 @@ public:
     // meets it (crossing).
     QStringList InRectangle(const QRectF &rectangle, bool crossing) const;
 
-    // The world box of the visible entities of model space, texts as they are drawn; a unit box
-    // when there are none.
-    static acad::Box3 Extents(const acad::Document &document);
+    // Points whose picture bounds that of the visible entities of model space in any view (texts
+    // as they are drawn); the corners of a unit square when there are none.
+    static QList<ax::Point3> ExtentPoints(const acad::Document &document);
 
     static QColor Background() { return QColor(33, 40, 48); }
 

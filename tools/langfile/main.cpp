@@ -3,6 +3,7 @@
 //   kortelo_langfile <output file> <folder of the built database files>
 #include "app/languagewindows.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/win/application.h"
 #include "platform/win/sysutils.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    win::Application<QApplication> app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: kortelo_langfile <output file> <folder of the built database files>\n");
         return 2;

@@ -25,7 +25,7 @@ struct Comparable {
 Comparable ComparableOf(FieldType type, const QVariant &value)
 {
     Comparable c;
-    c.null = value.isNull();
+    c.null = detail::IsNull(value);
     if (c.null)
         return c;
     if (type == FieldType::String)

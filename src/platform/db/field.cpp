@@ -5,6 +5,7 @@
 #include "platform/db/sqlhelpers.h"
 #include "platform/db/table.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/userformat.h"
 #include <QSqlQuery>
 #include <limits>
 
@@ -104,7 +105,7 @@ Field &Field::SetDisplayFormat(const QString &format)
 
 QVariant Field::Convert(const QVariant &value) const
 {
-    if (value.isNull()) // also an invalid value
+    if (detail::IsNull(value)) // also an invalid value
         return {};
     const auto fail = [this, &value](const char *what) -> QVariant {
         throw Error(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
@@ -112,7 +113,7 @@ QVariant Field::Convert(const QVariant &value) const
     };
     // Most values come in the field's own type (what the file holds, what the program assigns):
     // those are taken as they are.
-    const int typeId = value.typeId();
+    const int typeId = detail::TypeOf(value);
     switch (type_) {
     case FieldType::Integer:
     case FieldType::SmallInt:
@@ -155,8 +156,9 @@ QVariant Field::Convert(const QVariant &value) const
             const QString text = value.toString().trimmed();
             if (text.isEmpty())
                 return {};
+            // Typed as shown: with the user's decimal separator, or with a point or a comma.
             double parsed = 0;
-            if (!win::TryStrToFloat(text, parsed))
+            if (!win::TryStrToFloat(win::WithPointDecimalSeparator(text), parsed))
                 return fail("floating point");
             return parsed;
         }
@@ -211,14 +213,16 @@ QString Field::FormatValue(const QVariant &value) const
 {
     if (value.isNull())
         return {};
+    // Numbers show with the user's decimal separator.
     switch (type_) {
     case FieldType::Float:
-        return FormatFloat(displayFormat_, detail::Real(value));
+        return win::WithUserDecimalSeparator(FormatFloat(displayFormat_, detail::Real(value)));
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::AutoInc:
-        return displayFormat_.isEmpty() ? QString::number(detail::Whole(value))
-                                        : FormatFloat(displayFormat_, detail::Real(value));
+        return displayFormat_.isEmpty()
+            ? QString::number(detail::Whole(value))
+            : win::WithUserDecimalSeparator(FormatFloat(displayFormat_, detail::Real(value)));
     case FieldType::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::String:
@@ -237,7 +241,7 @@ QVariant Field::Value() const
 QString Field::AsString() const
 {
     const QVariant &value = owner_.CurrentValue(*this);
-    if (value.isNull())
+    if (detail::IsNull(value))
         return {};
     switch (type_) {
     case FieldType::Float:
@@ -254,7 +258,7 @@ QString Field::AsString() const
 int Field::AsInteger() const
 {
     const QVariant &value = owner_.CurrentValue(*this);
-    if (value.isNull())
+    if (detail::IsNull(value))
         return 0;
     switch (type_) {
     case FieldType::Float:
@@ -268,14 +272,14 @@ int Field::AsInteger() const
         return number;
     }
     default:
-        return value.toInt();
+        return int(detail::Whole(value));
     }
 }
 
 double Field::AsFloat() const
 {
     const QVariant &value = owner_.CurrentValue(*this);
-    if (value.isNull())
+    if (detail::IsNull(value))
         return 0;
     switch (type_) {
     case FieldType::Boolean:
@@ -294,7 +298,7 @@ double Field::AsFloat() const
 bool Field::AsBoolean() const
 {
     const QVariant &value = owner_.CurrentValue(*this);
-    if (value.isNull())
+    if (detail::IsNull(value))
         return false;
     if (type_ == FieldType::String) {
         bool parsed = false;
@@ -397,7 +401,7 @@ void Field::RefreshLookupList()
 const QVariant &Field::LookupValue(const QVariant &key) const
 {
     static const QVariant null;
-    if (key.isNull())
+    if (detail::IsNull(key))
         return null;
     const auto found = lookupCache_.constFind(detail::Whole(key));
     return found == lookupCache_.cend() ? null : *found;

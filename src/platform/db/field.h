@@ -57,12 +57,14 @@ public:
     int AsInteger() const;
     double AsFloat() const;
     bool AsBoolean() const;
-    // The value as shown: through DisplayFormat for numbers, "" for Null.
+    // The value as shown: through DisplayFormat for numbers, with the user's decimal separator;
+    // "" for Null.
     QString DisplayText() const;
 
     // Assignments need the data set in edit or insert state (calculated fields: inside
     // OnCalcFields). Each one runs OnValidate, stores the value and runs OnChange, also when the
     // value equals the old one. Empty text stores Null; text that does not fit the type throws.
+    // A number's text may have the user's decimal separator, a point or a comma.
     void SetValue(const QVariant &value);
     void SetAsString(const QString &text);
     void SetAsInteger(int value);

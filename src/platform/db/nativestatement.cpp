@@ -1,5 +1,6 @@
 #include "platform/db/nativestatement.h"
 #include "platform/db/error.h"
+#include "platform/db/sqlhelpers.h"
 #include <QSqlDriver>
 #include <QSqlField>
 #include <sqlite3.h>
@@ -102,8 +103,8 @@ void NativeStatement::Bind(int position, const QVariant &value)
 {
     const int place = position + 1;
     int result = SQLITE_OK;
-    const int type = value.typeId();
-    if (value.isNull() || (type == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull())
+    const int type = TypeOf(value);
+    if (IsNull(value) || (type == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull())
         || (type == QMetaType::QByteArray && static_cast<const QByteArray *>(value.constData())->isNull())) {
         result = sqlite3_bind_null(statement_, place);
     } else {
@@ -114,11 +115,13 @@ void NativeStatement::Bind(int position, const QVariant &value)
             break;
         }
         case QMetaType::Int:
+            result = sqlite3_bind_int(statement_, place, value.value<int>());
+            break;
         case QMetaType::Bool:
-            result = sqlite3_bind_int(statement_, place, value.toInt());
+            result = sqlite3_bind_int(statement_, place, value.value<bool>() ? 1 : 0);
             break;
         case QMetaType::Double:
-            result = sqlite3_bind_double(statement_, place, value.toDouble());
+            result = sqlite3_bind_double(statement_, place, value.value<double>());
             break;
         case QMetaType::UInt:
         case QMetaType::LongLong:

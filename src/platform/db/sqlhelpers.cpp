@@ -99,34 +99,6 @@ QVariant SqlValue(const Field &field, const QVariant &value)
     return value;
 }
 
-qint64 Whole(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-        return value.value<int>();
-    case QMetaType::LongLong:
-        return value.value<qlonglong>();
-    case QMetaType::Bool:
-        return value.value<bool>() ? 1 : 0;
-    default:
-        return value.toLongLong();
-    }
-}
-
-double Real(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-        return value.value<double>();
-    case QMetaType::Int:
-        return value.value<int>();
-    case QMetaType::LongLong:
-        return double(value.value<qlonglong>());
-    default:
-        return value.toDouble();
-    }
-}
-
 QString ErrorText(const QSqlError &error)
 {
     QString text = error.databaseText();

@@ -37,10 +37,49 @@ QString InsertStatement(const QString &quotedTable, const QStringList &quotedNam
 // A field's value as the file stores it: Null stays Null, a boolean is 1 or 0.
 QVariant SqlValue(const Field &field, const QVariant &value);
 
+// A value's type and whether it is Null, as QVariant's typeId() and isNull() tell them, without
+// their calls into Qt (Qt 6.4 answers both out of line): a value is asked at every read and every
+// bind, and the calls cost as much as the rest of it.
+inline int TypeOf(const QVariant &value)
+{
+    return value.data_ptr().typeId();
+}
+inline bool IsNull(const QVariant &value)
+{
+    const QVariant::DataPtr &data = value.data_ptr();
+    if (data.is_null || !data.typeInterface())
+        return true;
+    return (data.type().flags() & QMetaType::IsPointer) && !data.get<void *>();
+}
+
 // Numbers as held in rows (whole numbers as int, reals as double, Booleans as bool), read without
 // QVariant's general conversion, which costs more than the rest of reading a value.
-qint64 Whole(const QVariant &value);
-double Real(const QVariant &value);
+inline qint64 Whole(const QVariant &value)
+{
+    switch (TypeOf(value)) {
+    case QMetaType::Int:
+        return value.value<int>();
+    case QMetaType::LongLong:
+        return value.value<qlonglong>();
+    case QMetaType::Bool:
+        return value.value<bool>() ? 1 : 0;
+    default:
+        return value.toLongLong();
+    }
+}
+inline double Real(const QVariant &value)
+{
+    switch (TypeOf(value)) {
+    case QMetaType::Double:
+        return value.value<double>();
+    case QMetaType::Int:
+        return value.value<int>();
+    case QMetaType::LongLong:
+        return double(value.value<qlonglong>());
+    default:
+        return value.toDouble();
+    }
+}
 
 // Prepares the statement or throws with the database's message.
 void Prepare(QSqlQuery &query, const QString &sql);

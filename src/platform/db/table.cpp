@@ -170,7 +170,7 @@ const Table::InsertColumns &Table::InsertColumnsFor(const Row &row)
     for (const Field *field : fields) {
         if (field->Kind() != FieldKind::Data || field->DataType() == FieldType::AutoInc)
             continue;
-        if (columns[ColumnOf(*field) - 1].defaultValue.isEmpty() || !row.values[field->Index()].isNull())
+        if (columns[ColumnOf(*field) - 1].defaultValue.isEmpty() || !detail::IsNull(row.values[field->Index()]))
             written_[field->Index()] = 1;
     }
     for (const InsertColumns &insert : insertColumns_)

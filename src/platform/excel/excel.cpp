@@ -3,14 +3,23 @@
 
 #include "platform/excel/ooxml.h"
 
+#include "platform/win/clock.h"
 #include "platform/win/paths.h"
 #include "platform/win/shellopen.h"
+#include "platform/win/sysutils.h"
+#include "platform/win/unnamedfile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QRandomGenerator>
+#include <QFileInfo>
+#include <QTimer>
 
-#include <exception>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <tuple>
 #include <xlsxwriter.h>
 
@@ -27,7 +36,10 @@ void CheckPlace(int row, int column)
 
 Opener &CurrentOpener()
 {
-    static Opener opener = win::ShellOpen;
+    static Opener opener = [](const QString &fileName) -> OpenAnswer {
+        auto opening = std::make_shared<win::ShellOpening>(fileName);
+        return [opening] { return opening->Answer(); };
+    };
     return opener;
 }
 
@@ -81,37 +93,101 @@ QString FileNamePart(const QString &name)
     return part.isEmpty() ? QStringLiteral("Workbook") : part;
 }
 
-// Writes the workbook under a temporary name in `folder` and then gives it the first free name of
-// "<stem>.xlsx", "<stem> (2).xlsx", ...; on failure nothing is left under either name.
+constexpr int MaxNamesAlike = 999;
+
+// Writes the workbook as a new file in `folder`, under the first of "<stem>.xlsx",
+// "<stem> (2).xlsx", ... that no file has, never over one. The file has no name until it is whole.
 QString WriteNew(const Workbook &book, const QString &folder, const QString &stem)
 {
-    // Made as any new file of the user's (a temporary file would be readable by its owner only).
-    QString temporary;
-    for (int attempt = 1; temporary.isEmpty(); ++attempt) {
-        QFile file(folder + QLatin1Char('.') + stem + QLatin1Char('.') +
-                   QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part"));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            temporary = file.fileName();
-        else if (!file.exists() || attempt == 100)
-            throw ExcelError(QStringLiteral("Cannot create a file in %1: %2").arg(folder, file.errorString()));
-    }
-    try {
-        book.SaveAs(temporary);
-        for (int n = 1; n < 1000; ++n) {
-            // (the name is joined, not formatted: it may hold "%1")
-            const QString fileName =
-                folder + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".xlsx");
-            QFile file(temporary);
-            if (file.rename(fileName)) // never over an existing file
-                return fileName;
-            if (!QFile::exists(fileName))
-                throw ExcelError(QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
-        }
+    // (the name is joined, not formatted: it may hold "%1")
+    const auto name = [&](int n) {
+        return folder + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".xlsx");
+    };
+    int n = 1;
+    while (n <= MaxNamesAlike && QFileInfo(name(n)).exists())
+        ++n;
+    if (n > MaxNamesAlike)
         throw ExcelError(QStringLiteral("Too many workbooks named %1").arg(stem));
-    } catch (...) {
-        QFile::remove(temporary);
-        throw;
+    try {
+        // Made as any new file of the user's.
+        win::UnnamedFile file(name(n));
+        book.SaveAs(file.OpenPath());
+        for (; n <= MaxNamesAlike; ++n)
+            if (file.CommitNew(name(n)))
+                return name(n);
+    } catch (const win::FileError &error) {
+        throw WriteError(name(n), error.Reason());
+    } catch (const WriteError &error) {
+        throw WriteError(name(n), error.Reason());
     }
+    throw ExcelError(QStringLiteral("Too many workbooks named %1").arg(stem));
+}
+
+// Opens workbooks one after another from the window thread's event loop, never waiting there:
+// each opener's answer is asked for until it comes or OpenWaitMs have passed by the clock.
+class Opening : public QObject {
+public:
+    Opening(QStringList files, NotOpenedHandler tell) : files_(std::move(files)), tell_(std::move(tell)) {}
+
+    // Looks at the answer awaited and opens on while the answers come; true when it is over.
+    bool Step()
+    {
+        win::Clock &clock = win::CurrentClock();
+        for (; next_ < files_.size(); ++next_) {
+            if (!answer_) {
+                answer_ = CurrentOpener() ? CurrentOpener()(files_[next_]) : Answered(false);
+                started_ = clock.NowMs();
+            }
+            const std::optional<bool> opened = answer_();
+            if (!opened && clock.NowMs() - started_ < OpenWaitMs)
+                return false;
+            answer_ = nullptr; // an opener that has not answered is left to run
+            if (!opened || !*opened) {
+                Tell(opened ? NotOpened::Refused : NotOpened::NoAnswer);
+                return true;
+            }
+        }
+        return true;
+    }
+
+private:
+    void Tell(NotOpened why)
+    {
+        if (tell_)
+            win::IgnoreFailure<win::AnyFailure>("the handler tells the user; nothing may reach the event loop",
+                                                [&] { tell_(why, files_.mid(next_)); });
+    }
+
+    QStringList files_;
+    NotOpenedHandler tell_;
+    qsizetype next_ = 0;
+    OpenAnswer answer_;
+    qint64 started_ = 0;
+};
+
+constexpr int OpenPollMs = 20;
+
+// The system's reason of a failure of the writer: errno, which the writer leaves set for a
+// failure of a file, else its own text.
+QString WriterReason(lxw_error error, int systemError)
+{
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        if (systemError != 0)
+            return QString::fromLocal8Bit(std::strerror(systemError));
+        break;
+    default:
+        break;
+    }
+    QString text = QString::fromUtf8(lxw_strerror(error));
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 void Check(lxw_error error, const QString &what)
@@ -270,7 +346,13 @@ void Workbook::SaveAs(const QString &fileName) const
         QFile::remove(fileName);
         throw;
     }
-    Check(workbook_close(book), QStringLiteral("Writing %1").arg(fileName));
+    errno = 0;
+    const lxw_error error = workbook_close(book);
+    const int systemError = errno;
+    if (error != LXW_NO_ERROR) {
+        QFile::remove(fileName);
+        throw WriteError(fileName, WriterReason(error, systemError));
+    }
 }
 
 // ---- opening ----
@@ -280,6 +362,11 @@ Opener SetOpener(Opener opener)
     Opener previous = std::move(CurrentOpener());
     CurrentOpener() = std::move(opener);
     return previous;
+}
+
+OpenAnswer Answered(bool opened)
+{
+    return [opened] { return std::optional<bool>(opened); };
 }
 
 QString WorkbookFolder()
@@ -313,30 +400,48 @@ Workbook &Application::Workbooks(int index)
     return *books_[std::size_t(index - 1)];
 }
 
-QStringList Application::Show(const QString &name)
+void Application::Close(Workbook &book)
+{
+    const auto found = std::find_if(books_.begin() + std::ptrdiff_t(saved_), books_.end(),
+                                    [&](const auto &open) { return open.get() == &book; });
+    if (found == books_.end())
+        throw ExcelError(QStringLiteral("The workbook is saved already"));
+    books_.erase(found);
+}
+
+QStringList Application::Save(const QString &name)
 {
     QStringList files;
-    notOpened_.clear();
-    if (shown_ == books_.size())
+    if (saved_ == books_.size())
         return files;
     const QString folder = WorkbookFolder();
-    if (!QDir().mkpath(folder))
-        throw ExcelError(QStringLiteral("Cannot make the folder %1").arg(folder));
     const QString stem = FileNamePart(name) + QLatin1Char(' ') +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    std::exception_ptr failure;
-    try {
-        for (; shown_ < books_.size(); ++shown_)
-            files << WriteNew(*books_[shown_], folder, stem);
-    } catch (...) {
-        failure = std::current_exception();
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), made);
+    if (made) // the first workbook cannot be written
+        throw WriteError(folder + stem + QStringLiteral(".xlsx"), QString::fromLocal8Bit(made.message()));
+    for (; saved_ < books_.size(); ++saved_) {
+        files << WriteNew(*books_[saved_], folder, stem);
+        files_ << files.back();
     }
-    for (const QString &fileName : files)
-        if (!notOpened_.isEmpty() || !CurrentOpener() || !CurrentOpener()(fileName))
-            notOpened_ << fileName;
-    if (failure)
-        std::rethrow_exception(failure);
     return files;
+}
+
+void Application::Open(NotOpenedHandler tell)
+{
+    auto opening = std::make_unique<Opening>(files_.mid(opened_), std::move(tell));
+    opened_ = files_.size();
+    if (opening->Step())
+        return;
+    Opening *running = opening.release();
+    running->setParent(QCoreApplication::instance()); // gone with the application
+    auto *poll = new QTimer(running);
+    QObject::connect(poll, &QTimer::timeout, running, [running] {
+        if (running->Step())
+            running->deleteLater();
+    });
+    poll->start(OpenPollMs);
 }
 
 } // namespace excel

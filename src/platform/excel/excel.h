@@ -1,10 +1,10 @@
 #pragma once
 // A small stand-in for the spreadsheet program the exports fill: workbooks of worksheets whose
 // cells (row and column from 1) take whole numbers, decimal numbers, texts and formulas with
-// their results, with a fill colour, bold type and thin borders, and column widths. Showing the
-// workbooks writes each to an .xlsx file of its own in the user's workbook folder and opens it
-// with the desktop's program, so that the user's work is kept where the user finds it. Anything
-// outside this model throws excel::ExcelError.
+// their results, with a fill colour, bold type and thin borders, and column widths. The
+// workbooks are saved, each to an .xlsx file of its own in the user's workbook folder, and then
+// opened with the desktop's program, so that the user's work is kept where the user finds it.
+// Anything outside this model throws excel::ExcelError.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -23,6 +23,22 @@ namespace excel {
 class ExcelError : public std::runtime_error {
 public:
     explicit ExcelError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// A workbook file that could not be written: its name and the system's reason ("No space left on
+// device").
+class WriteError : public ExcelError {
+public:
+    WriteError(const QString &fileName, const QString &reason)
+        : ExcelError(QStringLiteral("Cannot write the workbook %1: %2").arg(fileName, reason)), fileName_(fileName),
+          reason_(reason)
+    {
+    }
+    const QString &FileName() const { return fileName_; }
+    const QString &Reason() const { return reason_; }
+
+private:
+    QString fileName_, reason_;
 };
 
 // A template in the old binary format (an OLE compound file, .xls/.xlt), which this stand-in
@@ -129,7 +145,8 @@ public:
     void Activate(int index);
     int ActiveIndex() const { return active_ + 1; }
 
-    // Writes the workbook as .xlsx; the active worksheet stays the one shown first.
+    // Writes the workbook as .xlsx; the active worksheet stays the one shown first. A file that
+    // cannot be written throws WriteError.
     void SaveAs(const QString &fileName) const;
 
 private:
@@ -138,12 +155,27 @@ private:
     QString templateFile_; // empty for a workbook of its own
 };
 
-// Opens a written workbook for the user; false when it could not be opened.
-using Opener = std::function<bool(const QString &fileName)>;
-// Replaces the opener (the desktop's program by default, win::ShellOpen); returns the previous one.
+// The desktop's answer for a file being opened, asked again and again until it is given: nothing
+// while it has not come, then whether the file opened. Asking never waits.
+using OpenAnswer = std::function<std::optional<bool>()>;
+// Starts opening a saved workbook for the user.
+using Opener = std::function<OpenAnswer(const QString &fileName)>;
+// Replaces the opener (the desktop's program by default, win::ShellOpening); returns the previous
+// one.
 Opener SetOpener(Opener opener);
+// An answer given at once.
+OpenAnswer Answered(bool opened);
 
-// Where shown workbooks are written: the "Kortelo" folder in the user's documents folder, with a
+// How long the desktop may take to answer for one workbook before the user is told where it is.
+inline constexpr int OpenWaitMs = 3000;
+
+// Why workbooks were not opened: the desktop said it could not, or it did not answer in time
+// (it may still run the program, or fail later).
+enum class NotOpened { Refused, NoAnswer };
+// Hears of the workbooks not opened, from the window thread's event loop; it must not throw.
+using NotOpenedHandler = std::function<void(NotOpened why, const QStringList &files)>;
+
+// Where workbooks are saved: the "Kortelo" folder in the user's documents folder, with a
 // trailing separator.
 QString WorkbookFolder();
 
@@ -161,21 +193,30 @@ public:
     int Count() const { return int(books_.size()); }
     Workbook &Workbooks(int index);
 
-    // Writes every workbook not shown yet into the workbook folder (made when missing) as
+    // Drops a workbook not saved yet, as closing it unsaved does.
+    void Close(Workbook &book);
+
+    // Writes every workbook not saved yet into the workbook folder (made when missing) as
     // "<name> <date> <time>.xlsx", never over an existing file (a name taken gets " (2)", " (3)",
-    // ...), and then opens them. Characters a file name cannot hold become "_". Each file is
-    // written under a temporary name and takes its own name only when whole. Returns the files
-    // written; a workbook that cannot be written throws, after the ones written before it were
-    // opened. Files the desktop could not open stay where they are, listed by NotOpened().
-    QStringList Show(const QString &name);
-    // The files of the last Show that could not be opened: after the first that failed, no other is
-    // tried.
-    const QStringList &NotOpened() const { return notOpened_; }
+    // ...); characters a file name cannot hold become "_". Each file has no name until it is
+    // whole, so a failure, or the process killed, leaves nothing of it. Returns the files written;
+    // a workbook that cannot be written throws (WriteError names its file and the system's
+    // reason), and those written before it stay saved.
+    QStringList Save(const QString &name);
+    // Every workbook saved so far, in order.
+    const QStringList &Saved() const { return files_; }
+    // Opens the saved workbooks not opened yet, one after another, for the user, without waiting:
+    // what the desktop has not answered for at once is followed from the window thread's event
+    // loop. The first workbook the desktop cannot open, or does not answer for within OpenWaitMs
+    // by the clock, ends the opening, and `tell` hears once of it and of those after it, which are
+    // not tried.
+    void Open(NotOpenedHandler tell);
 
 private:
     std::vector<std::unique_ptr<Workbook>> books_;
-    std::size_t shown_ = 0;
-    QStringList notOpened_;
+    std::size_t saved_ = 0;
+    QStringList files_;   // every workbook saved, in order
+    qsizetype opened_ = 0; // of them, those given to the opener
 };
 
 } // namespace excel

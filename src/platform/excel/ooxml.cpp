@@ -16,7 +16,9 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -219,7 +221,7 @@ public:
         : fileName_(fileName), zip_(zipOpen(QFile::encodeName(fileName).constData(), APPEND_STATUS_CREATE))
     {
         if (!zip_)
-            throw ExcelError(QStringLiteral("Cannot create the workbook %1").arg(fileName));
+            throw WriteError(fileName, Reason(errno));
         const QDateTime now = QDateTime::currentDateTime();
         info_.tmz_date.tm_year = uInt(now.date().year());
         info_.tmz_date.tm_mon = uInt(now.date().month() - 1);
@@ -239,16 +241,21 @@ public:
 
     void Begin(const QString &part)
     {
+        errno = 0;
         Check(zipOpenNewFileInZip(zip_, part.toUtf8().constData(), &info_, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                   Z_DEFAULT_COMPRESSION) == ZIP_OK);
     }
     void End()
     {
-        Check(Flush() && zipCloseFileInZip(zip_) == ZIP_OK);
+        const bool flushed = Flush();
+        errno = 0;
+        Check(flushed && zipCloseFileInZip(zip_) == ZIP_OK);
     }
     void Close()
     {
+        errno = 0;
         const bool closed = zipClose(zip_, nullptr) == ZIP_OK;
+        KeepReason(closed);
         zip_ = nullptr;
         if (!closed)
             QFile::remove(fileName_);
@@ -266,16 +273,30 @@ protected:
 private:
     bool Flush()
     {
+        errno = 0;
         const bool ok = failed_ == false &&
                         zipWriteInFileInZip(zip_, pending_.constData(), unsigned(pending_.size())) == ZIP_OK;
+        KeepReason(ok);
         failed_ = !ok;
         pending_.clear();
         return ok;
     }
-    void Check(bool ok) const
+    // The system's reason of the first failure: minizip leaves errno set by the write that failed.
+    void KeepReason(bool ok)
     {
+        if (!ok && systemError_ == 0)
+            systemError_ = errno;
+    }
+    static QString Reason(int systemError)
+    {
+        return systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
+                                : QStringLiteral("the package cannot be written");
+    }
+    void Check(bool ok)
+    {
+        KeepReason(ok);
         if (!ok)
-            throw ExcelError(QStringLiteral("Cannot write the workbook %1").arg(fileName_));
+            throw WriteError(fileName_, Reason(systemError_));
     }
 
     QString fileName_;
@@ -283,6 +304,7 @@ private:
     zip_fileinfo info_{};
     QByteArray pending_;
     bool failed_ = false;
+    int systemError_ = 0;
 };
 
 // ---- XML events ----

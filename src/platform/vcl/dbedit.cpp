@@ -2,6 +2,7 @@
 #include "platform/db/dataset.h"
 #include "platform/vcl/guard.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/userformat.h"
 #include <QKeyEvent>
 
 namespace vcl {
@@ -53,9 +54,11 @@ void DBEdit::ShowValue()
     setMaxLength(field->DataType() == db::FieldType::String && field->Size() > 0 ? field->Size() : 32767);
     if (hasFocus()) {
         const QVariant value = field->Value();
+        // Edited without the display format, with the user's decimal separator.
         setText(value.isNull() ? QString()
-                               : field->DataType() == db::FieldType::Float ? win::FloatToStr(value.toDouble())
-                                                                           : field->AsString());
+                : field->DataType() == db::FieldType::Float
+                    ? win::WithUserDecimalSeparator(win::FloatToStr(value.toDouble()))
+                    : field->AsString());
     } else {
         setText(field->DisplayText());
     }

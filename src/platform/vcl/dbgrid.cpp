@@ -4,6 +4,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/guard.h"
 #include "platform/win/sysutils.h"
+#include "platform/win/userformat.h"
 #include "platform/win/wholefile.h"
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -32,14 +33,15 @@ const char *const kInitialIndex = "kortelo_initialIndex";
 // Text fields up to this many characters are codes and names that a default column shows whole.
 constexpr int kWholeTextSize = 20;
 
-// The text a field's value is edited as (no display format: the number as it is stored).
+// The text a field's value is edited as (no display format: the number as it is stored, with the
+// user's decimal separator).
 QString EditText(const db::Field &field, int row)
 {
     const QVariant value = field.ValueAt(row);
     if (value.isNull())
         return {};
     if (field.DataType() == db::FieldType::Float)
-        return win::FloatToStr(value.toDouble());
+        return win::WithUserDecimalSeparator(win::FloatToStr(value.toDouble()));
     return field.Convert(value).toString();
 }
 

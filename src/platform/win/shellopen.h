@@ -3,20 +3,32 @@
 // through xdg-open, whose exit status tells whether the desktop could.
 #include <QString>
 
+#include <optional>
+#include <sys/types.h>
+
 namespace win {
 
-// How long ShellOpen waits for xdg-open's answer. On the known desktops xdg-open hands the file
-// to the desktop and ends at once; on others it runs the program itself and ends with it, so an
-// xdg-open still running after this long has started the program.
-inline constexpr int ShellOpenWaitMs = 3000;
+// xdg-open started for one file, as the shell starts a program: in a session of its own (a
+// signal to ours does not reach it), with no signal blocked or ignored. On the known desktops it
+// hands the file to the desktop and ends at once; on others it runs the program itself and ends
+// with it, perhaps never.
+class ShellOpening {
+public:
+    explicit ShellOpening(const QString &fileName);
+    // One still running is left to run; its end is awaited on a thread of its own, so that it
+    // leaves no zombie.
+    ~ShellOpening();
+    ShellOpening(const ShellOpening &) = delete;
+    ShellOpening &operator=(const ShellOpening &) = delete;
 
-// Opens the file with the desktop's program for its type. False when there is no xdg-open or it
-// ends with a failure within ShellOpenWaitMs (no program for the type, the file gone, ...); one
-// still running then is left to run on its own. The windows stay painted meanwhile (the clock's
-// Wait), without taking the user's input.
-bool ShellOpen(const QString &fileName);
-// The same with a wait of the caller's: a test that means xdg-open's answer waits for it as long
-// as a slow machine may need.
-bool ShellOpenWithin(const QString &fileName, int waitMs);
+    // Nothing while xdg-open runs; then whether the desktop opened the file (false when there is
+    // no xdg-open, or it ends with a failure: no program for the type, the file gone, ...). Never
+    // waits.
+    std::optional<bool> Answer();
+
+private:
+    pid_t pid_ = 0; // while it runs
+    std::optional<bool> answer_;
+};
 
 } // namespace win

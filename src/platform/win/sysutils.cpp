@@ -98,4 +98,17 @@ QString BlankControlCharacters(const QString &text)
     return blanked;
 }
 
+bool SameText(const QString &a, const QString &b)
+{
+    const auto upper = [](QChar c) {
+        return c >= QLatin1Char('a') && c <= QLatin1Char('z') ? c.unicode() - 'a' + 'A' : c.unicode();
+    };
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    return true;
+}
+
 } // namespace win

@@ -55,9 +55,9 @@ private:
 
 // Keeps the C library's number conventions at "C" (a point, no grouping) whatever the user's
 // locale, so that no printf or strtod, in the libraries we call (workbooks, dBASE tables, geometry)
-// or in our own code, writes or reads a decimal comma. The application object takes the C locale
-// from the environment: call this right after it is made. What the user sees in the user's own
-// format comes from QLocale, which this leaves alone.
+// or in our own code, writes or reads a decimal comma. Qt's application object takes the C locale
+// from the environment: win::Application (application.h) calls this right after it is made. What
+// the user sees in the user's own format comes from QLocale, which this leaves alone.
 void KeepCNumericLocale();
 
 // Rounds to the nearest whole number, halves to the even neighbour (600.5 -> 600, 601.5 -> 602).
@@ -76,6 +76,10 @@ bool TryStrToFloat(const QString &text, double &value);
 // The text with every control character (CR, LF, TAB, ...) made a blank, for outputs in which
 // they would end a line, a field or an input.
 QString BlankControlCharacters(const QString &text);
+// Equal texts when the Latin letters a to z count as A to Z and every other character only as
+// itself, whatever the user's locale: names from files (columns of a table) compare so, where the
+// C library's case rules follow the locale (Turkish "i" is no lower-case "I" there).
+bool SameText(const QString &a, const QString &b);
 // Decimal or "$" hexadecimal ("$409" is 1033); returns false on anything else.
 bool TryStrToInt(const QString &text, int &value);
 

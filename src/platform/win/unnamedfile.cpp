@@ -179,6 +179,27 @@ void UnnamedFile::Commit()
     Drop();
 }
 
+bool UnnamedFile::CommitNew(const QString &fileName)
+{
+    fileName_ = fileName;
+    if (fdatasync(fd_) != 0)
+        Fail(errno);
+    const QByteArray target = Encoded(fileName_);
+    // Both fail with EEXIST, and change nothing, when the name is taken.
+    const int linked = passingName_.isEmpty()
+                           ? linkat(AT_FDCWD, Encoded(OpenPath()).constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW)
+                           : renameat2(AT_FDCWD, Encoded(passingName_).constData(), AT_FDCWD, target.constData(),
+                                       RENAME_NOREPLACE);
+    if (linked != 0) {
+        if (errno == EEXIST)
+            return false;
+        Fail(errno);
+    }
+    passingName_.clear();
+    Drop();
+    return true;
+}
+
 void SetUnnamedFileCalls(UnnamedFileCalls *replacement) { calls = replacement ? replacement : &systemCalls; }
 
 void UnnamedFile::Fail(int error) const

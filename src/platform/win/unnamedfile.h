@@ -44,6 +44,9 @@ public:
     // Puts the file in place of the file named; throws FileError, and leaves the old file, when
     // it cannot.
     void Commit();
+    // Gives the file a name in its folder only when no file has that name (never over one): false,
+    // and the file still without a name, when one has. Throws FileError naming it when it cannot.
+    bool CommitNew(const QString &fileName);
     const QString &FileName() const { return fileName_; }
 
 private:

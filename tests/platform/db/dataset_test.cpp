@@ -5,6 +5,7 @@
 #include "platform/db/table.h"
 #include "platform/win/sysutils.h"
 #include "support/databases.h"
+#include "support/locales.h"
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -700,6 +701,7 @@ TEST_F(DataSetTest, QueryWithNamedParametersLookupsAndCalculatedFields)
     EXPECT_THROW(metres.SetParam(QStringLiteral("pzakaz"), 1), db::Error);
     metres.SetParam(QStringLiteral("PUNIT"), unit);
     metres.Open();
+    const testsupport::ScopedLocale point(QLocale::c()); // the display format with a decimal point
 
     struct Line {
         int band;

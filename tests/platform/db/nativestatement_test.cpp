@@ -238,6 +238,36 @@ TEST_F(NativeStatementTest, BoundValuesAreStoredAsQtsDriverStoresThem)
     }
 }
 
+TEST(HeldValues, TypeAndNullAreWhatQVariantItselfTells)
+{
+    // The layer tells them inline for every value it reads, converts or binds.
+    QObject object;
+    const QVariantList values = {
+        QVariant(),
+        QVariant(QMetaType::fromType<int>()),
+        QVariant(QMetaType::fromType<double>()),
+        QVariant(QMetaType::fromType<QString>()),
+        QString(),
+        QString(QLatin1String("")),
+        QStringLiteral("Shelf"),
+        0,
+        -7,
+        false,
+        0.0,
+        qlonglong(1),
+        QByteArray(),
+        QVariant::fromValue(nullptr),
+        QVariant::fromValue<void *>(nullptr),
+        QVariant::fromValue<QObject *>(nullptr),
+        QVariant::fromValue<QObject *>(&object),
+    };
+    for (const QVariant &value : values) {
+        SCOPED_TRACE(Shown(value));
+        EXPECT_EQ(db::detail::TypeOf(value), value.typeId());
+        EXPECT_EQ(db::detail::IsNull(value), value.isNull());
+    }
+}
+
 TEST_F(NativeStatementTest, FailuresCarrySQLitesMessageAndCodeAsThroughQt)
 {
     base.Execute(QStringLiteral("insert into TKinds (FUnique) values (1)"));

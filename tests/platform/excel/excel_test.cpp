@@ -1,5 +1,6 @@
 // The workbook stand-in: what it writes is what the spreadsheet program reads back.
 #include "platform/excel/excel.h"
+#include "platform/win/clock.h"
 #include "support/environment.h"
 #include "support/locales.h"
 #include "support/templatepackage.h"
@@ -14,9 +15,13 @@
 #include <QUrl>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -28,7 +33,7 @@ protected:
     {
         previous_ = excel::SetOpener([this](const QString &fileName) {
             opened.push_back(fileName);
-            return true;
+            return excel::Answered(true);
         });
     }
     void TearDown() override { excel::SetOpener(previous_); }
@@ -59,7 +64,8 @@ TEST_F(ExcelTest, CellsKeepTheirTypesFillsAndBoldType)
     sheet.SetFormula(4, 1, "=sum(a1:b1)&\"ab\"", 642.5); // stored with its result, names in capitals
     sheet.SetFormula(4, 2, "=A1", 42);
     sheet.SetValue(4, 2, 5); // a value replaces the formula
-    const QStringList files = app.Show("Book");
+    const QStringList files = app.Save("Book");
+    app.Open({});
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(opened, files);
     EXPECT_TRUE(files[0].endsWith(".xlsx"));
@@ -100,11 +106,13 @@ TEST_F(ExcelTest, TemplateGivesItsSheetsAndShowWritesEachWorkbookOnce)
     excel::Workbook({"Title", "Data"}).SaveAs(templateFile);
     excel::Application app;
     app.AddWorkbook().ActiveSheet().SetValue(1, 1, 1);
-    ASSERT_EQ(app.Show("Book").size(), 1);
+    ASSERT_EQ(app.Save("Book").size(), 1);
+    app.Open({});
     excel::Workbook &book = app.AddWorkbook(templateFile);
     book.Activate(2);
     book.ActiveSheet().SetValue(2, 3, QStringLiteral("x"));
-    const QStringList files = app.Show("Book");
+    const QStringList files = app.Save("Book");
+    app.Open({});
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(opened.size(), 2);
     const auto read = ReadXlsx(files[0]);
@@ -177,7 +185,7 @@ TEST_F(ExcelTest, TemplateKeepsWhatTheWritingDoesNotTouch)
     sheet.SetValue(2, 8, QStringLiteral(" Oak <16> & \"A\""));
     sheet.SetFormula(5, 4, "=sum(c1:c2)", 412.5);
     sheet.SetValue(22, 2, QStringLiteral("Client 1"));
-    const QStringList files = app.Show("Order");
+    const QStringList files = app.Save("Order");
     ASSERT_EQ(files.size(), 1);
 
     const auto original = ReadXlsx(templateFile);
@@ -242,11 +250,12 @@ TEST_F(ExcelTest, ShownWorkbooksGoIntoTheDocumentsFolderUnderNamesOfTheirOwn)
     excel::Application app;
     app.AddWorkbook().ActiveSheet().SetValue(1, 1, 1);
     app.AddWorkbook().ActiveSheet().SetValue(1, 1, 2);
-    QStringList files = app.Show("Order 7/2: \"A\"");
+    QStringList files = app.Save("Order 7/2: \"A\"");
     app.AddWorkbook().ActiveSheet().SetValue(1, 1, 3);
-    files << app.Show("Order 7/2: \"A\"");
+    files << app.Save("Order 7/2: \"A\"");
     app.AddWorkbook().ActiveSheet().SetValue(1, 1, 4);
-    files << app.Show("../secret");
+    files << app.Save("../secret");
+    app.Open({});
     ASSERT_EQ(files.size(), 4);
     EXPECT_EQ(opened, files);
     const QRegularExpression named("^" + QRegularExpression::escape(home.WorkbookFolder()) +
@@ -271,30 +280,102 @@ TEST_F(ExcelTest, FailuresThrow)
     EXPECT_THROW(book.Activate(2), excel::ExcelError);
     EXPECT_THROW(app.Workbooks(2), excel::ExcelError);
     EXPECT_THROW(app.AddWorkbook(dir.path() + "/missing.xltx"), excel::ExcelError);
-    EXPECT_THROW(book.SaveAs(dir.path() + "/no/such/folder/a.xlsx"), excel::ExcelError);
+    EXPECT_THROW(book.SaveAs(dir.path() + "/no/such/folder/a.xlsx"), excel::WriteError);
 }
 
-// Every workbook is written before any is opened; when the desktop cannot open one, it and the
-// rest stay where they were written, listed for the user, and nothing is thrown.
-TEST_F(ExcelTest, ShowWritesEveryWorkbookFirstAndKeepsThoseNotOpened)
+// A workbook folder that cannot be made names the first workbook and the system's reason.
+TEST_F(ExcelTest, AWorkbookFolderThatCannotBeMadeIsNamedWithTheReason)
 {
-    for (const int failAt : {-1, 0, 1}) {
-        SCOPED_TRACE(failAt);
+    const testsupport::ScopedCLocale english(LC_MESSAGES, "C"); // the system's reasons read in English
+    QDir().mkpath(home.WorkbookFolder().chopped(8)); // the documents folder
+    QFile blocking(home.WorkbookFolder().chopped(1));
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly)); // a file where the folder would be
+    blocking.close();
+    excel::Application app;
+    app.AddWorkbook();
+    try {
+        app.Save("Order");
+        ADD_FAILURE() << "saved";
+    } catch (const excel::WriteError &error) {
+        EXPECT_TRUE(error.FileName().startsWith(home.WorkbookFolder() + "Order ")) << error.FileName().toStdString();
+        EXPECT_EQ(error.Reason(), "File exists");
+    }
+}
+
+// Every workbook is written before any is opened, and they are opened one after another without
+// waiting: the desktop's answers are followed from the event loop, by the clock. The first that is
+// a refusal, or does not come within the bound, ends the opening, and the user hears once of it
+// and of the rest, which stay where they were written and are not tried; an opener that has not
+// answered is never asked again.
+TEST_F(ExcelTest, SavedWorkbooksAreOpenedOneAfterAnotherWithoutWaiting)
+{
+    win::ManualClock clock;
+    win::SetClock(&clock);
+    struct RestoreClock {
+        ~RestoreClock() { win::SetClock(nullptr); }
+    } restore; // also when a case fails
+    struct Plan {
+        std::optional<bool> answer; // nothing: never answers
+        int afterMs;                // by the clock, from its start
+    };
+    using excel::NotOpened;
+    const struct {
+        const char *name;
+        std::vector<Plan> plans;
+        int advanceMs; // once the opening runs on its own
+        int asked;
+        std::optional<NotOpened> told; // of the second workbook and the third
+    } cases[] = {
+        {"all opened at once", {{true, 0}, {true, 0}, {true, 0}}, 0, 3, std::nullopt},
+        {"refused at once", {{true, 0}, {false, 0}, {true, 0}}, 0, 2, NotOpened::Refused},
+        {"opened late but in time", {{true, 0}, {true, excel::OpenWaitMs - 1}, {true, 0}}, excel::OpenWaitMs - 1, 3, std::nullopt},
+        {"refused late but in time", {{true, 0}, {false, 2500}, {true, 0}}, 2500, 2, NotOpened::Refused},
+        {"refused after the bound", {{true, 0}, {false, 5000}, {true, 0}}, excel::OpenWaitMs, 2, NotOpened::NoAnswer},
+        {"never answers", {{true, 0}, {std::nullopt, 0}, {true, 0}}, excel::OpenWaitMs, 2, NotOpened::NoAnswer},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         const QDir folder(home.WorkbookFolder());
         const qsizetype before = folder.exists() ? folder.entryList(QDir::Files).size() : 0;
-        int calls = 0;
-        excel::SetOpener([&](const QString &fileName) {
+        int asked = 0, answered = 0;
+        std::weak_ptr<int> pending; // the answer of the second workbook, while someone may ask it
+        excel::SetOpener([&](const QString &fileName) -> excel::OpenAnswer {
             EXPECT_EQ(QDir(home.WorkbookFolder()).entryList(QDir::Files).size(), before + 3) << "opened before all were written";
             EXPECT_TRUE(QFile::exists(fileName));
-            return calls++ != failAt;
+            const Plan plan = c.plans.at(std::size_t(asked++));
+            const auto token = std::make_shared<int>(asked);
+            if (asked == 2)
+                pending = token;
+            return [&, plan, token, started = clock.NowMs()]() -> std::optional<bool> {
+                if (!plan.answer || clock.NowMs() - started < plan.afterMs)
+                    return std::nullopt;
+                ++answered;
+                return plan.answer;
+            };
         });
         excel::Application app;
         for (int page = 1; page <= 3; ++page)
             app.AddWorkbook().ActiveSheet().SetValue(1, 1, page);
-        const QStringList files = app.Show("Order");
+        const QStringList files = app.Save("Order");
         ASSERT_EQ(files.size(), 3);
-        EXPECT_EQ(calls, failAt < 0 ? 3 : failAt + 1);
-        EXPECT_EQ(app.NotOpened(), failAt < 0 ? QStringList() : files.mid(failAt));
+        std::vector<std::pair<NotOpened, QStringList>> told;
+        app.Open([&](NotOpened why, const QStringList &notOpened) { told.emplace_back(why, notOpened); });
+        if (c.advanceMs > 0) {
+            // The window thread goes on while the second workbook's answer is awaited.
+            EXPECT_EQ(asked, 2);
+            EXPECT_TRUE(told.empty());
+            clock.Advance(c.advanceMs);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !told.empty() || answered == 3; }, 60000));
+        EXPECT_EQ(asked, c.asked);
+        if (c.told) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].first, *c.told);
+            EXPECT_EQ(told[0].second, files.mid(1));
+        } else {
+            EXPECT_TRUE(told.empty());
+        }
+        EXPECT_TRUE(pending.expired()) << "an opener is still asked";
         for (int page = 1; page <= 3; ++page)
             EXPECT_EQ(ReadXlsx(files[page - 1]).sheets.at(0).Value(1, 1), QVariant(double(page)));
         EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), before + 3);
@@ -327,7 +408,7 @@ QString FormulaPage(const QString &folder)
         for (int column = 3; column <= 5; ++column)
             book.ActiveSheet().SetValue(row, column, rows[row - 1][column - 3]);
     book.Activate(1);
-    return app.Show("Order").value(0);
+    return app.Save("Order").value(0);
 }
 
 TEST_F(ExcelTest, TemplateFormulasAreWrittenWithoutTheirOldResults)
@@ -410,7 +491,7 @@ TEST_F(ExcelTest, WrittenCellsTakeTheirPlacesAmongTheTemplates)
     sheet.SetValue(3, 1, 7.5);   // before D3 in the unnumbered row 3, in column A's style
     sheet.SetValue(3, 5, 8);     // before the row's extLst, in column E's style
     sheet.SetValue(4, 2, 9);     // a new last row, in column B's first style
-    const auto written = ReadXlsx(app.Show("Order").value(0));
+    const auto written = ReadXlsx(app.Save("Order").value(0));
     const QByteArray part = written.parts.at("xl/worksheets/sheet2.xml");
     EXPECT_EQ(Canonical(part, "sheetData"),
               "<sheetData ><row r=1><c r=A1 s=3><v >10</></></>"
@@ -467,7 +548,7 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
         excel::Application app;
         try {
             app.AddWorkbook(templateFile).Worksheets(2).SetValue(1, 3, 400);
-            app.Show("Order");
+            app.Save("Order");
             ADD_FAILURE() << "not refused";
         } catch (const excel::TemplateError &error) {
             EXPECT_EQ(error.WhatKind(), c.kind);
@@ -489,7 +570,7 @@ QString FractionsBook()
     sheet.SetValue(2, 1, 1.44);
     sheet.SetValue(3, 1, 2602.81);
     sheet.SetFormula(4, 1, "=sum(A1:A3)", 3104.5);
-    return app.Show("Fractions").value(0);
+    return app.Save("Fractions").value(0);
 }
 
 // A user whose desktop writes a decimal comma gets the numbers written, in workbooks of our own

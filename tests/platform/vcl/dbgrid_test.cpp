@@ -9,6 +9,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/win/sysutils.h"
 #include "support/gridcheck.h"
+#include "support/locales.h"
 #include <QBuffer>
 #include <QComboBox>
 #include <QHeaderView>
@@ -534,4 +535,65 @@ TEST_F(GridTest, DataAwareControlsForgetASourceThatGoesAway)
     items.FieldByName("FColor").SetAsInteger(3);
     items.Post();
     EXPECT_EQ(edit.Field(), nullptr);
+}
+
+// Numbers show in the user's decimal separator, through the display format in the grid and in an
+// edit and unformatted in their editors, and take what is typed with it, a point or a comma.
+TEST_F(GridTest, NumbersShowAndAreTypedInTheUsersDecimalSeparator)
+{
+    MakeFile(dir.filePath("prices.db"), {"create table Prices (FKey integer primary key, FPrice real)",
+                                         "insert into Prices values (1, 8.5)"});
+    db::Connection pricesFile{QStringLiteral("GridPrices")};
+    pricesFile.SetDatabaseName(dir.filePath("prices.db"));
+    pricesFile.Open();
+    db::Table prices{pricesFile, QStringLiteral("Prices")};
+    prices.Open();
+    db::Field &price = prices.FieldByName("FPrice");
+    price.SetDisplayFormat("0.00");
+    db::DataSource pricesSource{&prices};
+    grid->SetDataSource(&pricesSource);
+    vcl::DBEdit edit(&window);
+    edit.SetDataSource(&pricesSource);
+    edit.SetDataField("FPrice");
+    window.layout()->addWidget(&edit);
+    QCoreApplication::processEvents(); // the layout shows the edit
+
+    struct Case {
+        QLocale user;
+        QString shown, edited; // 8.5
+        QStringList typed;     // 7.25
+        QString typedShown;
+    };
+    const Case cases[] = {
+        {QLocale::c(), "8.50", "8.5", {"7.25", "7,25"}, "7.25"},
+        {QLocale(QLocale::Russian, QLocale::Russia), "8,50", "8,5", {"7,25", "7.25"}, "7,25"},
+        {QLocale(QLocale::Arabic, QLocale::Kuwait), "8\u066B50", "8\u066B5", {"7\u066B25", "7.25", "7,25"}, "7\u066B25"},
+    };
+    for (const Case &c : cases) {
+        const testsupport::ScopedLocale user(c.user);
+        for (const QString &typed : c.typed) {
+            SCOPED_TRACE(c.user.name().toStdString() + " " + typed.toStdString());
+            prices.Edit();
+            price.SetAsFloat(8.5);
+            prices.Post();
+            grid->setFocus();
+            EXPECT_EQ(Cell(0, "FPrice").data().toString(), c.shown);
+            EXPECT_EQ(edit.text(), c.shown);
+            edit.setFocus();
+            EXPECT_EQ(edit.text(), c.edited);
+
+            grid->setFocus();
+            grid->setCurrentIndex(Cell(0, "FPrice"));
+            Key(Qt::Key_F2);
+            ASSERT_NE(Editor(), nullptr);
+            EXPECT_EQ(Editor()->text(), c.edited);
+            Editor()->setText(typed);
+            Key(Qt::Key_Return);
+            EXPECT_EQ(dialogs->Texts(), QStringList());
+            EXPECT_DOUBLE_EQ(price.AsFloat(), 7.25);
+            prices.Post();
+            EXPECT_EQ(Cell(0, "FPrice").data().toString(), c.typedShown);
+        }
+    }
+    grid->SetDataSource(&itemsSource);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +20,12 @@ QByteArray ReadAll(const QString &fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+// The answer, once xdg-open has given it; waits however slow the machine.
+std::optional<bool> AnswerOf(win::ShellOpening &opening)
+{
+    return QTest::qWaitFor([&] { return opening.Answer().has_value(); }, AnswerWaitMs) ? opening.Answer() : std::nullopt;
 }
 
 TEST(ShellOpen, TheDesktopsAnswerDecides)
@@ -38,31 +45,37 @@ TEST(ShellOpen, TheDesktopsAnswerDecides)
         SCOPED_TRACE(c.name);
         QFile::remove(asked);
         const testsupport::ScopedXdgOpen opener(c.body);
-        EXPECT_EQ(win::ShellOpenWithin(file, AnswerWaitMs), c.opened);
+        win::ShellOpening opening(file);
+        EXPECT_EQ(AnswerOf(opening), std::optional<bool>(c.opened));
         EXPECT_EQ(ReadAll(asked), file.toUtf8());
     }
-    // No xdg-open at all.
+    // No xdg-open at all: answered at once.
     QTemporaryDir empty;
     const testsupport::ScopedEnv path("PATH", empty.path().toUtf8());
-    EXPECT_FALSE(win::ShellOpen(file));
+    EXPECT_EQ(win::ShellOpening(file).Answer(), std::optional<bool>(false));
 }
 
-// An xdg-open that runs the program itself (a desktop it does not know) has not ended when the
-// wait is over: the file counts as opened, and the program is left running, in a session of its
-// own, so that a signal to ours (Ctrl+C in the terminal) does not end it.
+// An xdg-open that runs the program itself (a desktop it does not know) gives no answer while it
+// runs; dropped, it is left running, in a session of its own, so that a signal to ours (Ctrl+C in
+// the terminal) does not end it, and its end is still collected.
 TEST(ShellOpen, AnOpenerStillRunningIsLeftToRun)
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("pid");
-    const testsupport::ScopedXdgOpen opener("echo $$ > '" + pidFile.toUtf8() + "'\nexec /bin/sleep 60");
-    EXPECT_TRUE(win::ShellOpen(dir.filePath("a.xlsx")));
-    // On a slow machine the wait may be over before the script has written its number.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(pidFile).toInt() > 0; }, AnswerWaitMs));
-    const pid_t pid = ReadAll(pidFile).toInt();
+    const testsupport::ScopedXdgOpen opener("echo $$ > '" + pidFile.toUtf8() + "'\nexec /bin/sleep 600");
+    pid_t pid = 0;
+    {
+        win::ShellOpening opening(dir.filePath("a.xlsx"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(pidFile).toInt() > 0; }, AnswerWaitMs));
+        pid = ReadAll(pidFile).toInt();
+        EXPECT_EQ(opening.Answer(), std::nullopt);
+    }
     ASSERT_GT(pid, 0);
     EXPECT_EQ(kill(pid, 0), 0) << "the program was stopped";
     EXPECT_EQ(getsid(pid), pid);
     kill(pid, SIGTERM);
+    // Collected: no zombie stays.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kill(pid, 0) != 0; }, AnswerWaitMs));
 }
 
 } // namespace

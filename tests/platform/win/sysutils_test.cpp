@@ -33,3 +33,20 @@ TEST(SysUtils, NumberTextIgnoresLocale)
     EXPECT_FALSE(win::TryStrToInt("99999999999", i));
     QLocale::setDefault(QLocale::c());
 }
+
+// Only a to z and A to Z are one letter: other letters keep their case (the Turkish dotted and
+// dotless i, Cyrillic), as names from other programs' files are compared.
+TEST(SysUtils, SameTextFoldsTheLatinLettersOnly)
+{
+    const struct {
+        const char *a;
+        const char *b;
+        bool same;
+    } cases[] = {
+        {"PRIPUSK", "pripusk", true}, {"Material", "MATERIAL", true}, {"CODE", "CODE", true},
+        {"CODE", "CODES", false},     {"İ", "i", false},              {"ı", "I", false},
+        {"Бук", "БУК", false},        {"Бук", "Бук", true},           {"", "", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(win::SameText(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same) << c.a << " " << c.b;
+}

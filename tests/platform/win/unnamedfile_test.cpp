@@ -70,6 +70,23 @@ TEST(UnnamedFile, NothingShowsUntilTheCommitReplacesTheFile)
     EXPECT_EQ(Entries(dir.path()), QStringList{"Borders.dbf"});
 }
 
+// A new file takes a name only when no file has it: one taken, also meanwhile, stays as it was.
+TEST(UnnamedFile, ANewFileNeverTakesTheNameOfAnother)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("Order 7.xlsx")), second = dir.filePath(QStringLiteral("Order 7 (2).xlsx"));
+    win::UnnamedFile work(first);
+    work.Write("new");
+    Put(first, "taken meanwhile");
+    EXPECT_FALSE(work.CommitNew(first));
+    EXPECT_EQ(Entries(dir.path()), QStringList{"Order 7.xlsx"});
+    EXPECT_TRUE(work.CommitNew(second));
+    EXPECT_EQ(Bytes(first), "taken meanwhile");
+    EXPECT_EQ(Bytes(second), "new");
+    EXPECT_EQ(Entries(dir.path()), (QStringList{"Order 7 (2).xlsx", "Order 7.xlsx"}));
+}
+
 // Where the file system has no unnamed files (FAT), a killed process leaves its passing names;
 // the next file made in their folder removes them, but never those of a process that still runs,
 // of another host or of another program.

@@ -1,6 +1,7 @@
 // The window search on a private X server: titles listed from the front, a window brought forward.
 #include "platform/win/x11windows.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ protected:
         while (!number.contains('\n') && server.waitForReadyRead(10000))
             number += server.readAllStandardOutput();
         ASSERT_TRUE(number.contains('\n')) << "Xvfb did not start";
-        name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        displayNumber = QString::fromLatin1(number.trimmed());
+        name = QStringLiteral(":") + displayNumber;
         display = XOpenDisplay(name.toLocal8Bit().constData());
         ASSERT_NE(nullptr, display);
     }
@@ -37,10 +39,16 @@ protected:
     {
         if (display)
             XCloseDisplay(display);
-        if (server.state() != QProcess::NotRunning) {
+        if (server.state() == QProcess::NotRunning)
+            return;
+        // Asked to end, the server removes its socket; killed, it leaves it behind.
+        server.terminate();
+        if (!server.waitForFinished(60000)) {
+            ADD_FAILURE() << "Xvfb did not end when asked";
             server.kill();
             server.waitForFinished();
         }
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + displayNumber));
     }
     Window MakeWindow(const char *title)
     {
@@ -52,6 +60,7 @@ protected:
     }
 
     QProcess server;
+    QString displayNumber;
     QString name;
     Display *display = nullptr;
 };

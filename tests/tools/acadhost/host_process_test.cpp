@@ -21,7 +21,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "support/automationerrors.h"
+#include "support/environment.h"
+#include "support/locales.h"
 
+#include <clocale>
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
@@ -160,6 +163,32 @@ TEST(HostProcess, OneHostPerUser)
     const ax::Object app = ax::GetActiveObject(kProgId);
     ASSERT_FALSE(app.IsNull());
     EXPECT_TRUE(ax::ToString(app.GetObject("ActiveDocument").Get("Name")).contains(QStringLiteral("cabinet")));
+}
+
+// The drawing program has no language of its own: Qt's texts in its windows, here the buttons of
+// its file dialog, follow the desktop of the user who starts it. A Qt plugin of the tests
+// (tests/support/presser) presses File > Open in it and writes what the dialog shows.
+TEST(HostProcess, QtTextsFollowTheDesktopsLanguage)
+{
+    const struct {
+        const char *locale;
+        const char *dialog;
+    } cases[] = {
+        {"C.UTF-8", "dialog Open drawing | Open | Cancel"},
+        {"ru_RU.UTF-8", "dialog Open drawing | Открыть | Отмена"},
+    };
+    QTemporaryDir temp;
+    const testsupport::ScopedEnv plugins("QT_PLUGIN_PATH", KORTELO_QT_PLUGINS);
+    const testsupport::ScopedEnv presser("QT_QPA_GENERIC_PLUGINS", "presser:Open...");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        if (!testsupport::ScopedCLocale(LC_ALL, c.locale).Available())
+            GTEST_SKIP() << "The system has no " << c.locale << " locale";
+        const testsupport::ScopedEnv all("LC_ALL", c.locale), language("LANG", c.locale);
+        HostProcess host({hosttest::CopyOfSample(temp.path())});
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("dialog ")));
+        EXPECT_TRUE(host.Lines().contains(QString::fromUtf8(c.dialog))) << host.Lines().join('\n').toStdString();
+    }
 }
 
 // A drawing whose geometry text was cut short is refused at once, naming the entity and its

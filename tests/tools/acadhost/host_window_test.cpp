@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -291,11 +292,15 @@ void AnswerNext(std::function<void(Dialog &)> answer)
 }
 
 // Types the whole path into the dialog's name box and accepts: selectFile alone may be overtaken
-// by the dialog's late reading of its folder, which then accepts the name it offered.
+// by the dialog's late reading of its folder, which then accepts the name it offered. That name,
+// once selected in the list, also wins over a new name typed while the name box has no focus (a
+// person typing gives it the focus; a test cannot be sure to): the list lets go of it first.
 void ChooseFile(QFileDialog &files, const QString &path)
 {
     auto *name = files.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
+    auto *list = files.findChild<QListView *>(QStringLiteral("listView"));
+    ASSERT_TRUE(name && list);
+    list->selectionModel()->clearSelection();
     name->setText(path);
     QMetaObject::invokeMethod(&files, "accept");
 }
@@ -598,15 +603,58 @@ TEST_F(HostWindowTest, EditUndoWaitsWhileAQuestionIsAsked)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Pane()->Prompt() == question; }));
 
     MenuAction(*window, QStringLiteral("Undo"))->trigger();
-    QTest::qWait(50);
-    EXPECT_TRUE(window->Line().Errors().isEmpty()) << window->Line().Errors().join(u'\n').toStdString();
-    EXPECT_EQ(window->Pane()->Prompt(), question);
-    EXPECT_EQ(document->View(), acad::SouthEastIsometricView());
-
+    // The command line takes what it is sent in order: whatever Undo sent comes before the answer.
     window->Typed(QStringLiteral("1"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return document->View() == acad::PlanView(); }));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return window->Pane()->Prompt() == QStringLiteral("Command:"); }));
-    EXPECT_TRUE(window->Line().History().contains(QStringLiteral("Undone: -VIEW")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsQuiescent(); }));
+    EXPECT_TRUE(window->Line().Errors().isEmpty()) << window->Line().Errors().join(u'\n').toStdString();
+    EXPECT_EQ(window->Line().History().filter(QStringLiteral("Undone: ")), QStringList{QStringLiteral("Undone: -VIEW")});
+    EXPECT_EQ(document->View(), acad::PlanView());
+    EXPECT_EQ(window->Pane()->Prompt(), QStringLiteral("Command:"));
+}
+
+// Ctrl+Z in the command field while a question waits takes back only what was typed for it,
+// never the command that asked it nor what the field held before; Enter then takes the default.
+TEST_F(HostWindowTest, CommandFieldUndoKeepsToTheQuestionsAnswer)
+{
+    QLineEdit *field = window->Pane()->Input();
+    field->setFocus();
+    struct Case {
+        const char *what;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {"typed in the field", [&] {
+             QTest::keyClicks(field, QStringLiteral("undo"));
+             QTest::keyClick(field, Qt::Key_Return);
+             // Ctrl+Z at once, before the command has run and asked.
+             QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+         }},
+        {"sent by a program while the person typed and took it back", [&] {
+             QTest::keyClicks(field, QStringLiteral("1"));
+             QTest::keyClick(field, Qt::Key_Backspace);
+             document->SendCommand(QStringLiteral("_undo "));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        window->Typed(QStringLiteral("-view _seiso"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return document->View() == acad::SouthEastIsometricView(); }));
+        c.ask();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Pane()->Prompt() == QStringLiteral("Enter the number of operations to undo <1>:"); }));
+
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), QString());
+        QTest::keyClicks(field, QStringLiteral("2"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), QString());
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), QString());
+
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->Pane()->Prompt() == QStringLiteral("Command:"); }));
+        EXPECT_TRUE(window->Line().Errors().isEmpty()) << window->Line().Errors().join(u'\n').toStdString();
+        EXPECT_EQ(document->View(), acad::PlanView());
+    }
 }
 
 // The file dialogs start in the folder of the drawing (or model) shown, and in the user's
@@ -667,29 +715,54 @@ TEST_F(HostWindowTest, FileDialogsStartInTheDrawingsFolder)
     EXPECT_EQ(*shown, QDir(home + QStringLiteral("/Documents")).canonicalPath());
 }
 
+// Save as adds the drawing's extension to a name typed without one, so that File > Open, which
+// shows drawings by it, finds the file.
+TEST_F(HostWindowTest, SaveAsAddsTheDrawingsExtension)
+{
+    struct Case {
+        const char *typed;
+        const char *saved;
+    };
+    const Case cases[] = {
+        {"kitchen", "kitchen.json"},
+        {"hall.json", "hall.json"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        AnswerNext<QFileDialog>([&](QFileDialog &files) { ChooseFile(files, temp.filePath(QLatin1String(c.typed))); });
+        ASSERT_TRUE(window->SaveAs());
+        EXPECT_EQ(window->DrawingFile(), temp.filePath(QLatin1String(c.saved)));
+        EXPECT_TRUE(QFileInfo(temp.filePath(QLatin1String(c.saved))).isFile());
+    }
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("kitchen"))));
+}
+
 // Zoom extents keeps texts and multileader labels whole in the picture, whichever way they run
 // from where they stand.
 TEST_F(HostWindowTest, ZoomExtentsShowsTextsWhole)
 {
     const QString label = QStringLiteral("Side of drawer unit, left, 716 x 560");
-    const auto leader = [&](ax::Point3 dogleg) {
-        auto made = std::make_shared<acad::MLeader>(document.get(), QList<ax::Point3>{{300, 280, 720}, {300, 280, 720}});
+    const auto leader = [&](ax::Point3 at, ax::Point3 dogleg) {
+        auto made = std::make_shared<acad::MLeader>(document.get(), QList<ax::Point3>{at, at});
         made->Ref().Call(QStringLiteral("SetDoglegDirection"), {0, ax::FromPoint(dogleg)});
         made->Ref().Put(QStringLiteral("TextString"), label);
         return std::shared_ptr<acad::Entity>(made);
     };
+    QString manyLines = label;
+    for (int i = 1; i <= 30; ++i)
+        manyLines += QStringLiteral("\\P%1").arg(i);
     struct Case {
         const char *name;
         std::function<std::shared_ptr<acad::Entity>()> make;
         ViewKind kind;
     };
     const Case cases[] = {
-        {"leader-right", [&] { return leader({1, 0, 0}); }, ViewKind::Plan},
-        {"leader-left", [&] { return leader({-1, 0, 0}); }, ViewKind::Plan},
-        {"leader-iso", [&] { return leader({1, 0, 0}); }, ViewKind::Isometric},
-        {"mtext-lines",
-         [&] { return std::make_shared<acad::MText>(document.get(), ax::Point3{0, 0, 0}, 0.0, label + QStringLiteral("\\Pa\\Pb\\Pc\\Pd")); },
-         ViewKind::Plan},
+        {"leader-right", [&] { return leader({300, 280, 720}, {1, 0, 0}); }, ViewKind::Plan},
+        {"leader-left", [&] { return leader({300, 280, 720}, {-1, 0, 0}); }, ViewKind::Plan},
+        // From the cabinet's corner furthest right in the picture, the text running on outwards.
+        {"leader-iso", [&] { return leader({600, 560, 720}, {1, 0, 0}); }, ViewKind::Isometric},
+        // Many lines run further down than a text's own box guesses.
+        {"mtext-lines", [&] { return std::make_shared<acad::MText>(document.get(), ax::Point3{0, 0, 0}, 0.0, manyLines); }, ViewKind::Plan},
     };
     const QString folder = QStringLiteral(KORTELO_BUILD_PATH "/screenshots");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -714,5 +787,50 @@ TEST_F(HostWindowTest, ZoomExtentsShowsTextsWhole)
         EXPECT_EQ(atTheEdge, 0);
         EXPECT_TRUE(window->grab().toImage().save(QStringLiteral("%1/acadhost-extents-%2.png").arg(folder, QLatin1String(c.name))));
         entity->Delete();
+    }
+}
+
+// Zoom extents fills the view as much in isometric as in plan: a drawing labelled as the program
+// labels details (a multileader from each panel's middle, in the view's plane, its text running
+// outwards) spans most of the picture across its larger side.
+TEST_F(HostWindowTest, ZoomExtentsFillsTheViewInEveryView)
+{
+    const auto solids = document->ModelSpace().Entities();
+    acad::Box3 cabinet = solids.first()->Bounds();
+    for (const auto &solid : solids)
+        cabinet.Add(solid->Bounds());
+    for (const ViewKind kind : {ViewKind::Plan, ViewKind::Isometric}) {
+        SCOPED_TRACE(int(kind));
+        View().SetKind(kind);
+        const ax::Matrix &view = document->View();
+        QList<std::shared_ptr<acad::Entity>> labels;
+        for (const auto &solid : solids) {
+            const ax::Point3 middle = solid->Bounds().Center();
+            // Panels left of the cabinet's middle are labelled to the left.
+            const ax::Point3 right{view.m[0][0], view.m[0][1], view.m[0][2]};
+            const double side = acad::Dot(acad::Minus(middle, cabinet.Center()), right) < 0 ? -1 : 1;
+            auto leader = std::make_shared<acad::MLeader>(document.get(), QList<ax::Point3>{{0, 0, 0}, {side * 250, 150, 0}});
+            document->ModelSpace().Add(leader);
+            leader->Ref().Put(QStringLiteral("TextString"), QStringLiteral("Panel.%1").arg(labels.size() + 1));
+            leader->Ref().Call(QStringLiteral("SetDoglegDirection"), {0, ax::FromPoint({side, 0, 0})});
+            // Built flat in the view's axes, then turned into the view's plane at the panel's middle.
+            ax::Matrix placement = ax::Matrix::Identity();
+            for (int r = 0; r < 3; ++r)
+                placement.m[r] = {view.m[0][r], view.m[1][r], view.m[2][r], middle[r]};
+            leader->Ref().Call(QStringLiteral("TransformBy"), {ax::FromMatrix(placement)});
+            labels.append(leader);
+        }
+        View().ZoomExtents();
+        const QImage &picture = View().Picture();
+        QRect drawn;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) != acadhost::Renderer::Background().rgb())
+                    drawn |= QRect(x, y, 1, 1);
+        const double across = std::max(double(drawn.width()) / picture.width(), double(drawn.height()) / picture.height());
+        EXPECT_GT(across, 0.78);
+        EXPECT_LE(across, 0.85);
+        for (const auto &label : labels)
+            label->Delete();
     }
 }

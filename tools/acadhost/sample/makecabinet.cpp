@@ -3,13 +3,14 @@
 
 #include "platform/acad/application.h"
 #include "platform/acad/drawingfile.h"
+#include "platform/win/application.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication qapp(argc, argv);
+    win::Application<QCoreApplication> qapp(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: makecabinet <file.json>\n");
         return 2;
