@@ -26,6 +26,11 @@ int UnnamedFileCalls::OpenUnnamed(const QByteArray &folder, int flags)
 
 int UnnamedFileCalls::ChangeMode(int fd, unsigned mode) { return fchmod(fd, mode_t(mode)); }
 
+int UnnamedFileCalls::RenameNew(const QByteArray &from, const QByteArray &to)
+{
+    return renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+}
+
 namespace {
 
 UnnamedFileCalls systemCalls;
@@ -77,6 +82,27 @@ void RemoveLeftovers(const QString &folder)
 // A file system that keeps no permissions (FAT, NTFS through FUSE) refuses to set them so.
 // (ENOTSUP is EOPNOTSUPP here.)
 bool KeepsNoPermissions(int error) { return error == ENOSYS || error == EPERM || error == EOPNOTSUPP; }
+
+// Renames without ever replacing a file, also where the file system cannot refuse to replace in
+// one step (EINVAL from many FUSE file systems): a hard link fails on a taken name, and where
+// there are none either (FAT), the name is looked at just before the rename. EEXIST when taken.
+int RenameNew(const QByteArray &from, const QByteArray &to)
+{
+    if (calls->RenameNew(from, to) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (link(from.constData(), to.constData()) == 0)
+        return unlink(from.constData());
+    if (errno == EEXIST)
+        return -1;
+    struct stat taken;
+    if (lstat(to.constData(), &taken) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return rename(from.constData(), to.constData());
+}
 
 mode_t Mode(QFileDevice::Permissions permissions)
 {
@@ -188,8 +214,7 @@ bool UnnamedFile::CommitNew(const QString &fileName)
     // Both fail with EEXIST, and change nothing, when the name is taken.
     const int linked = passingName_.isEmpty()
                            ? linkat(AT_FDCWD, Encoded(OpenPath()).constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW)
-                           : renameat2(AT_FDCWD, Encoded(passingName_).constData(), AT_FDCWD, target.constData(),
-                                       RENAME_NOREPLACE);
+                           : RenameNew(Encoded(passingName_), target);
     if (linked != 0) {
         if (errno == EEXIST)
             return false;

@@ -20,6 +20,8 @@ public:
     // open() of the folder with O_TMPFILE added to the flags.
     virtual int OpenUnnamed(const QByteArray &folder, int flags);
     virtual int ChangeMode(int fd, unsigned mode); // fchmod()
+    // renameat2() with RENAME_NOREPLACE.
+    virtual int RenameNew(const QByteArray &from, const QByteArray &to);
 };
 
 // Replaces the calls for the rest of the run (tests); nullptr restores the system's.

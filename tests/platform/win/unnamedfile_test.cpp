@@ -70,21 +70,29 @@ TEST(UnnamedFile, NothingShowsUntilTheCommitReplacesTheFile)
     EXPECT_EQ(Entries(dir.path()), QStringList{"Borders.dbf"});
 }
 
-// A new file takes a name only when no file has it: one taken, also meanwhile, stays as it was.
+// A new file takes a name only when no file has it: one taken, also meanwhile, stays as it was;
+// also without unnamed files, where a file system may not refuse to replace in one rename.
 TEST(UnnamedFile, ANewFileNeverTakesTheNameOfAnother)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString first = dir.filePath(QStringLiteral("Order 7.xlsx")), second = dir.filePath(QStringLiteral("Order 7 (2).xlsx"));
-    win::UnnamedFile work(first);
-    work.Write("new");
-    Put(first, "taken meanwhile");
-    EXPECT_FALSE(work.CommitNew(first));
-    EXPECT_EQ(Entries(dir.path()), QStringList{"Order 7.xlsx"});
-    EXPECT_TRUE(work.CommitNew(second));
-    EXPECT_EQ(Bytes(first), "taken meanwhile");
-    EXPECT_EQ(Bytes(second), "new");
-    EXPECT_EQ(Entries(dir.path()), (QStringList{"Order 7 (2).xlsx", "Order 7.xlsx"}));
+    const struct {
+        const char *fileSystem;
+        bool unnamedFiles, renameNewRefused;
+    } cases[] = {{"unnamed files", true, false}, {"passing names", false, false}, {"no one-step rename", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fileSystem);
+        const testsupport::ScopedFileSystem fileSystem(c.unnamedFiles, 0, c.renameNewRefused);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString first = dir.filePath(QStringLiteral("Order 7.xlsx")), second = dir.filePath(QStringLiteral("Order 7 (2).xlsx"));
+        win::UnnamedFile work(first);
+        work.Write("new");
+        Put(first, "taken meanwhile");
+        EXPECT_FALSE(work.CommitNew(first));
+        EXPECT_EQ(Bytes(first), "taken meanwhile");
+        EXPECT_TRUE(work.CommitNew(second));
+        EXPECT_EQ(Bytes(second), "new");
+        EXPECT_EQ(Entries(dir.path()), (QStringList{"Order 7 (2).xlsx", "Order 7.xlsx"}));
+    }
 }
 
 // Where the file system has no unnamed files (FAT), a killed process leaves its passing names;
