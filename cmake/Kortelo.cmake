@@ -44,9 +44,18 @@ function(kortelo_test)
   kortelo_rerun_moc_on_new_files(${K_NAME} "${sources}")
   target_link_libraries(${K_NAME} PRIVATE ${K_DEPS} kortelo_testmain kortelo_testsupport GTest::gtest GTest::gmock)
   target_include_directories(${K_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  # In a sanitizer build the leak check leaves out the one-time allocations of OpenCASCADE that
+  # cmake/lsan.supp names. Matching them by name takes whole allocation stacks, which the fast
+  # unwinder does not give through OpenCASCADE (built without frame pointers); ten frames do.
+  set(sanitizer_environment)
+  if(KORTELO_SANITIZE)
+    set(sanitizer_environment PROPERTIES ENVIRONMENT
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=10")
+  endif()
   gtest_discover_tests(${K_NAME}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    ${sanitizer_environment})
 endfunction()
 
 # kortelo_test_step_model(<target>)

@@ -1,9 +1,14 @@
 // What bringing in a designer's STEP model costs in the drawing stand-in, next to OpenCASCADE's
-// bare XCAF read of the same file (read and transfer into an XCAF document), in the same run.
-//   bench_acad_step [panels=1000] [rounds=3]
+// bare XCAF read of the same file (read and transfer into an XCAF document), in the same run; and
+// the drawing stand-in's memory while it opens the model again and again, each time closing the
+// one before, as the drawing program's File > Open does.
+//   bench_acad_step [panels=1000] [rounds=3] [opens=20]
+#include "../support/memory.h"
+
 #include "platform/acad/application.h"
 #include "platform/acad/document.h"
 #include "platform/acad/entity.h"
+#include "platform/acad/occt.h"
 #include "platform/acad/stepfile.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -22,6 +27,7 @@
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_LayerTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include <QElapsedTimer>
@@ -30,24 +36,27 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
-// A model of `count` panels of a cabinet maker's sizes, each its own part on a grid, every
-// part coloured and every fifth with a differently coloured end face, as modelling programs
-// export them.
+// A model of `count` panels of a cabinet maker's sizes, each its own part on a grid and on one of
+// four layers, every part coloured and every fifth with a differently coloured end face, as
+// modelling programs export them.
 void WriteModel(const QString &path, int count)
 {
     Handle(TDocStd_Document) doc;
     XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
     const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
     const Handle(XCAFDoc_ColorTool) colors = XCAFDoc_DocumentTool::ColorTool(doc->Main());
+    const Handle(XCAFDoc_LayerTool) layers = XCAFDoc_DocumentTool::LayerTool(doc->Main());
     const TDF_Label assembly = shapes->NewShape();
     for (int i = 0; i < count; ++i) {
         const TopoDS_Shape panel = BRepPrimAPI_MakeBox(300 + i % 7 * 50, 200 + i % 5 * 40, 16 + i % 3).Shape();
         const TDF_Label part = shapes->AddShape(panel, false);
         TDataStd_Name::Set(part, TCollection_ExtendedString(("Panel " + std::to_string(i % 12)).c_str()));
         colors->SetColor(part, Quantity_Color(0.8, 0.7, 0.5, Quantity_TOC_sRGB), XCAFDoc_ColorSurf);
+        layers->SetLayer(part, TCollection_ExtendedString(("Layer " + std::to_string(i % 4)).c_str()));
         if (i % 5 == 0) {
             TopExp_Explorer face(panel, TopAbs_FACE);
             colors->SetColor(shapes->AddSubShape(part, face.Current()), Quantity_Color(1, 0, 0, Quantity_TOC_sRGB),
@@ -61,11 +70,12 @@ void WriteModel(const QString &path, int count)
     STEPCAFControl_Writer writer;
     writer.SetColorMode(true);
     writer.SetNameMode(true);
+    writer.SetLayerMode(true);
     if (!writer.Transfer(doc, STEPControl_AsIs) || writer.Write(QFile::encodeName(path).constData()) != IFSelect_RetDone) {
         std::fprintf(stderr, "writing the model failed\n");
         std::exit(1);
     }
-    XCAFApp_Application::GetApplication()->Close(doc);
+    acad::CloseXcafDocument(doc);
 }
 
 // OpenCASCADE's bare XCAF read; returns the number of top-level shapes.
@@ -83,7 +93,7 @@ int BareRead(const QString &path)
     }
     TDF_LabelSequence roots;
     XCAFDoc_DocumentTool::ShapeTool(doc->Main())->GetFreeShapes(roots);
-    XCAFApp_Application::GetApplication()->Close(doc);
+    acad::CloseXcafDocument(doc);
     return roots.Length();
 }
 
@@ -96,12 +106,29 @@ int StandIn(const QString &path)
     return doc->ModelSpace().Count();
 }
 
+// The stand-in's resident memory (KiB) after each of `opens` opens of the model into one
+// application, each closing the drawing opened before.
+std::vector<long> Reopened(const QString &path, int opens)
+{
+    auto app = acad::Application::Create();
+    std::vector<long> resident;
+    for (int i = 0; i < opens; ++i) {
+        const auto before = app->ActiveDocument();
+        acad::StepSummary summary;
+        acad::OpenStep(*app, path, summary);
+        app->CloseDocument(before);
+        resident.push_back(bench::ResidentKiB("VmRSS:"));
+    }
+    return resident;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int opens = argc > 3 ? std::max(2, std::atoi(argv[3])) : 20;
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
     QTemporaryDir temp;
     const QString path = temp.filePath(QStringLiteral("panels.step"));
@@ -123,5 +150,16 @@ int main(int argc, char **argv)
     std::printf("bare XCAF read:    %8.1f ms\n", bestBare);
     std::printf("drawing stand-in:  %8.1f ms (%d solids in model space)\n", bestStandIn, solids);
     std::printf("stand-in / bare:   %8.2f\n", bestStandIn / bestBare);
+
+    // The first opens fill the allocator's and the library's caches; what comes after would be
+    // what each open keeps.
+    const std::vector<long> resident = Reopened(path, opens);
+    const int settled = std::min(4, opens - 1);
+    std::printf("opened %d times, each closing the one before: resident after open 1: %.1f MiB, %d: %.1f MiB, "
+                "%d: %.1f MiB\n",
+                opens, resident.front() / 1024.0, settled + 1, resident[settled] / 1024.0, opens,
+                resident.back() / 1024.0);
+    std::printf("growth per open after open %d: %8.1f KiB\n", settled + 1,
+                double(resident.back() - resident[settled]) / (opens - 1 - settled));
     return solids == count ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 // runs only the formats it names, so that the first round of one is the process's first export.
 // Each export runs in several rounds, grids bound and no view by turns; the best of each is shown.
 //   bench_export [details=10000] [articles=10] [rounds=3]
+#include "../support/memory.h"
 #include "../support/orderdata.h"
 #include "data/database.h"
 #include "data/facedata.h"
@@ -51,28 +52,18 @@ qint64 FolderBytes(const QString &folder)
 // The process's peak resident memory, started again from what it holds now (Linux resets the
 // peak on writing 5 to clear_refs), and read back.
 struct PeakMemory {
-    static qint64 Kilobytes(const char *key)
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith(key))
-                return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
-        return -1;
-    }
     // True when the peak was started again; the round's growth is then its peak less this start.
     bool Restart()
     {
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
         clear.close();
-        start = Kilobytes("VmRSS:");
+        start = bench::ResidentKiB("VmRSS:");
         return reset && start >= 0;
     }
-    double GrowthMiB() const { return (Kilobytes("VmHWM:") - start) / 1024.0; }
-    double KeptMiB() const { return (Kilobytes("VmRSS:") - start) / 1024.0; }
-    qint64 start = -1;
+    double GrowthMiB() const { return (bench::ResidentKiB("VmHWM:") - start) / 1024.0; }
+    double KeptMiB() const { return (bench::ResidentKiB("VmRSS:") - start) / 1024.0; }
+    long start = -1;
 };
 
 struct Format {

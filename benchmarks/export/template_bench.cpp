@@ -7,6 +7,7 @@
 // of the process's resident memory during the export (reset before each), beside the memory
 // before it. A name prefix runs only the templates whose names start with it.
 //   bench_template [details=45] [template name prefix]
+#include "../support/memory.h"
 #include "../support/orderdata.h"
 #include "export/excelexport.h"
 #include "platform/excel/excel.h"
@@ -33,18 +34,6 @@
 #include <zip.h>
 
 namespace {
-
-// The resident memory of the process in KiB: its peak (VmHWM) or its present size (VmRSS).
-long MemoryKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // Starts the peak anew from the present size.
 void ResetPeak()
@@ -306,12 +295,12 @@ int main(int argc, char **argv)
         pages = 0;
         QCoreApplication::processEvents();
         ResetPeak();
-        const long before = MemoryKiB("VmRSS:");
+        const long before = bench::ResidentKiB("VmRSS:");
         QElapsedTimer timer;
         timer.start();
         ExportTollek();
         const double ms = timer.nsecsElapsed() / 1e6;
-        const long peak = MemoryKiB("VmHWM:");
+        const long peak = bench::ResidentKiB("VmHWM:");
         const QString result = dialogs->Texts().isEmpty()
                                    ? QStringLiteral("%1 pages, %2 KiB written").arg(pages).arg(workbookBytes / 1024)
                                    : dialogs->Texts().join(QStringLiteral(" | "));

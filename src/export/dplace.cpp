@@ -78,15 +78,16 @@ bool SameFile(const QString &a, const QString &b)
     return key(a).compare(key(b), Qt::CaseInsensitive) == 0;
 }
 
-// A table that could not be written (a full disk): the export leaves every table as it was.
+// A table that could not be written (a full disk): no table has been put in place yet.
 [[noreturn]] void WriteFailed(const QString &table, const QString &reason)
 {
     throw win::FileError(FormatMsg(msg::ErrDbfRefused, {table, FormatMsg(msg::DbfCannotWrite, {reason})}), reason);
 }
 
 // A table is written as an unnamed copy in its folder and takes the place of the table only
-// when the export can finish: rows never go into an old table, a failed export leaves every
-// table as it was, and an export that is killed leaves no copy behind. The copy starts from the
+// when every row has been written: rows never go into an old table, a failure while writing
+// leaves every table as it was, and an export that is killed leaves no copy behind (or, on a
+// file system without unnamed files, one the next export removes). The copy starts from the
 // table itself, or for a new part table from 2D-Place's pattern; either is checked before
 // anything is written.
 class TTableCopy {

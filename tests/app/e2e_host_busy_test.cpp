@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -81,19 +82,38 @@ TEST_F(E2eHostBusy, TheImportWaitsForABusyDrawingProgramUntilItAnswersOrTheUserC
     Stop();
 }
 
-// Records, in order, the menu closing and the main window painting and hiding.
+// Records, in order, the menu closing, the main window painting, its picture reaching the screen
+// where the menu was, and the window hiding. Closing a menu, a desktop tells the window beneath
+// to show its picture where the menu was (an expose, handled from the event loop); the offscreen
+// platform has no screen to do so, so the closing menu posts that event here as a desktop would.
 class ScreenEvents : public QObject {
 public:
+    explicit ScreenEvents(QWidget &window) : window_(window) {}
     QStringList events;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const bool menu = qobject_cast<QMenu *>(watched) != nullptr;
-        if (event->type() == QEvent::Hide)
-            events << (menu ? "menu closes" : "window hides");
-        else if (event->type() == QEvent::Paint && !menu && (events.isEmpty() || events.constLast() != "window paints"))
-            events << "window paints";
+        auto *menu = qobject_cast<QMenu *>(watched);
+        if (event->type() == QEvent::Hide && menu) {
+            Add("menu closes");
+            const QRect place(window_.mapFromGlobal(menu->geometry().topLeft()), menu->size());
+            QCoreApplication::postEvent(window_.windowHandle(), new QExposeEvent(QRegion(place)));
+        } else if (event->type() == QEvent::Hide && watched == &window_) {
+            Add("window hides");
+        } else if (event->type() == QEvent::Paint && watched == &window_) {
+            Add("window paints");
+        } else if (event->type() == QEvent::Expose && watched == window_.windowHandle() && window_.isVisible()) {
+            Add("the window's picture reaches the menu's place");
+        }
         return false;
     }
+
+private:
+    void Add(const char *what)
+    {
+        if (events.isEmpty() || events.constLast() != QLatin1String(what))
+            events << what;
+    }
+    QWidget &window_;
 };
 
 // Places where the screen still shows the open menu's picture: where the menu looked otherwise
@@ -115,7 +135,8 @@ int PlacesShowingTheMenu(const QImage &now, const QImage &before, const QImage &
 // under it, which cannot paint, does not keep the menu's picture behind the notice. Under a
 // desktop (xvfb-run with a window manager and QT_QPA_PLATFORM=xcb) the screen where the menu was
 // must not show the menu's picture; the picture at the notice goes into
-// build/screenshots/e2e-busy-menu.png. Elsewhere only the order of the steps is checked.
+// build/screenshots/e2e-busy-menu.png. Everywhere the window must paint and take the report of
+// the menu's place before it hides: a repaint alone leaves the menu's picture on a desktop.
 TEST_F(E2eHostBusy, TheMenuTheImportWasChosenFromIsGoneBeforeTheNotice)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithTheDrawingProgramBusy());
@@ -142,9 +163,10 @@ TEST_F(E2eHostBusy, TheMenuTheImportWasChosenFromIsGoneBeforeTheNotice)
         QTest::qWait(300);
         open = display.grabWindow(0).toImage();
     }
-    ScreenEvents screen;
+    ScreenEvents screen(*Form1);
     data->installEventFilter(&screen);
     Form1->installEventFilter(&screen);
+    Form1->windowHandle()->installEventFilter(&screen);
     QStringList atTheNotice{"no notice"};
     bool menuOpen = true;
     QImage atNotice;
@@ -160,7 +182,9 @@ TEST_F(E2eHostBusy, TheMenuTheImportWasChosenFromIsGoneBeforeTheNotice)
     QTest::mouseClick(data, Qt::LeftButton, {}, data->actionGeometry(import).center());
     data->removeEventFilter(&screen);
     Form1->removeEventFilter(&screen);
-    EXPECT_EQ(atTheNotice.join(", ").toStdString(), "menu closes, window paints, window hides");
+    Form1->windowHandle()->removeEventFilter(&screen);
+    EXPECT_EQ(atTheNotice.join(", ").toStdString(),
+              "menu closes, window paints, the window's picture reaches the menu's place, window hides");
     EXPECT_FALSE(menuOpen);
     EXPECT_EQ(DataBase->TDetails.RecordCount(), 4);
     if (desktop) {

@@ -9,6 +9,7 @@
 #include "settings/messages.h"
 #include "support/dbftables.h"
 #include "support/environment.h"
+#include "support/fakefilesystem.h"
 #include "support/filesizelimit.h"
 #include "support/locales.h"
 
@@ -575,31 +576,59 @@ private:
     int readings_ = 0;
 };
 
+// On a file system without unnamed files and permissions (FAT or NTFS through FUSE, where a
+// 2D-Place under Wine may live) a killed export leaves its copies, and the next export, which
+// cannot keep the tables' permissions either, removes them.
 TEST_F(TwoDPlaceExport, AKilledExportLeavesNoWorkCopies)
 {
     const QString old = Path("order12.dbf");
     testsupport::MakeDbf(old, testsupport::PartColumns(), {{"OLD.1", "1", "1", "1", "0", "0", "0", "0", "0", "1"}});
     const QByteArray oldBytes = Bytes(old), types = Bytes(Types()), borders = Bytes(Borders());
-    const QStringList exportFolder = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const int killAt : {1, 3}) {
-        SCOPED_TRACE(killAt);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            KillingClock killing(killAt);
-            killing.Advance(clock.NowMs());
-            win::SetClock(&killing);
-            win::IgnoreFailure<win::AnyFailure>("the child only ends", [&] { Export(Path("order12.2dp")); });
-            _exit(0);
+    const auto entries = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList exportFolder = entries(dir.path()), sheets = entries(folder + "/Sheets");
+    for (const bool fat : {false, true}) {
+        const testsupport::ScopedFileSystem fileSystem(!fat, fat ? ENOSYS : 0);
+        for (const int killAt : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << (fat ? "FAT, " : "") << "killed at " << killAt);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                KillingClock killing(killAt);
+                killing.Advance(clock.NowMs());
+                win::SetClock(&killing);
+                win::IgnoreFailure<win::AnyFailure>("the child only ends", [&] { Export(Path("order12.2dp")); });
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the export ended before it was killed";
+            const qsizetype left = entries(dir.path()).size() + entries(folder + "/Sheets").size() -
+                                   exportFolder.size() - sheets.size();
+            EXPECT_EQ(left, fat ? 3 : 0);
+            EXPECT_EQ(Bytes(old), oldBytes);
+            EXPECT_EQ(Bytes(Types()), types);
+            EXPECT_EQ(Bytes(Borders()), borders);
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the export ended before it was killed";
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), exportFolder);
-        EXPECT_EQ(QDir(folder + "/Sheets").entryList(QDir::Files | QDir::Hidden), (QStringList{"Borders.dbf", "Types.DBF"}));
+        // The copies left go with the next export into these folders.
+        Export(Path("later.2dp"));
+        EXPECT_EQ(dialogs->Texts(vcl::DialogKind::Error), QStringList());
+        QStringList withLater = exportFolder;
+        withLater << "later.2dp" << "later.dbf";
+        withLater.sort();
+        EXPECT_EQ(entries(dir.path()), withLater);
+        EXPECT_EQ(entries(folder + "/Sheets"), sheets);
+        EXPECT_EQ(ReadDbf(Path("later.dbf")).size(), 3);
         EXPECT_EQ(Bytes(old), oldBytes);
-        EXPECT_EQ(Bytes(Types()), types);
-        EXPECT_EQ(Bytes(Borders()), borders);
+        // The next pass starts from the same files.
+        QFile::remove(Path("later.2dp"));
+        QFile::remove(Path("later.dbf"));
+        for (const auto &[table, bytes] : {std::pair{Types(), types}, std::pair{Borders(), borders}}) {
+            QFile file(table);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
     }
 }
 

@@ -3,11 +3,14 @@
 // that compare with bare OpenCASCADE calls. Users need OpenCASCADE's include folder.
 #include "platform/acad/shape.h"
 
+#include <Standard_Handle.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_XYZ.hxx>
 
 #include <mutex>
+
+class TDocStd_Document;
 
 namespace acad {
 
@@ -39,5 +42,10 @@ inline ax::Point3 FromXYZ(const gp_XYZ &v)
 
 // The exact world box of a shape: analytic for planes, cylinders and the like, no padding.
 Box3 ExactBounds(const TopoDS_Shape &shape);
+
+// Closes an XCAF document (STEP's reader and writer work on one) with its layers. A layer and the
+// shapes on it are linked by graph nodes that hold each other, which closing alone leaves: they
+// would keep the shapes' labels, and with them the shapes, for the rest of the run.
+void CloseXcafDocument(const Handle(TDocStd_Document) &doc);
 
 } // namespace acad

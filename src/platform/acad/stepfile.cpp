@@ -5,6 +5,7 @@
 #include "platform/acad/document.h"
 #include "platform/acad/entities.h"
 #include "platform/acad/occt.h"
+#include "platform/win/sysutils.h"
 
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -107,7 +108,11 @@ public:
         // Whatever the file's unit, lengths arrive in millimetres.
         XCAFDoc_DocumentTool::SetLengthUnit(doc_, 1.0, UnitsMethods_LengthUnit_Millimeter);
     }
-    ~XcafDocument() { XCAFApp_Application::GetApplication()->Close(doc_); }
+    ~XcafDocument()
+    {
+        win::IgnoreFailure<win::AnyFailure>("a destructor; the document is left to the end of the run",
+                                            [this] { CloseXcafDocument(doc_); });
+    }
     Handle(TDocStd_Document) &Doc() { return doc_; }
 
 private:
@@ -193,6 +198,15 @@ void CheckNesting(const Handle(StepData_StepModel) &model, const QString &name)
             path.pop_back();
         }
     }
+}
+
+// A shape that maps itself holds itself (the shape its mapped item, the item its map, the map the
+// shape), which OpenCASCADE never frees: a refused model lets go of its maps.
+void LetGoOfMaps(const Handle(StepData_StepModel) &model)
+{
+    for (int i = 1; i <= model->NbEntities(); ++i)
+        if (const auto mapped = Handle(StepRepr_MappedItem)::DownCast(model->Value(i)))
+            mapped->SetMappingSource(nullptr);
 }
 
 // Walks the model's assemblies down to its parts, placing each part's solids.
@@ -381,7 +395,13 @@ std::vector<Piece> ReadModel(const QString &path, StepSummary &summary)
         reader.SetLayerMode(true);
         if (reader.ReadFile(QFile::encodeName(path).constData()) != IFSelect_RetDone)
             throw DrawingFileError(QStringLiteral("%1 is damaged: it is not whole STEP text.").arg(name));
-        CheckNesting(reader.ChangeReader().StepModel(), name);
+        const Handle(StepData_StepModel) model = reader.ChangeReader().StepModel();
+        try {
+            CheckNesting(model, name);
+        } catch (const DrawingFileError &) {
+            LetGoOfMaps(model);
+            throw;
+        }
         // A file without shapes holds no solid; one whose shapes do not translate is damaged.
         if (reader.NbRootsForTransfer() > 0) {
             if (!reader.Transfer(xcaf.Doc()))
@@ -397,6 +417,16 @@ std::vector<Piece> ReadModel(const QString &path, StepSummary &summary)
 }
 
 } // namespace
+
+void CloseXcafDocument(const Handle(TDocStd_Document) &doc)
+{
+    const Handle(XCAFDoc_LayerTool) layers = XCAFDoc_DocumentTool::LayerTool(doc->Main());
+    TDF_LabelSequence labels;
+    layers->GetLayerLabels(labels);
+    for (const TDF_Label &layer : labels)
+        layers->RemoveLayer(layer);
+    XCAFApp_Application::GetApplication()->Close(doc);
+}
 
 QString StepSummary::Text(const QString &fileName) const
 {

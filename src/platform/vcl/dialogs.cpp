@@ -1,9 +1,11 @@
 #include "platform/vcl/dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QRegularExpression>
 
 namespace vcl {
 
@@ -14,6 +16,44 @@ DialogService *installed = nullptr;
 QWidget *ActiveWindow() { return QApplication::activeWindow(); }
 
 QString Caption() { return QGuiApplication::applicationDisplayName(); }
+
+constexpr QChar kWordJoiner(0x2060);
+
+// A box breaks its lines after any "/" or "-", which cuts a path ("/home/anna/Documents/Kortelo")
+// after its first folder. A word joiner after each of them in a word that holds a "/" keeps the
+// path on one line where it fits; one wider than the box still breaks.
+QString KeepPathsWhole(const QString &text)
+{
+    static const QRegularExpression path(QStringLiteral("\\S*/\\S*"));
+    static const QRegularExpression breakAfter(QStringLiteral("([/-])(?=\\S)"));
+    QString kept;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch &match : path.globalMatch(text)) {
+        kept += QStringView(text).mid(done, match.capturedStart() - done);
+        kept += match.captured().replace(breakAfter, QStringLiteral("\\1") + kWordJoiner);
+        done = match.capturedEnd();
+    }
+    return kept + text.mid(done);
+}
+
+// Shows a box whose text went through KeepPathsWhole. What the user copies of it goes to the
+// clipboard without the word joiners, so that a copied path names its folder.
+int ExecBox(QMessageBox &box)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMetaObject::Connection copied =
+        QObject::connect(clipboard, &QClipboard::changed, &box, [&box, clipboard](QClipboard::Mode mode) {
+            // Copied from this box, not by another program.
+            if (!box.isActiveWindow())
+                return;
+            const QString text = clipboard->text(mode);
+            if (text.contains(kWordJoiner))
+                clipboard->setText(QString(text).remove(kWordJoiner), mode);
+        });
+    const int result = box.exec();
+    QObject::disconnect(copied);
+    return result;
+}
 
 QString RunFileDialog(const FileDialogOptions &options, QFileDialog::AcceptMode mode)
 {
@@ -50,17 +90,18 @@ QStringList QtFileFilters(const QString &filter)
 
 void QtDialogs::ShowMessage(const QString &text, DialogKind kind)
 {
-    QMessageBox box(kind == DialogKind::Error ? QMessageBox::Critical : QMessageBox::Information, Caption(), text,
-                    QMessageBox::Ok, ActiveWindow());
-    box.exec();
+    QMessageBox box(kind == DialogKind::Error ? QMessageBox::Critical : QMessageBox::Information, Caption(),
+                    KeepPathsWhole(text), QMessageBox::Ok, ActiveWindow());
+    ExecBox(box);
 }
 
 bool QtDialogs::MessageYesNo(const QString &text, DefaultButton defaultButton)
 {
-    QMessageBox box(QMessageBox::Warning, Caption(), text, QMessageBox::Yes | QMessageBox::No, ActiveWindow());
+    QMessageBox box(QMessageBox::Warning, Caption(), KeepPathsWhole(text), QMessageBox::Yes | QMessageBox::No,
+                    ActiveWindow());
     box.setDefaultButton(defaultButton == DefaultButton::No ? QMessageBox::No : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return ExecBox(box) == QMessageBox::Yes;
 }
 
 QString QtDialogs::OpenFile(const FileDialogOptions &options) { return RunFileDialog(options, QFileDialog::AcceptOpen); }

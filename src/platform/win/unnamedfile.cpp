@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -16,18 +19,89 @@
 
 namespace win {
 
+int UnnamedFileCalls::OpenUnnamed(const QByteArray &folder, int flags)
+{
+    return open(folder.constData(), O_TMPFILE | flags, 0666);
+}
+
+int UnnamedFileCalls::ChangeMode(int fd, unsigned mode) { return fchmod(fd, mode_t(mode)); }
+
+int UnnamedFileCalls::RenameNew(const QByteArray &from, const QByteArray &to)
+{
+    return renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+}
+
 namespace {
+
+UnnamedFileCalls systemCalls;
+UnnamedFileCalls *calls = &systemCalls;
 
 QByteArray Encoded(const QString &path) { return QFile::encodeName(path); }
 
-// A name beside the file that nothing else uses for long: "<name>.<six letters>~".
+// This host as a file name may hold it.
+QString HostTag()
+{
+    static const QString tag = [] {
+        QString host = QSysInfo::machineHostName();
+        host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")), QStringLiteral("-"));
+        return host.isEmpty() ? QStringLiteral("host") : host;
+    }();
+    return tag;
+}
+
+// A name beside the file that nothing else uses for long and that tells whose it is:
+// "<name>.kortelo-<host>-<process id>-<six letters>~".
 QString PassingName(const QString &fileName)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString suffix;
     for (int i = 0; i < 6; ++i)
         suffix += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
-    return fileName + QLatin1Char('.') + suffix + QLatin1Char('~');
+    return QStringLiteral("%1.kortelo-%2-%3-%4~").arg(fileName, HostTag(), QString::number(getpid()), suffix);
+}
+
+// The passing names in the folder that processes of this program on this host left when they
+// ended: a process that still runs (or whose id another process has taken since) keeps its own,
+// and another host's are never touched.
+void RemoveLeftovers(const QString &folder)
+{
+    static const QRegularExpression passing(QStringLiteral("^.+\\.kortelo-([A-Za-z0-9-]+)-([0-9]{1,9})-[A-Za-z0-9]{6}~$"));
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({QStringLiteral("*.kortelo-*~")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = passing.match(name);
+        if (!match.hasMatch() || match.captured(1) != HostTag())
+            continue;
+        const pid_t pid = pid_t(match.captured(2).toInt());
+        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)
+            unlink(Encoded(dir.filePath(name)).constData()); // another one may have removed it first
+    }
+}
+
+// A file system that keeps no permissions (FAT, NTFS through FUSE) refuses to set them so.
+// (ENOTSUP is EOPNOTSUPP here.)
+bool KeepsNoPermissions(int error) { return error == ENOSYS || error == EPERM || error == EOPNOTSUPP; }
+
+// Renames without ever replacing a file, also where the file system cannot refuse to replace in
+// one step (EINVAL from many FUSE file systems): a hard link fails on a taken name, and where
+// there are none either (FAT), the name is looked at just before the rename. EEXIST when taken.
+int RenameNew(const QByteArray &from, const QByteArray &to)
+{
+    if (calls->RenameNew(from, to) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (link(from.constData(), to.constData()) == 0)
+        return unlink(from.constData());
+    if (errno == EEXIST)
+        return -1;
+    struct stat taken;
+    if (lstat(to.constData(), &taken) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return rename(from.constData(), to.constData());
 }
 
 mode_t Mode(QFileDevice::Permissions permissions)
@@ -49,7 +123,8 @@ mode_t Mode(QFileDevice::Permissions permissions)
 UnnamedFile::UnnamedFile(QString fileName) : fileName_(std::move(fileName))
 {
     const QString folder = QFileInfo(fileName_).path();
-    fd_ = open(Encoded(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    RemoveLeftovers(folder);
+    fd_ = calls->OpenUnnamed(Encoded(folder), O_RDWR | O_CLOEXEC);
     // EISDIR: a kernel that knows no unnamed files opened the folder itself.
     if (fd_ >= 0)
         return;
@@ -99,7 +174,7 @@ void UnnamedFile::Write(const QByteArray &bytes)
 
 void UnnamedFile::SetPermissions(QFileDevice::Permissions permissions)
 {
-    if (fchmod(fd_, Mode(permissions)) != 0)
+    if (calls->ChangeMode(fd_, Mode(permissions)) != 0 && !KeepsNoPermissions(errno))
         Fail(errno);
 }
 
@@ -139,8 +214,7 @@ bool UnnamedFile::CommitNew(const QString &fileName)
     // Both fail with EEXIST, and change nothing, when the name is taken.
     const int linked = passingName_.isEmpty()
                            ? linkat(AT_FDCWD, Encoded(OpenPath()).constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW)
-                           : renameat2(AT_FDCWD, Encoded(passingName_).constData(), AT_FDCWD, target.constData(),
-                                       RENAME_NOREPLACE);
+                           : RenameNew(Encoded(passingName_), target);
     if (linked != 0) {
         if (errno == EEXIST)
             return false;
@@ -150,6 +224,8 @@ bool UnnamedFile::CommitNew(const QString &fileName)
     Drop();
     return true;
 }
+
+void SetUnnamedFileCalls(UnnamedFileCalls *replacement) { calls = replacement ? replacement : &systemCalls; }
 
 void UnnamedFile::Fail(int error) const
 {

@@ -3,11 +3,29 @@
 // of the name it will take (O_TMPFILE), so a process that ends before Commit, killed too, leaves
 // nothing behind. Commit links it in under a passing name and renames that over the file, which
 // is so replaced in one step. On a file system without unnamed files (FAT, some network shares)
-// the file has the passing name from the start and is removed again unless committed.
+// the file has the passing name from the start and is removed again unless committed. Passing
+// names carry this program's name, the host and the process id; the ones a process that has ended
+// left behind (killed before its commit) are removed when the next file is made in their folder.
+#include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 
 namespace win {
+
+// The calls in which file systems differ, for tests to stand in for one without unnamed files or
+// permissions. Each answers as the system call does: -1 and errno on failure.
+class UnnamedFileCalls {
+public:
+    virtual ~UnnamedFileCalls() = default;
+    // open() of the folder with O_TMPFILE added to the flags.
+    virtual int OpenUnnamed(const QByteArray &folder, int flags);
+    virtual int ChangeMode(int fd, unsigned mode); // fchmod()
+    // renameat2() with RENAME_NOREPLACE.
+    virtual int RenameNew(const QByteArray &from, const QByteArray &to);
+};
+
+// Replaces the calls for the rest of the run (tests); nullptr restores the system's.
+void SetUnnamedFileCalls(UnnamedFileCalls *calls);
 
 class UnnamedFile {
 public:
@@ -22,6 +40,8 @@ public:
     QString OpenPath() const;
     // Throws FileError when the bytes cannot all be written (a full disk).
     void Write(const QByteArray &bytes);
+    // A file system that keeps no permissions (FAT, NTFS through FUSE) refuses them with ENOSYS,
+    // EPERM or EOPNOTSUPP: the file then keeps those it has. Any other failure throws FileError.
     void SetPermissions(QFileDevice::Permissions permissions);
     // Puts the file in place of the file named; throws FileError, and leaves the old file, when
     // it cannot.

@@ -1,5 +1,7 @@
 #include "stepmodel.h"
 
+#include "platform/acad/occt.h"
+
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
@@ -99,7 +101,7 @@ QString WriteDocument(const Handle(TDocStd_Document) &doc, const QString &path, 
     writer.SetLayerMode(true);
     const bool written = writer.Transfer(doc, STEPControl_AsIs) && writer.Write(QFile::encodeName(path).constData()) == IFSelect_RetDone;
     Interface_Static::SetCVal("write.step.unit", "MM");
-    XCAFApp_Application::GetApplication()->Close(doc);
+    acad::CloseXcafDocument(doc);
     if (!written)
         throw std::runtime_error("the STEP writer failed");
     return path;

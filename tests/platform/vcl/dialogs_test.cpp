@@ -1,12 +1,16 @@
 #include "platform/vcl/dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -121,4 +125,67 @@ TEST(Dialogs, RealFileDialogs)
     const QString saved = real.SaveFile({"Save", "Text|*.txt|Lists|*.lst", 2, dir.path(), {}, "lst"});
     EXPECT_EQ(saved, dir.path() + "/report.lst");
     EXPECT_EQ(shownFilter, "Lists (*.lst)");
+}
+
+namespace {
+
+// The lines a box's label shows its text in, as the label lays it out at its width.
+QStringList ShownLines(const QLabel &label)
+{
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        lines << label.text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+// A message naming a folder shows the path on one line, wherever the line would otherwise end in
+// it, and what the user copies of the box is the text as given.
+TEST(Dialogs, RealBoxesKeepAPathOnOneLine)
+{
+    const QString path = QStringLiteral("/home/anna-maria/Documents/Kortelo");
+    QStringList texts;
+    for (QString head = QStringLiteral("The workbooks were written, but the desktop could not open them"); head.size() < 110;
+         head += QStringLiteral(" then"))
+        texts << head + QStringLiteral("; the files are in ") + path;
+    texts << QStringLiteral("Книги записаны, но рабочий стол не смог их открыть; файлы лежат в ") + path + QStringLiteral(".");
+    vcl::QtDialogs real;
+    QApplication::clipboard()->clear();
+    for (const QString &text : texts) {
+        for (const bool question : {false, true}) {
+            SCOPED_TRACE(text.toStdString() + (question ? " (a question)" : ""));
+            QStringList lines;
+            QString copied;
+            OnModal([&](QWidget *w) {
+                auto *label = w->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_NE(label, nullptr);
+                lines = ShownLines(*label);
+                // The user copies from the box in front.
+                w->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+                label->setSelection(0, int(label->text().size()));
+                label->setFocus();
+                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                copied = QApplication::clipboard()->text();
+                qobject_cast<QDialog *>(w)->reject();
+            });
+            if (question)
+                real.MessageYesNo(text, vcl::DefaultButton::No);
+            else
+                real.ShowMessage(text, vcl::DialogKind::Message);
+            EXPECT_GT(lines.size(), 1) << "the text fits on one line and shows nothing";
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(path); }))
+                << lines.join(" | ").toStdString();
+            EXPECT_EQ(copied, text);
+        }
+    }
 }
