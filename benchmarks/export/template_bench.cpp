@@ -1,9 +1,12 @@
 // The page-by-page template export of an order, with the shipped template and with templates
-// made to cost memory: a small file whose details sheet unpacks to many MiB of empty rows, one
-// listing two million sheets, one just within the bounds, and one of 30 parts of 60 MiB. For each: the template's size on disk
-// and unpacked, the time, the pages written or the message, and the peak of the process's
-// resident memory during the export (reset before each), beside the memory before it.
-//   bench_template [details=45]
+// made to cost memory or time: a small file whose details sheet unpacks to many MiB of empty rows,
+// one listing two million sheets, one just within the bounds, one of 30 parts of 60 MiB, an
+// entity used many times, a tag of many attributes, a million parts, many relationships, one text,
+// attribute value or sheet name of 60 MiB, and part names too long or twice. For each: the
+// template's size on disk and unpacked, the time, the pages written or the message, and the peak
+// of the process's resident memory during the export (reset before each), beside the memory
+// before it. A name prefix runs only the templates whose names start with it.
+//   bench_template [details=45] [template name prefix]
 #include "../support/memory.h"
 #include "../support/orderdata.h"
 #include "export/excelexport.h"
@@ -19,9 +22,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <unzip.h>
 #include <utility>
@@ -65,6 +70,31 @@ std::vector<Part> ShippedParts(const QString &fileName)
     return parts;
 }
 
+// Ends the package's directory as Zip64 does, which minizip does not for more than 65,535 parts:
+// the end record's place for their number is too small, and readers look for the Zip64 record.
+void EndAsZip64(const QString &fileName, qint64 parts)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() - 22))
+        return;
+    const QByteArray end = file.read(22); // no comment
+    const auto number = [](qint64 value, int bytes) {
+        QByteArray little;
+        for (int i = 0; i < bytes; ++i)
+            little += char((value >> (8 * i)) & 0xFF);
+        return little;
+    };
+    const auto at = [&](int offset) { return qFromLittleEndian<quint32>(end.constData() + offset); };
+    const qint64 directorySize = at(12), directoryOffset = at(16), record = file.size() - 22;
+    file.resize(record);
+    file.seek(record);
+    file.write("PK\x06\x06" + number(44, 8) + number(45, 2) + number(45, 2) + number(0, 8) + number(parts, 8) +
+               number(parts, 8) + number(directorySize, 8) + number(directoryOffset, 8));
+    file.write("PK\x06\x07" + number(0, 4) + number(record, 8) + number(1, 4));
+    file.write("PK\x05\x06" + number(0, 4) + number(0xFFFF, 2) + number(0xFFFF, 2) + number(directorySize, 4) +
+               number(directoryOffset, 4) + number(0, 2));
+}
+
 qint64 WriteTemplate(const QString &fileName, const std::vector<Part> &parts)
 {
     zipFile zip = zipOpen(QFile::encodeName(fileName).constData(), APPEND_STATUS_CREATE);
@@ -84,21 +114,67 @@ qint64 WriteTemplate(const QString &fileName, const std::vector<Part> &parts)
         unpacked += part.head.size() + part.units * part.unit.size() + part.tail.size();
     }
     zipClose(zip, nullptr);
+    if (parts.size() >= 0xFFFF)
+        EndAsZip64(fileName, qint64(parts.size()));
     return unpacked;
 }
 
-// The shipped template with `count` copies of `unit` before `before` in the part `name`.
+// The shipped template with `count` copies of `unit` between `open` and `close` before `before` in
+// the part `name`.
 std::vector<Part> WithRepeated(std::vector<Part> parts, const QByteArray &name, const QByteArray &before,
-                               const QByteArray &unit, qint64 count)
+                               const QByteArray &unit, qint64 count, const QByteArray &open = {},
+                               const QByteArray &close = {})
 {
     for (Part &part : parts)
         if (part.name == name) {
             const qsizetype end = part.head.indexOf(before);
-            part.tail = part.head.mid(end);
-            part.head = part.head.left(end);
+            part.tail = close + part.head.mid(end);
+            part.head = part.head.left(end) + open;
             part.unit = unit;
             part.units = count;
         }
+    return parts;
+}
+
+const QByteArray DetailsSheet = "xl/worksheets/sheet2.xml";
+
+// The shipped template with a row of one cell of `text` at the end of its details sheet.
+std::vector<Part> WithText(const std::vector<Part> &parts, const QByteArray &unit, qint64 count)
+{
+    return WithRepeated(parts, DetailsSheet, "</sheetData>", unit, count,
+                        R"(<row r="1000"><c r="A1000" t="inlineStr"><is><t>)", "</t></is></c></row>");
+}
+
+// The shipped template whose details sheet declares an entity of `chars` characters and uses it
+// `uses` times in one cell.
+std::vector<Part> WithEntity(const std::vector<Part> &parts, int chars, qint64 uses)
+{
+    std::vector<Part> made = WithText(parts, "&e;", uses);
+    for (Part &part : made)
+        if (part.name == DetailsSheet) {
+            const qsizetype root = part.head.indexOf("<worksheet");
+            part.head.insert(root, "<!DOCTYPE worksheet [<!ENTITY e \"" + QByteArray(chars, 'x') + "\">]>");
+        }
+    return made;
+}
+
+// The shipped template with a row of `count` attributes at the end of its details sheet.
+std::vector<Part> WithAttributes(std::vector<Part> parts, int count)
+{
+    QByteArray row = R"(<row r="1000")";
+    for (int n = 1; n <= count; ++n)
+        row += " a" + QByteArray::number(n) + "=\"\"";
+    for (Part &part : parts)
+        if (part.name == DetailsSheet)
+            part.head.insert(part.head.indexOf("</sheetData>"), row + "/>");
+    return parts;
+}
+
+// The shipped template with more parts of these names, each holding one blank.
+std::vector<Part> WithNamedParts(std::vector<Part> parts, const std::vector<QByteArray> &names)
+{
+    for (const QByteArray &name : names)
+        parts.push_back({name, " ", {}, 0, {}});
     return parts;
 }
 
@@ -147,6 +223,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet(kInTemporaryCopy))
         return RunAsTemporaryCopy(app.arguments().mid(1));
     const int details = argc > 1 ? std::atoi(argv[1]) : 45;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
 
     QTemporaryDir dir;
     qputenv("HOME", dir.path().toUtf8()); // the workbooks go to its Documents folder
@@ -165,25 +242,53 @@ int main(int argc, char **argv)
     const qint64 MiB = 1024 * 1024;
     const struct {
         const char *name;
-        std::vector<Part> parts;
+        std::function<std::vector<Part>()> make; // made only when it runs
     } templates[] = {
-        {"shipped tollek.xlt", parts},
-        {"sheet of 6 MiB of empty rows", WithEmptyRows(parts, 6 * MiB)},
-        {"sheet of 24 MiB of empty rows", WithEmptyRows(parts, 24 * MiB)},
-        {"sheet of 60 MiB of empty rows", WithEmptyRows(parts, 60 * MiB)},
+        {"shipped tollek.xlt", [&] { return parts; }},
+        {"sheet of 6 MiB of empty rows", [&] { return WithEmptyRows(parts, 6 * MiB); }},
+        {"sheet of 24 MiB of empty rows", [&] { return WithEmptyRows(parts, 24 * MiB); }},
+        {"sheet of 60 MiB of empty rows", [&] { return WithEmptyRows(parts, 60 * MiB); }},
         {"2,000,000 sheets listed",
-         WithRepeated(parts, "xl/workbook.xml", "</sheets>", R"(<sheet r:id="rId2"/>)", 2000000)},
-        {"2 more parts of 60 MiB", WithFillers(parts, 2, 60 * MiB)},
-        {"30 more parts of 60 MiB", WithFillers(parts, 30, 60 * MiB)},
+         [&] { return WithRepeated(parts, "xl/workbook.xml", "</sheets>", R"(<sheet r:id="rId2"/>)", 2000000); }},
+        {"2 more parts of 60 MiB", [&] { return WithFillers(parts, 2, 60 * MiB); }},
+        {"30 more parts of 60 MiB", [&] { return WithFillers(parts, 30, 60 * MiB); }},
+        {"entity of 4000 x used 100,000 times", [&] { return WithEntity(parts, 4000, 100000); }},
+        {"100,000 attributes in one tag", [&] { return WithAttributes(parts, 100000); }},
+        {"1,000,000 more empty parts", [&] { return WithFillers(parts, 1000000, 0); }},
+        {"400,000 relationships",
+         [&] {
+             return WithRepeated(parts, "xl/_rels/workbook.xml.rels", "</Relationships>",
+                                 R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/)"
+                                 R"(2006/relationships/worksheet" Target="worksheets/sheet2.xml"/>)",
+                                 400000);
+         }},
+        {"text of 60 MiB", [&] { return WithText(parts, "x", 60 * MiB); }},
+        {"attribute value of 60 MiB",
+         [&] {
+             return WithRepeated(parts, DetailsSheet, "</sheetData>", "1", 60 * MiB, R"(<row r="1000" spans=")",
+                                 R"("/>)");
+         }},
+        {"sheet name of 60 MiB",
+         [&] { return WithRepeated(parts, "xl/workbook.xml", R"(" sheetId="1")", "x", 60 * MiB); }},
+        {"part name of 1100 bytes", [&] { return WithNamedParts(parts, {"xl/media/" + QByteArray(1100, 'n')}); }},
+        {"names alike in 1024 bytes",
+         [&] {
+             const QByteArray alike = "xl/media/" + QByteArray(1100, 'n');
+             return WithNamedParts(parts, {alike + "1", alike + "2"});
+         }},
+        {"one part twice", [&] { return WithNamedParts(parts, {"xl/media/image1.png", "xl/media/image1.png"}); }},
     };
     // The export takes the template beside the program.
     const QString templateFile = win::ProgramFolder() + QStringLiteral("tollek.xltx");
     std::printf("template export of an order of %d details (%d pages)\n", details, (details + 19) / 20);
-    std::printf("%-32s %10s %12s %10s %12s %12s %12s  %s\n", "template", "file KiB", "unpacked KiB", "ms",
+    std::printf("%-36s %10s %12s %10s %12s %12s %12s  %s\n", "template", "file KiB", "unpacked KiB", "ms",
                 "RSS before", "peak KiB", "peak-before", "result");
     for (const auto &t : templates) {
+        if (!QByteArray(t.name).startsWith(only))
+            continue;
         QFile::remove(templateFile);
-        const qint64 unpacked = WriteTemplate(templateFile, t.parts);
+        const qint64 unpacked = WriteTemplate(templateFile, t.make());
+        malloc_trim(0); // what making it took goes back to the system
         const qint64 fileBytes = QFileInfo(templateFile).size();
         dialogs->shown.clear();
         workbookBytes = 0;
@@ -199,7 +304,7 @@ int main(int argc, char **argv)
         const QString result = dialogs->Texts().isEmpty()
                                    ? QStringLiteral("%1 pages, %2 KiB written").arg(pages).arg(workbookBytes / 1024)
                                    : dialogs->Texts().join(QStringLiteral(" | "));
-        std::printf("%-32s %10lld %12lld %10.1f %12ld %12ld %12ld  %s\n", t.name, static_cast<long long>(fileBytes / 1024),
+        std::printf("%-36s %10lld %12lld %10.1f %12ld %12ld %12ld  %s\n", t.name, static_cast<long long>(fileBytes / 1024),
                     static_cast<long long>(unpacked / 1024), ms, before, peak, peak - before,
                     result.toUtf8().constData());
     }

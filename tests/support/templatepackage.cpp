@@ -46,7 +46,7 @@ void WriteTemplate(const QString &fileName, const TemplateXml &xml)
          Head + "<Relationships " + Relations + ">" + R"(<Relationship Id="rId1" Type=")" + Officedoc +
              R"(/worksheet" Target="worksheets/sheet1.xml"/>)" + R"(<Relationship Id="rId2" Type=")" + Officedoc +
              R"(/worksheet" Target=")" + xml.detailsTarget + R"("/>)" + R"(<Relationship Id="rId3" Type=")" + Officedoc +
-             R"(/calcChain" Target="calcChain.xml"/></Relationships>)"},
+             R"(/calcChain" Target="calcChain.xml"/>)" + xml.moreRelationships + "</Relationships>"},
         {"xl/calcChain.xml", Head + "<calcChain " + Main + R"(><c r="A1" i="1"/></calcChain>)"},
         {"xl/worksheets/sheet1.xml", Worksheet(xml.total) + "</worksheet>"},
         {"xl/worksheets/sheet2.xml", xml.detailsPart.isEmpty() ? Worksheet(xml.details) : xml.detailsPart},
@@ -82,6 +82,28 @@ void WriteTemplate(const QString &fileName, const TemplateXml &xml)
         writeBlanks(xml.fillerBlanks);
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
+    for (const auto &[name, data] : xml.moreParts) {
+        ok = ok && zipOpenNewFileInZip(zip, name.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       Z_BEST_SPEED) == ZIP_OK;
+        write(data);
+        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    if (zipClose(zip, nullptr) != ZIP_OK || !ok)
+        throw std::runtime_error("cannot write " + fileName.toStdString());
+}
+
+void WritePackage(const QString &fileName, const std::vector<std::pair<QString, QByteArray>> &parts)
+{
+    zipFile zip = zipOpen(QFile::encodeName(fileName).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        throw std::runtime_error("cannot create " + fileName.toStdString());
+    bool ok = true;
+    for (const auto &[name, data] : parts)
+        ok = ok &&
+             zipOpenNewFileInZip(zip, name.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                 Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+             zipWriteInFileInZip(zip, data.constData(), unsigned(data.size())) == ZIP_OK &&
+             zipCloseFileInZip(zip) == ZIP_OK;
     if (zipClose(zip, nullptr) != ZIP_OK || !ok)
         throw std::runtime_error("cannot write " + fileName.toStdString());
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -18,9 +20,15 @@ struct TemplateXml {
     qint64 detailsBlanks = 0;                         // blanks after it, written a MiB at a time
     int fillers = 0;                                  // parts "xl/media/filler<n>.bin" of blanks
     qint64 fillerBlanks = 0;                          // the blanks of each
+    QByteArray moreRelationships;                     // after the workbook's relationships
+    std::vector<std::pair<QByteArray, QByteArray>> moreParts; // after all others: name and bytes
 };
 
 // Throws std::runtime_error when the file cannot be written.
 void WriteTemplate(const QString &fileName, const TemplateXml &xml);
+
+// A package of these parts (name and bytes), in this order; throws std::runtime_error when the
+// file cannot be written.
+void WritePackage(const QString &fileName, const std::vector<std::pair<QString, QByteArray>> &parts);
 
 } // namespace testsupport

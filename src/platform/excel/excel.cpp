@@ -290,23 +290,27 @@ void Workbook::Activate(int index)
 
 std::unique_ptr<Workbook> Workbook::FromTemplate(const QString &templateFile)
 {
-    const TemplateInfo info = ReadTemplate(templateFile);
-    auto book = std::make_unique<Workbook>(info.sheetNames);
-    book->templateFile_ = templateFile;
-    book->active_ = info.activeSheet - 1;
+    return FromTemplate(std::make_shared<const TemplateInfo>(ReadTemplate(templateFile)));
+}
+
+std::unique_ptr<Workbook> Workbook::FromTemplate(std::shared_ptr<const TemplateInfo> checked)
+{
+    auto book = std::make_unique<Workbook>(checked->sheetNames);
+    book->active_ = checked->activeSheet - 1;
+    book->template_ = std::move(checked);
     return book;
 }
 
 void Workbook::SaveAs(const QString &fileName) const
 {
-    if (!templateFile_.isEmpty()) {
+    if (template_) {
         std::vector<const Worksheet *> sheets;
         for (const auto &sheet : sheets_) {
             if (!sheet->ColumnWidths().empty())
                 throw ExcelError(QStringLiteral("The columns of a template's worksheet keep the template's widths"));
             sheets.push_back(sheet.get());
         }
-        WriteFromTemplate(templateFile_, sheets, active_ + 1, fileName);
+        WriteFromTemplate(*template_, sheets, active_ + 1, fileName);
         return;
     }
     // The writer puts each part into a temporary file in this folder first and does not check
@@ -403,7 +407,10 @@ Workbook &Application::AddWorkbook()
 
 Workbook &Application::AddWorkbook(const QString &templateFile)
 {
-    books_.push_back(Workbook::FromTemplate(templateFile));
+    auto checked = templates_.find(templateFile);
+    if (checked == templates_.end())
+        checked = templates_.emplace(templateFile, std::make_shared<const TemplateInfo>(ReadTemplate(templateFile))).first;
+    books_.push_back(Workbook::FromTemplate(checked->second));
     return *books_.back();
 }
 

@@ -20,6 +20,8 @@
 
 namespace excel {
 
+struct TemplateInfo; // ooxml.h
+
 class ExcelError : public std::runtime_error {
 public:
     explicit ExcelError(const QString &text) : std::runtime_error(text.toStdString()) {}
@@ -58,7 +60,8 @@ private:
 // A template file the layer refuses: one of its parts unpacks to more than MaxTemplatePartSize
 // bytes (Part names it) or all of them together to more than MaxTemplateSize (Part is empty), a
 // part nests its elements deeper than MaxTemplateDepth, or the file is no workbook as the layer
-// reads them (Reason says what). A missing template file is a plain ExcelError.
+// reads them or would cost more to read than its size (Reason says what). A missing template file
+// is a plain ExcelError.
 class TemplateError : public ExcelError {
 public:
     enum class Kind { TooLarge, TooDeep, Unusable };
@@ -88,6 +91,17 @@ inline constexpr qint64 MaxTemplateSize = 128 * 1024 * 1024; // all parts togeth
 // Each sheet is a worksheet in memory: a short list of many sheets would cost more than the file.
 inline constexpr int MaxTemplateSheets = 4096;
 inline constexpr int MaxTemplateDepth = 256;
+// Every part is copied into every workbook made: room for each sheet's part and four more of it
+// (its relationships, a drawing with its relationships, comments), with the workbook's own.
+inline constexpr int MaxTemplateParts = 5 * MaxTemplateSheets;
+inline constexpr int MaxTemplateRelationships = MaxTemplateParts; // in one relationships part read
+inline constexpr int MaxTemplatePartName = 1023;                  // bytes
+// What the XML reader is given of a part at once: it checks each attribute of a tag against all
+// before it, and holds a text or a tag whole. The tags of the parts read have a few dozen
+// attributes at most (a sheet view 19, a part's root with its namespaces about a dozen); a cell
+// holds 32,767 characters at most, a formula 8,192.
+inline constexpr int MaxTemplateAttributes = 256;
+inline constexpr qint64 MaxTemplateToken = 1024 * 1024; // characters of a text, tag or comment
 
 // The spreadsheet program's colour value: red in the lowest byte, then green, then blue.
 using Color = quint32;
@@ -137,6 +151,8 @@ public:
     // A workbook made from a template file (.xltx, .xlsx): the template's worksheets, empty here;
     // saving writes a copy of the template with the cells set here written into it.
     static std::unique_ptr<Workbook> FromTemplate(const QString &templateFile);
+    // The same of a template read and checked before (ReadTemplate, ooxml.h).
+    static std::unique_ptr<Workbook> FromTemplate(std::shared_ptr<const TemplateInfo> checked);
 
     int Count() const { return int(sheets_.size()); }
     // Worksheets count from 1.
@@ -153,7 +169,7 @@ public:
 private:
     std::vector<std::unique_ptr<Worksheet>> sheets_;
     int active_ = 0;
-    QString templateFile_; // empty for a workbook of its own
+    std::shared_ptr<const TemplateInfo> template_; // null for a workbook of its own
 };
 
 // The desktop's answer for a file being opened, asked again and again until it is given: nothing
@@ -188,7 +204,8 @@ class Application {
 public:
     // An empty workbook.
     Workbook &AddWorkbook();
-    // A workbook made from a template file (Workbook::FromTemplate).
+    // A workbook made from a template file (Workbook::FromTemplate); the template is read and
+    // checked when it is first added, and its later workbooks are made from what was found.
     Workbook &AddWorkbook(const QString &templateFile);
 
     int Count() const { return int(books_.size()); }
@@ -215,6 +232,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Workbook>> books_;
+    std::map<QString, std::shared_ptr<const TemplateInfo>> templates_; // checked, by file name
     std::size_t saved_ = 0;
     QStringList files_;   // every workbook saved, in order
     qsizetype opened_ = 0; // of them, those given to the opener

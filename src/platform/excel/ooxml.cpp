@@ -10,8 +10,11 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -29,7 +32,21 @@
 
 namespace excel {
 
+// What the copies of a template need to know of its workbook, found when it is checked.
+struct TemplateInfo::Outline {
+    struct Sheet {
+        QString name, relationship, part;
+        bool worksheet = true;
+    };
+    QString part, calcChain;
+    std::vector<Sheet> sheets;
+    int activeTab = 0; // from 0
+};
+
 namespace {
+
+using WorkbookOutline = TemplateInfo::Outline;
+using Sheet = TemplateInfo::Outline::Sheet;
 
 const char *const OleSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 const QString TemplateType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml");
@@ -74,13 +91,22 @@ public:
         qint64 total = 0;
         int more = unzGoToFirstFile(zip_.get());
         for (; more == UNZ_OK; more = unzGoToNextFile(zip_.get())) {
-            char name[1024];
+            if (parts_.size() == MaxTemplateParts)
+                Fail(QStringLiteral("it has more than %1 parts").arg(MaxTemplateParts));
+            char name[MaxTemplatePartName + 1];
             unz_file_info64 info;
             unz64_file_pos position;
             if (unzGetCurrentFileInfo64(zip_.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
                 unzGetFilePos64(zip_.get(), &position) != UNZ_OK)
                 Unreadable();
-            const QString part = QString::fromUtf8(name);
+            // (minizip ends the name with a zero only when the room holds it)
+            if (info.size_filename > quint64(MaxTemplatePartName))
+                Fail(QStringLiteral("the name of its part %1... is longer than %2 bytes")
+                         .arg(QString::fromUtf8(name, 64))
+                         .arg(MaxTemplatePartName));
+            const QString part = QString::fromUtf8(name); // as the workbook will name it
+            if (index_.contains(part))
+                Fail(QStringLiteral("it holds more than one part named %1").arg(part), part);
             if (info.uncompressed_size > quint64(MaxTemplatePartSize))
                 throw PartTooLarge(part);
             total += qint64(info.uncompressed_size);
@@ -88,6 +114,7 @@ public:
                 throw TemplateError(TemplateError::Kind::TooLarge, QString(),
                                     QStringLiteral("its parts unpack to more than %1 MiB together")
                                         .arg(MaxTemplateSize / MiB));
+            index_.insert(part, parts_.size());
             parts_ << part;
             positions_.push_back(position);
         }
@@ -97,9 +124,10 @@ public:
 
     // Every entry in the package's order.
     const QStringList &Parts() const { return parts_; }
-    bool Has(const QString &part) const { return parts_.contains(part); }
+    bool Has(const QString &part) const { return index_.contains(part); }
+    qsizetype IndexOf(const QString &part) const { return index_.value(part, -1); }
 
-    // Opens the entry at `index` (or the first of the name): the next Read gives its first piece.
+    // Opens the entry at `index`: the next Read gives its first piece.
     void Open(qsizetype index)
     {
         if (unzGoToFilePos64(zip_.get(), &positions_[std::size_t(index)]) != UNZ_OK ||
@@ -108,7 +136,6 @@ public:
         part_ = parts_[index];
         partBytes_ = 0;
     }
-    void Open(const QString &part) { Open(parts_.indexOf(part)); }
 
     // The next piece of the open part; empty at its end, where its check sum is checked.
     QByteArray Read()
@@ -129,36 +156,155 @@ public:
         return piece;
     }
 
-    // Unpacks every part, so that a damaged one is refused before anything is made of them.
-    void CheckParts()
-    {
-        for (qsizetype i = 0; i < parts_.size(); ++i) {
-            Open(i);
-            while (!Read().isEmpty()) {
-            }
-        }
-    }
-
 private:
     [[noreturn]] static void Unreadable() { Fail(QStringLiteral("its package cannot be read")); }
 
     ZipReader zip_;
     QStringList parts_;
+    QHash<QString, qsizetype> index_; // of each name in parts_
     std::vector<unz64_file_pos> positions_;
     QString part_;
     qint64 partBytes_ = 0;
 };
 
+// A part's text looked at before the XML reader is given it, so that the reader never gets what
+// would cost it more than the part's size: a document type (whose entities it would expand), a
+// start tag of more than MaxTemplateAttributes attributes (it checks each against all before
+// it), or a text, tag or comment of more than MaxTemplateToken characters (it holds one whole).
+// Markup is found as XML finds it; what is no XML the reader refuses anyway.
+class Markup {
+public:
+    // `prologOnly`: only for a document type before the root element, in a part the reader is
+    // not given.
+    Markup(const QString &part, bool prologOnly) : part_(part), prologOnly_(prologOnly) {}
+
+    void Look(QStringView text)
+    {
+        for (const QChar character : text) {
+            if (prologOnly_ && prologEnded_)
+                return;
+            const char16_t c = character.unicode();
+            if (++length_ > MaxTemplateToken && !prologOnly_)
+                Fail(QStringLiteral("its part %1 holds a text or tag of more than %2 characters")
+                         .arg(part_)
+                         .arg(MaxTemplateToken),
+                     part_);
+            switch (state_) {
+            case State::Text:
+                if (c == u'<')
+                    Begin(State::Open);
+                else if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+                    prologEnded_ = true; // text before the root is no XML
+                break;
+            case State::Open:
+                state_ = c == u'!'   ? State::Declaration
+                         : c == u'?' ? State::Instruction
+                         : c == u'/' ? State::EndTag
+                                     : State::StartTag;
+                prologEnded_ = prologEnded_ || state_ == State::StartTag;
+                break;
+            case State::Declaration: // after "<!": a comment, a CDATA section, or a declaration
+                if (c != u'-' && c != u'[')
+                    Fail(QStringLiteral("its part %1 declares a document type, which workbook parts do not")
+                             .arg(part_),
+                         part_);
+                state_ = c == u'-' ? State::Comment : State::CData;
+                break;
+            case State::Comment:
+                EndAfter(c, u'-', 2);
+                break;
+            case State::CData:
+                EndAfter(c, u']', 2);
+                break;
+            case State::Instruction:
+                EndAfter(c, u'?', 1);
+                break;
+            case State::EndTag:
+                if (c == u'>')
+                    Begin(State::Text);
+                break;
+            case State::StartTag:
+                if (c == u'"' || c == u'\'') {
+                    quote_ = c;
+                    state_ = State::Quoted;
+                } else if (c == u'=' && ++attributes_ > MaxTemplateAttributes) {
+                    Fail(QStringLiteral("its part %1 has a tag of more than %2 attributes")
+                             .arg(part_)
+                             .arg(MaxTemplateAttributes),
+                         part_);
+                } else if (c == u'>') {
+                    Begin(State::Text);
+                }
+                break;
+            case State::Quoted:
+                if (c == quote_)
+                    state_ = State::StartTag;
+                break;
+            }
+        }
+    }
+    // Whether the root element has begun (or something that is no XML).
+    bool PrologEnded() const { return prologEnded_; }
+
+private:
+    enum class State { Text, Open, Declaration, Comment, CData, Instruction, EndTag, StartTag, Quoted };
+
+    void Begin(State state)
+    {
+        state_ = state;
+        length_ = 0;
+        marks_ = 0;
+        attributes_ = 0;
+    }
+    // Ends a comment ("-->"), a CDATA section ("]]>") or an instruction ("?>") on a ">" after
+    // `count` marks.
+    void EndAfter(char16_t c, char16_t mark, int count)
+    {
+        if (c == u'>' && marks_ >= count)
+            Begin(State::Text);
+        else
+            marks_ = c == mark ? marks_ + 1 : 0;
+    }
+
+    QString part_;
+    bool prologOnly_;
+    State state_ = State::Text;
+    qint64 length_ = 0; // of the token being read
+    int marks_ = 0, attributes_ = 0;
+    char16_t quote_ = 0;
+    bool prologEnded_ = false;
+};
+
+// A part's bytes as text, in the encoding its first bytes show (UTF-8 unless a byte order mark
+// or a first "<" says otherwise).
+class PartText {
+public:
+    QString Decode(const QByteArray &piece)
+    {
+        if (!decoder_.isValid())
+            decoder_ = QStringDecoder(
+                QStringDecoder::encodingForData(piece, u'<').value_or(QStringDecoder::Utf8));
+        return decoder_.decode(piece);
+    }
+    bool HasError() const { return decoder_.hasError(); }
+
+private:
+    QStringDecoder decoder_;
+};
+
 // An XML part read event by event as it unpacks. Every text is reported, also text of blanks
-// only. A part nested deeper than MaxTemplateDepth is refused as soon as it does.
+// only. A part nested deeper than MaxTemplateDepth is refused as soon as it does. The reader is
+// given the part as text, looked at before (Markup): so it reads what was looked at, and follows
+// no other encoding the part may declare (workbook parts are in UTF-8 or UTF-16).
 class XmlIn {
 public:
-    XmlIn(Package &package, qsizetype index) : package_(package), part_(package.Parts()[index])
+    XmlIn(Package &package, qsizetype index)
+        : package_(package), part_(package.Parts()[index]), markup_(part_, false)
     {
         package.Open(index);
         reader_.setNamespaceProcessing(false); // names as the file writes them, prefixes and all
     }
-    XmlIn(Package &package, const QString &part) : XmlIn(package, package.Parts().indexOf(part)) {}
+    XmlIn(Package &package, const QString &part) : XmlIn(package, package.IndexOf(part)) {}
 
     QXmlStreamReader::TokenType Next()
     {
@@ -168,7 +314,11 @@ public:
                 reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError && !ended_) {
                 const QByteArray piece = package_.Read();
                 ended_ = piece.isEmpty();
-                reader_.addData(piece);
+                const QString text = text_.Decode(piece);
+                if (text_.HasError())
+                    Fail(QStringLiteral("the part %1 is not in UTF-8 or UTF-16").arg(part_), part_);
+                markup_.Look(text);
+                reader_.addData(text);
                 continue;
             }
             if (token == QXmlStreamReader::Invalid)
@@ -206,6 +356,8 @@ public:
 private:
     Package &package_;
     QString part_;
+    PartText text_;
+    Markup markup_;
     QXmlStreamReader reader_;
     int depth_ = 0;
     bool ended_ = false;
@@ -454,7 +606,9 @@ void CopyPart(XmlIn &in, QXmlStreamWriter &out, const std::function<void(const Q
 }
 
 // An element the schema puts among the first children of the root, made where it belongs when
-// the file has none: before the first child not in `before` (or at the root's end).
+// the template has none there: before the first child of the root's namespace that is not in
+// `before` (or at the root's end), unless that child is the element. Children of other namespaces
+// have no place in the schema's order, and decide nothing.
 struct Placement {
     QString name;
     QStringList before;
@@ -463,7 +617,7 @@ struct Placement {
     // Whether the element is to be made before `child` (empty: the root's end), once.
     bool Due(const QString &child, const QString &prefix)
     {
-        if (settled || (!child.isEmpty() && before.contains(LocalName(child))))
+        if (settled || (!child.isEmpty() && (PrefixOf(child) != prefix || before.contains(LocalName(child)))))
             return false;
         settled = true;
         return child != prefix + name;
@@ -492,12 +646,17 @@ std::vector<Relationship> Relationships(Package &package, const QString &source,
                                         const std::function<bool(const Relationship &)> &wanted)
 {
     std::vector<Relationship> found;
-    if (!package.Has(RelsOf(source)))
+    const QString part = RelsOf(source);
+    if (!package.Has(part))
         return found;
-    XmlIn in(package, RelsOf(source));
+    XmlIn in(package, part);
+    int count = 0;
     while (in.Next() != QXmlStreamReader::EndDocument) {
         if (in.Token() != QXmlStreamReader::StartElement || LocalName(in.Name()) != QLatin1String("Relationship"))
             continue;
+        if (++count > MaxTemplateRelationships)
+            Fail(QStringLiteral("its part %1 holds more than %2 relationships").arg(part).arg(MaxTemplateRelationships),
+                 part);
         const Attributes a = AttributesOf(in);
         if (ValueOf(a, QStringLiteral("TargetMode")) == QLatin1String("External"))
             continue;
@@ -509,19 +668,6 @@ std::vector<Relationship> Relationships(Package &package, const QString &source,
     }
     return found;
 }
-
-struct Sheet {
-    QString name, relationship, part;
-    bool worksheet = true;
-};
-
-// What the copy needs to know of the workbook before it writes: its part, its sheets and their
-// parts, the sheet shown first and the calculation chain.
-struct WorkbookOutline {
-    QString part, calcChain;
-    std::vector<Sheet> sheets;
-    int activeTab = 0; // from 0
-};
 
 // The sheets of the workbook's first <sheets> and the active tab of its first workbook view.
 void ReadSheets(Package &package, WorkbookOutline &outline)
@@ -598,6 +744,37 @@ WorkbookOutline ReadOutline(Package &package)
         }
     }
     return outline;
+}
+
+// Unpacks the part (so that a damaged one shows) and looks at it as the reader would be given it
+// (`read`), or, when the copies take it as it is, for a document type before its root.
+void CheckPart(Package &package, qsizetype index, bool read)
+{
+    package.Open(index);
+    PartText text;
+    Markup markup(package.Parts()[index], !read);
+    for (QByteArray piece = package.Read(); !piece.isEmpty(); piece = package.Read())
+        if (read || !markup.PrologEnded())
+            markup.Look(text.Decode(piece));
+}
+
+// Unpacks every part, so that a damaged one is refused before anything is made of them, and finds
+// each sheet's part.
+void CheckParts(Package &package, const WorkbookOutline &outline)
+{
+    std::map<QString, QString> read{{ContentTypesPart, {}}, {RelsOf(QString()), {}}, {outline.part, {}},
+                                    {RelsOf(outline.part), {}}}; // the parts the copies read, with their sheets
+    for (const Sheet &sheet : outline.sheets) {
+        if (!package.Has(sheet.part))
+            Fail(QStringLiteral("its sheet \"%1\" cannot take cells").arg(sheet.name));
+        const auto [other, added] = read.emplace(sheet.part, sheet.name);
+        if (!added)
+            Fail(QStringLiteral("its sheets \"%1\" and \"%2\" share one part").arg(other->second, sheet.name));
+    }
+    if (!package.Has(ContentTypesPart))
+        Fail(QStringLiteral("it has no content types"));
+    for (qsizetype i = 0; i < package.Parts().size(); ++i)
+        CheckPart(package, i, read.count(package.Parts()[i]) > 0);
 }
 
 // ---- cells ----
@@ -1097,25 +1274,21 @@ void CopyRaw(Package &package, qsizetype index, WorkbookPackage &book)
 // The template copied into the workbook `fileName` with the cells of `sheets` written into its
 // worksheets; the calculation chain, which names cells that may no longer hold formulas, goes
 // (the spreadsheet program makes it anew).
-void CopyTemplate(const QString &templateFile, const std::vector<const Worksheet *> &sheets, int active,
+void CopyTemplate(const TemplateInfo &checked, const std::vector<const Worksheet *> &sheets, int active,
                   const QString &fileName)
 {
-    Package package(templateFile);
-    const WorkbookOutline outline = ReadOutline(package);
-    if (outline.sheets.size() != sheets.size())
+    const QFileInfo file(checked.fileName);
+    const WorkbookOutline &outline = *checked.outline;
+    if (file.size() != checked.size || file.lastModified() != checked.modified || sheets.size() != outline.sheets.size())
         Fail(QStringLiteral("it has changed while it was in use"));
+    Package package(checked.fileName);
     std::map<QString, std::size_t> sheetOfPart;
     for (std::size_t i = 0; i < outline.sheets.size(); ++i) {
         const Sheet &sheet = outline.sheets[i];
-        const bool hasCells = sheets[i] && !sheets[i]->Cells().empty();
-        if (!package.Has(sheet.part) || (hasCells && !sheet.worksheet))
+        if (sheets[i] && !sheets[i]->Cells().empty() && !sheet.worksheet)
             Fail(QStringLiteral("its sheet \"%1\" cannot take cells").arg(sheet.name));
-        if (!sheetOfPart.emplace(sheet.part, i).second)
-            Fail(QStringLiteral("its sheets \"%1\" and \"%2\" share one part")
-                     .arg(outline.sheets[sheetOfPart[sheet.part]].name, sheet.name));
+        sheetOfPart.emplace(sheet.part, i);
     }
-    if (!package.Has(ContentTypesPart))
-        Fail(QStringLiteral("it has no content types"));
 
     WorkbookPackage book(fileName);
     for (qsizetype i = 0; i < package.Parts().size(); ++i) {
@@ -1163,13 +1336,18 @@ QString StoredFormula(const QString &formula)
 TemplateInfo ReadTemplate(const QString &templateFile)
 {
     try {
-        Package package(templateFile);
-        const WorkbookOutline outline = ReadOutline(package);
-        package.CheckParts();
         TemplateInfo info;
-        for (const Sheet &sheet : outline.sheets)
+        info.fileName = templateFile;
+        const QFileInfo file(templateFile);
+        info.size = file.size();
+        info.modified = file.lastModified();
+        Package package(templateFile);
+        auto outline = std::make_shared<const WorkbookOutline>(ReadOutline(package));
+        CheckParts(package, *outline);
+        for (const Sheet &sheet : outline->sheets)
             info.sheetNames << sheet.name;
-        info.activeSheet = std::clamp(outline.activeTab + 1, 1, int(info.sheetNames.size()));
+        info.activeSheet = std::clamp(outline->activeTab + 1, 1, int(info.sheetNames.size()));
+        info.outline = std::move(outline);
         return info;
     } catch (TemplateError &error) {
         error.SetFileName(templateFile);
@@ -1177,13 +1355,13 @@ TemplateInfo ReadTemplate(const QString &templateFile)
     }
 }
 
-void WriteFromTemplate(const QString &templateFile, const std::vector<const Worksheet *> &sheets, int active,
+void WriteFromTemplate(const TemplateInfo &checked, const std::vector<const Worksheet *> &sheets, int active,
                        const QString &fileName)
 {
     try {
-        CopyTemplate(templateFile, sheets, active, fileName);
+        CopyTemplate(checked, sheets, active, fileName);
     } catch (TemplateError &error) {
-        error.SetFileName(templateFile);
+        error.SetFileName(checked.fileName);
         throw;
     }
 }

@@ -3,8 +3,11 @@
 // workbook made from a template is a copy of the template file with the cells the program wrote
 // put into its worksheets; every other part (styles, column widths, fills, page setup, headers,
 // the template's own cells and formulas) stays as the template has it.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+#include <memory>
 #include <vector>
 
 namespace excel {
@@ -15,22 +18,31 @@ class Worksheet;
 // in double quotes as typed).
 QString StoredFormula(const QString &formula);
 
+// A template read and checked whole: its sheets, and what the copies made of it need to know of
+// its parts, so that each copy reads the template once more but checks nothing again.
 struct TemplateInfo {
+    QString fileName;
     QStringList sheetNames; // every sheet in the workbook's order
     int activeSheet = 1;    // from 1
+    struct Outline;         // the parts the copies change and what they hold (ooxml.cpp)
+    std::shared_ptr<const Outline> outline;
+    qint64 size = 0; // the file as it was checked
+    QDateTime modified;
 };
 
-// The sheets of a template, every part of which is unpacked once to check it; a file in the old
-// binary format throws OldFormatError, anything else that is not such a workbook (or too large or
-// too deeply nested to read) TemplateError.
+// The sheets of a template, every part of which is unpacked once to check it (the parts a copy
+// reads as XML are read whole); a file in the old binary format throws OldFormatError, anything
+// else that is not such a workbook (or too large, too deeply nested or too costly to read)
+// TemplateError.
 TemplateInfo ReadTemplate(const QString &templateFile);
 
 // Writes fileName as a workbook copied from the template, with the cells of `sheets` (one per
 // sheet of the template, in its order) written into it and sheet `active` (from 1) shown first.
 // The template's formulas are written without their saved results, so that every reader computes
 // them. The parts pass through a piece at a time: memory does not grow with the template. Anything
-// wrong with the template throws TemplateError naming it, and fileName is removed.
-void WriteFromTemplate(const QString &templateFile, const std::vector<const Worksheet *> &sheets, int active,
+// wrong with the template (also a file changed since it was checked) throws TemplateError naming
+// it, and fileName is removed.
+void WriteFromTemplate(const TemplateInfo &checked, const std::vector<const Worksheet *> &sheets, int active,
                        const QString &fileName);
 
 } // namespace excel

@@ -9,6 +9,7 @@
 #include "support/xlsxreader.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,10 +17,14 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 #include <xlsxwriter.h>
 
 #include <memory>
@@ -593,13 +598,41 @@ TEST_F(ExcelTest, WrittenCellsTakeTheirPlacesAmongTheTemplates)
 // Templates made to harm or damaged: a part that unpacks to more than the limit, parts that do
 // together (both refused by their sizes, before they are read), elements nested 30,000 deep, a
 // list of more sheets than the limit, a worksheet without cells, a formula other cells share
-// written over, two sheets in one part. Each
-// is refused naming the template (and the part to blame), and no workbook file, whole or partial,
-// is left behind.
+// written over, two sheets in one part; what would cost the reader more than the part's size (an
+// entity declared and used 1,000 times: in a part read, in one copied as it is, or in an encoding
+// the part declares, where it could not be seen before the reader; a tag of more attributes than
+// the limit; a text or a sheet name longer than the limit), more parts or relationships than the
+// limits, part names too long or given twice. Each is refused naming the template (and the part
+// to blame), and no workbook file, whole or partial, is left behind.
 TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
 {
     const QByteArray deep = QByteArray("<ext>").repeated(30000) + QByteArray("</ext>").repeated(30000);
     testsupport::TemplateXml bomb, together, deepSheet, deepWorkbook, manySheets, noCells, shared, onePart;
+    testsupport::TemplateXml entity, copiedEntity, declared, attributes, text, sheetName, parts, relationships,
+        longName, namesAlike, twice;
+    const QByteArray main = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+    const QByteArray laughs = R"(<!DOCTYPE worksheet [<!ENTITY e ")" + QByteArray(4000, 'x') + R"(">]>)";
+    const QByteArray inCell = R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>)";
+    const QByteArray laughing = laughs + "<worksheet " + main + ">" + inCell + QByteArray("&e;").repeated(1000) +
+                                "</t></is></c></row></sheetData></worksheet>";
+    entity.detailsPart = "<?xml version=\"1.0\"?>" + laughing;
+    copiedEntity.moreParts = {{"customXml/item1.xml", "<?xml version=\"1.0\"?>\n<!-- <x> -->" + laughs + "<x>&e;</x>"}};
+    QStringEncoder ebcdic("IBM037");
+    declared.detailsPart = R"(<?xml version="1.0" encoding="IBM037"?>)" + ebcdic(QString::fromUtf8(laughing));
+    QByteArray many = R"(<row r="2")";
+    for (int n = 0; n <= excel::MaxTemplateAttributes; ++n)
+        many += " a" + QByteArray::number(n) + "='>='"; // (a value ends no tag)
+    attributes.details = "<sheetData>" + many + "/></sheetData>";
+    text.details = inCell + QByteArray(excel::MaxTemplateToken + 1, 'x') + "</t></is></c></row></sheetData>";
+    sheetName.moreSheets = R"(<sheet name=")" + QByteArray(excel::MaxTemplateToken, 'x') + R"("/>)";
+    for (int n = 7; n <= excel::MaxTemplateParts; ++n)
+        parts.moreParts.emplace_back("xl/media/image" + QByteArray::number(n) + ".png", "");
+    relationships.moreRelationships = QByteArray(R"(<Relationship Id="rId9" Type="image" Target="media/a.png"/>)")
+                                          .repeated(excel::MaxTemplateRelationships - 2);
+    const QByteArray longPart = "xl/media/" + QByteArray(excel::MaxTemplatePartName, 'n');
+    longName.moreParts = {{longPart, ""}};
+    namesAlike.moreParts = {{longPart + "1", "1"}, {longPart + "2", "2"}};
+    twice.moreParts = {{"xl/media/image1.png", "1"}, {"xl/media/image1.png", "2"}};
     bomb.detailsBlanks = excel::MaxTemplatePartSize + 1;
     together.fillers = 3;
     together.fillerBlanks = excel::MaxTemplateSize / 3 + 1;
@@ -623,7 +656,23 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
                  {"many sheets", manySheets, Kind::Unusable, "", "it lists more than 4096 sheets"},
                  {"no cells", noCells, Kind::Unusable, "xl/worksheets/sheet2.xml", "has no cells part"},
                  {"shared formula", shared, Kind::Unusable, "", "its cell C1 holds a formula that other cells share"},
-                 {"one part", onePart, Kind::Unusable, "", "its sheets \"Total\" and \"Details\" share one part"}};
+                 {"one part", onePart, Kind::Unusable, "", "its sheets \"Total\" and \"Details\" share one part"},
+                 {"entity", entity, Kind::Unusable, "xl/worksheets/sheet2.xml", "declares a document type"},
+                 {"copied entity", copiedEntity, Kind::Unusable, "customXml/item1.xml", "declares a document type"},
+                 {"declared", declared, Kind::Unusable, "xl/worksheets/sheet2.xml", "is not in UTF-8 or UTF-16"},
+                 {"attributes", attributes, Kind::Unusable, "xl/worksheets/sheet2.xml",
+                  "has a tag of more than 256 attributes"},
+                 {"text", text, Kind::Unusable, "xl/worksheets/sheet2.xml",
+                  "holds a text or tag of more than 1048576 characters"},
+                 {"sheet name", sheetName, Kind::Unusable, "xl/workbook.xml",
+                  "holds a text or tag of more than 1048576 characters"},
+                 {"parts", parts, Kind::Unusable, "", "it has more than 20480 parts"},
+                 {"relationships", relationships, Kind::Unusable, "xl/_rels/workbook.xml.rels",
+                  "holds more than 20480 relationships"},
+                 {"long name", longName, Kind::Unusable, "", "is longer than 1023 bytes"},
+                 {"names alike", namesAlike, Kind::Unusable, "", "is longer than 1023 bytes"},
+                 {"twice", twice, Kind::Unusable, "xl/media/image1.png",
+                  "it holds more than one part named xl/media/image1.png"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString templateFile = dir.path() + "/" + c.name + ".xltx";
@@ -642,6 +691,242 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
         }
         EXPECT_EQ(QDir(home.WorkbookFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     }
+}
+
+// The parts a page takes as they are, which the XML reader is not given, are held to none of its
+// bounds but the document type before their root: they are copied whatever they hold.
+TEST_F(ExcelTest, PartsTakenAsTheyAreAreCopiedWhateverTheyHold)
+{
+    QByteArray shape = R"(<xml xmlns:v="urn:schemas-microsoft-com:vml"><v:shape)";
+    for (int n = 0; n <= excel::MaxTemplateAttributes; ++n)
+        shape += " a" + QByteArray::number(n) + "=\"\"";
+    testsupport::TemplateXml xml;
+    xml.moreParts = {{"xl/media/blanks.bin", QByteArray(excel::MaxTemplateToken + 1, ' ')},
+                     {"xl/drawings/vmlDrawing1.vml", "\r\n" + shape + "><br></v:shape></xml>"},
+                     {"xl/printerSettings/printerSettings1.bin", QByteArray("\0\1<!DOCTYPE\xff", 12)}};
+    const QString templateFile = dir.path() + "/form.xltx";
+    testsupport::WriteTemplate(templateFile, xml);
+    excel::Application app;
+    app.AddWorkbook(templateFile).Worksheets(2).SetValue(1, 3, 400);
+    const auto page = ReadXlsx(app.Save("Order").value(0));
+    for (const auto &[name, bytes] : xml.moreParts)
+        EXPECT_EQ(page.parts.at(name), bytes) << name.toStdString();
+}
+
+// An export reads and checks its template once, however many workbooks it makes of it: a template
+// changed after its first workbook is not read again for the next (its first check stands), and
+// writing them refuses it, since what was found of it may no longer hold; the next export reads
+// it anew.
+TEST_F(ExcelTest, AnExportChecksItsTemplateOnce)
+{
+    const QString templateFile = dir.path() + "/form.xltx";
+    testsupport::WriteTemplate(templateFile, {});
+    excel::Application app;
+    app.AddWorkbook(templateFile).Worksheets(2).SetValue(1, 3, 400);
+    testsupport::TemplateXml damaged;
+    damaged.detailsTarget = "worksheets/missing.xml";
+    testsupport::WriteTemplate(templateFile, damaged);
+    app.AddWorkbook(templateFile).Worksheets(2).SetValue(1, 3, 500);
+    try {
+        app.Save("Order");
+        ADD_FAILURE() << "not refused";
+    } catch (const excel::TemplateError &error) {
+        EXPECT_EQ(error.Reason(), "it has changed while it was in use");
+        EXPECT_EQ(error.FileName(), templateFile);
+    }
+    EXPECT_EQ(QDir(home.WorkbookFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_THROW(excel::Application().AddWorkbook(templateFile), excel::TemplateError);
+}
+
+// ---- templates as a current spreadsheet program saves them ----
+
+// The parts of a template as a current spreadsheet program saves it (savedtemplate/), with
+// elements and attributes of its later namespaces among those of the schema: xr:revisionPtr and
+// an mc:AlternateContent before the workbook's views, one before the first sheet's views, x14ac
+// and xr attributes, extension lists.
+std::vector<std::pair<QString, QByteArray>> SavedTemplateParts()
+{
+    std::vector<std::pair<QString, QByteArray>> parts;
+    const QDir folder(KORTELO_SAVED_TEMPLATE_DIR);
+    QDirIterator files(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            parts.emplace_back(folder.relativeFilePath(file.fileName()), file.readAll());
+    }
+    std::sort(parts.begin(), parts.end()); // "[Content_Types].xml" first
+    return parts;
+}
+
+// The children of the root of a workbook or worksheet part that are in the schema's namespace,
+// when they are not each once in the schema's order (the worksheet's conditional formats may
+// repeat); empty when they are.
+QString OutOfSchemaOrder(const QByteArray &xml)
+{
+    static const QStringList workbook{
+        "fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets", "functionGroups",
+        "externalReferences", "definedNames", "calcPr", "oleSize", "customWorkbookViews", "pivotCaches",
+        "smartTagPr", "smartTagTypes", "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
+    static const QStringList worksheet{
+        "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr",
+        "sheetProtection", "protectedRanges", "scenarios", "autoFilter", "sortState", "dataConsolidate",
+        "customSheetViews", "mergeCells", "phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks",
+        "printOptions", "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "colBreaks", "customProperties",
+        "cellWatches", "ignoredErrors", "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "picture",
+        "oleObjects", "controls", "webPublishItems", "tableParts", "extLst"};
+    QXmlStreamReader reader(xml);
+    const QStringList *order = nullptr;
+    QStringList children;
+    bool inOrder = true;
+    int depth = 0, last = -1;
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::Invalid) {
+        if (reader.isEndElement())
+            --depth;
+        if (!reader.isStartElement() || ++depth > 2)
+            continue;
+        if (depth == 1)
+            order = reader.name() == QLatin1String("workbook") ? &workbook : &worksheet;
+        else if (reader.namespaceUri() == QLatin1String("http://schemas.openxmlformats.org/spreadsheetml/2006/main")) {
+            const int place = int(order->indexOf(reader.name().toString()));
+            inOrder = inOrder && place >= 0 &&
+                      (place > last || (place == last && reader.name() == QLatin1String("conditionalFormatting")));
+            last = place;
+            children << reader.name().toString();
+        }
+    }
+    if (reader.hasError())
+        return reader.errorString();
+    return inOrder ? QString() : children.join(", ");
+}
+
+struct SavedTemplatePage {
+    const char *name;
+    QString file;
+    int active;
+};
+
+// Pages written from the saved template into sheet "Details" (C1, H2), with the first sheet or
+// the details shown, as saved and without the views and calculation properties a page then makes,
+// and with the details sheet in UTF-16.
+std::vector<SavedTemplatePage> SavedTemplatePages(const QString &folder)
+{
+    static const QRegularExpression views(R"(<(bookViews|sheetViews)>.*</\1>|<calcPr [^>]*/>)");
+    const struct {
+        const char *name;
+        bool views, utf16;
+        int active;
+    } cases[] = {{"as saved, first sheet shown", true, false, 1},
+                 {"as saved, details shown", true, false, 2},
+                 {"without views, first sheet shown", false, false, 1},
+                 {"without views, details shown", false, false, 2},
+                 {"details in UTF-16", true, true, 2}};
+    std::vector<SavedTemplatePage> pages;
+    for (const auto &c : cases) {
+        auto parts = SavedTemplateParts();
+        for (auto &[name, xml] : parts) {
+            QString text = QString::fromUtf8(xml);
+            if (!c.views)
+                text.remove(views);
+            if (c.utf16 && name == "xl/worksheets/sheet2.xml")
+                xml = QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(
+                    text.replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\""));
+            else
+                xml = text.toUtf8();
+        }
+        const QString templateFile = folder + "/" + c.name + ".xltx";
+        testsupport::WritePackage(templateFile, parts);
+        excel::Application app;
+        excel::Workbook &book = app.AddWorkbook(templateFile);
+        book.Worksheets(2).SetValue(1, 3, 400.5);
+        book.Worksheets(2).SetValue(2, 8, QStringLiteral("Oak 16"));
+        book.Activate(c.active);
+        pages.push_back({c.name, app.Save("Order").value(0), c.active});
+    }
+    return pages;
+}
+
+// What the spreadsheet program reports as damage: two views, two calculation properties, or any
+// of the schema's elements out of its place, also where a page makes those the template lacks.
+TEST_F(ExcelTest, PagesOfASavedTemplateKeepTheSchemasOrder)
+{
+    for (const SavedTemplatePage &page : SavedTemplatePages(dir.path())) {
+        SCOPED_TRACE(page.name);
+        const auto read = ReadXlsx(page.file);
+        for (const auto &[part, xml] : read.parts)
+            if (part == "xl/workbook.xml" || part.startsWith("xl/worksheets/"))
+                EXPECT_EQ(OutOfSchemaOrder(xml).toStdString(), "") << part.toStdString() << ": " << xml.toStdString();
+        const QByteArray workbook = read.parts.at("xl/workbook.xml");
+        for (const char *kept : {"<mc:AlternateContent", "<x15ac:absPath", "<xr:revisionPtr", "<extLst>"})
+            EXPECT_EQ(workbook.count(kept), 1) << kept;
+        EXPECT_EQ(workbook.count("<bookViews>"), 1);
+        EXPECT_EQ(workbook.count("<calcPr "), 1);
+        EXPECT_EQ(read.parts.at("xl/worksheets/sheet1.xml").count("<mc:AlternateContent"), 1);
+        const QByteArray details = read.parts.at("xl/worksheets/sheet2.xml");
+        for (const char *kept : {"x14ac:dyDescent=", "xr:uid=", "<x14:dataValidation "})
+            EXPECT_TRUE(details.contains(kept)) << kept;
+        EXPECT_EQ(read.activeSheet, page.active);
+        ASSERT_EQ(read.sheets.size(), 2u);
+        EXPECT_EQ(read.sheets[1].Value(1, 3), QVariant(400.5));
+        EXPECT_EQ(read.sheets[1].Value(2, 8), QVariant("Oak 16"));
+        EXPECT_EQ(read.sheets[1].At(1, 7)->formula, "C1*D1*E1/1000000");
+    }
+}
+
+// What openpyxl, a reader we did not write, reads of each workbook: "<sheets>|<shown>|<Details
+// C1>|<Details H2>"; no lines when no python3 here has openpyxl.
+QStringList ReadWithOpenpyxl(const QStringList &workbooks)
+{
+    const char *script = "import sys, openpyxl\n"
+                         "for name in sys.argv[1:]:\n"
+                         "    book = openpyxl.load_workbook(name)\n"
+                         "    details = book.worksheets[1]\n"
+                         "    print('|'.join([','.join(book.sheetnames), book.active.title, repr(details['C1'].value),\n"
+                         "                    str(details['H2'].value)]))\n";
+    for (const QString &python : {QStandardPaths::findExecutable("python3"), QString("/usr/bin/python3")}) {
+        QProcess run;
+        run.start(python, QStringList{"-c", script} + workbooks);
+        if (!run.waitForFinished(5 * 60 * 1000) || run.exitStatus() != QProcess::NormalExit)
+            continue;
+        if (run.exitCode() == 0)
+            return QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        EXPECT_TRUE(run.readAllStandardError().contains("No module named 'openpyxl'"))
+            << "openpyxl cannot read the workbooks";
+    }
+    return {};
+}
+
+// LibreOffice and openpyxl read the pages of the saved template (each reader that is installed).
+TEST_F(ExcelTest, ReadersWeDidNotWriteReadPagesOfASavedTemplate)
+{
+    const std::vector<SavedTemplatePage> pages = SavedTemplatePages(dir.path());
+    QStringList files;
+    for (const SavedTemplatePage &page : pages)
+        files << page.file;
+    const QStringList openpyxl = ReadWithOpenpyxl(files);
+    if (!openpyxl.isEmpty()) {
+        ASSERT_EQ(openpyxl.size(), files.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const QString shown = pages[i].active == 1 ? "Total" : "Details";
+            EXPECT_EQ(openpyxl[qsizetype(i)].toStdString(), ("Total,Details|" + shown + "|400.5|Oak 16").toStdString())
+                << pages[i].name;
+        }
+    }
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (!soffice.isEmpty()) {
+        const QString out = dir.path() + "/converted";
+        ASSERT_NO_FATAL_FAILURE(ConvertWithLibreOffice(soffice, files, out));
+        for (const SavedTemplatePage &page : pages) {
+            SCOPED_TRACE(page.name);
+            const auto read = ReadXlsx(out + "/" + QFileInfo(page.file).fileName());
+            ASSERT_EQ(read.sheets.size(), 2u);
+            EXPECT_EQ(read.sheets[0].Value(1, 1), QVariant("Cutting list"));
+            EXPECT_EQ(read.sheets[1].Value(1, 3), QVariant(400.5));
+            EXPECT_EQ(read.sheets[1].Value(2, 8), QVariant("Oak 16"));
+            EXPECT_EQ(read.activeSheet, page.active);
+        }
+    }
+    if (openpyxl.isEmpty() && soffice.isEmpty())
+        GTEST_SKIP() << "Neither LibreOffice (soffice) nor openpyxl is installed";
 }
 
 // A workbook of our own with fractions and a stored formula result, shown as the statistics do.
