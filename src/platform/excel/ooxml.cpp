@@ -59,6 +59,7 @@ const QString WorkbookType = QStringLiteral("application/vnd.openxmlformats-offi
 const QString ContentTypesPart = QStringLiteral("[Content_Types].xml");
 constexpr qint64 MiB = 1024 * 1024;
 constexpr int PieceSize = 64 * 1024;
+constexpr int SliceSize = 16 * 1024; // of a piece's text given to the XML parser at once
 
 // A template the layer cannot use, for a fault of the whole or of one of its parts.
 [[noreturn]] void Fail(const QString &text, const QString &part = QString())
@@ -431,23 +432,29 @@ private:
     }
     static bool IsText(XmlToken token) { return token == XmlToken::Characters || token == XmlToken::CData; }
 
-    // Gives the parser the next piece, or the end, after the events read are dropped.
+    // Gives the parser the next slice of the part's text, or its end, after the events read are
+    // dropped: each piece is looked at whole, and given in slices, so that the events of one are few.
     void Feed()
     {
         DropRead();
-        const QByteArray piece = package_.Read();
-        const QString text = text_.Decode(piece);
-        if (text_.HasError())
-            Fail(QStringLiteral("the part %1 is not in UTF-8 or UTF-16").arg(part_), part_);
-        markup_.Look(text);
-        const QByteArray utf8 = text.toUtf8();
-        ended_ = piece.isEmpty();
-        if (xmlParseChunk(parser_.get(), utf8.constData(), int(utf8.size()), ended_) != 0 && !failure_) {
+        if (given_ == utf8_.size()) {
+            const QByteArray piece = package_.Read();
+            const QString text = text_.Decode(piece);
+            if (text_.HasError())
+                Fail(QStringLiteral("the part %1 is not in UTF-8 or UTF-16").arg(part_), part_);
+            markup_.Look(text);
+            utf8_ = text.toUtf8();
+            given_ = 0;
+            ended_ = piece.isEmpty();
+        }
+        const qsizetype slice = std::min<qsizetype>(utf8_.size() - given_, SliceSize);
+        if (xmlParseChunk(parser_.get(), utf8_.constData() + given_, int(slice), ended_) != 0 && !failure_) {
             const xmlError *error = xmlCtxtGetLastError(parser_.get());
             const QString reason = error && error->message ? QString::fromUtf8(error->message).trimmed() : QString();
             failure_ = TemplateError(TemplateError::Kind::Unusable, part_,
                                      QStringLiteral("the part %1 is not readable XML: %2").arg(part_, reason));
         }
+        given_ += slice;
         if (ended_ && !failure_)
             Add(XmlToken::EndDocument);
     }
@@ -558,6 +565,8 @@ private:
     PartText text_;
     Markup markup_;
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser_;
+    QByteArray utf8_;     // the text of the piece read last
+    qsizetype given_ = 0; // of it to the parser
     std::string strings_; // the names and texts of the events
     std::vector<std::pair<Span, Span>> attributes_;
     std::vector<Event> events_;
