@@ -7,28 +7,33 @@
 #include "platform/excel/excel.h"
 #include "platform/win/sysutils.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QIODevice>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <libxml/parser.h>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unzip.h>
 #include <utility>
 #include <zip.h>
+
+#ifndef LIBXML_SAX1_ENABLED
+#error "Templates are read through libxml2's first (SAX1) events, which keep the attributes in their order"
+#endif
 
 namespace excel {
 
@@ -54,6 +59,7 @@ const QString WorkbookType = QStringLiteral("application/vnd.openxmlformats-offi
 const QString ContentTypesPart = QStringLiteral("[Content_Types].xml");
 constexpr qint64 MiB = 1024 * 1024;
 constexpr int PieceSize = 64 * 1024;
+constexpr int SliceSize = 16 * 1024; // of a piece's text given to the XML parser at once
 
 // A template the layer cannot use, for a fault of the whole or of one of its parts.
 [[noreturn]] void Fail(const QString &text, const QString &part = QString())
@@ -180,15 +186,16 @@ public:
 
     void Look(QStringView text)
     {
-        for (const QChar character : text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
             if (prologOnly_ && prologEnded_)
                 return;
-            const char16_t c = character.unicode();
-            if (++length_ > MaxTemplateToken && !prologOnly_)
-                Fail(QStringLiteral("its part %1 holds a text or tag of more than %2 characters")
-                         .arg(part_)
-                         .arg(MaxTemplateToken),
-                     part_);
+            const qsizetype mark = NextMark(text, i); // what comes before only counts
+            Count(mark - i);
+            if (mark == text.size())
+                return;
+            i = mark;
+            const char16_t c = text[i].unicode();
+            Count(1);
             switch (state_) {
             case State::Text:
                 if (c == u'<')
@@ -249,6 +256,38 @@ public:
 private:
     enum class State { Text, Open, Declaration, Comment, CData, Instruction, EndTag, StartTag, Quoted };
 
+    // The first character from `from` on that the state looks at (the others only count).
+    qsizetype NextMark(QStringView text, qsizetype from) const
+    {
+        const auto first = [&](auto isMark) {
+            while (from < text.size() && !isMark(text[from].unicode()))
+                ++from;
+            return from;
+        };
+        switch (state_) {
+        case State::Text:
+            return prologEnded_ ? first([](char16_t c) { return c == u'<'; }) : from;
+        case State::EndTag:
+            return first([](char16_t c) { return c == u'>'; });
+        case State::StartTag:
+            return first([](char16_t c) { return c == u'"' || c == u'\'' || c == u'=' || c == u'>'; });
+        case State::Quoted:
+            return first([quote = quote_](char16_t c) { return c == quote; });
+        default:
+            return from;
+        }
+    }
+    // Counts characters of the token being read.
+    void Count(qsizetype characters)
+    {
+        length_ += characters;
+        if (length_ > MaxTemplateToken && !prologOnly_)
+            Fail(QStringLiteral("its part %1 holds a text or tag of more than %2 characters")
+                     .arg(part_)
+                     .arg(MaxTemplateToken),
+                 part_);
+    }
+
     void Begin(State state)
     {
         state_ = state;
@@ -292,82 +331,256 @@ private:
     QStringDecoder decoder_;
 };
 
-// An XML part read event by event as it unpacks. Every text is reported, also text of blanks
-// only. A part nested deeper than MaxTemplateDepth is refused as soon as it does. The reader is
-// given the part as text, looked at before (Markup): so it reads what was looked at, and follows
-// no other encoding the part may declare (workbook parts are in UTF-8 or UTF-16).
+// ---- XML read ----
+
+enum class XmlToken { StartElement, EndElement, Characters, CData, Comment, ProcessingInstruction, EndDocument };
+
+struct XmlAttribute {
+    QByteArrayView name, value;
+};
+
+// Messages of the parser: its errors are told with the part instead.
+void Silent(void *, const char *, ...) {}
+
+// An XML part read event by event as it unpacks, by libxml2's push parser in its first (SAX1)
+// form: names as the file writes them, prefixes and all, and the attributes in the file's order,
+// namespace declarations among them. Every text is reported, also text of blanks only; a text or
+// CDATA section the parser gives in pieces is one event. Names and texts are in UTF-8 and hold
+// until the next event. A part nested deeper than MaxTemplateDepth is refused as soon as it does.
+// The parser is given the part as text, looked at before (Markup), in UTF-8 whatever the part
+// declares: so it reads what was looked at, and follows no other encoding the part may declare
+// (workbook parts are in UTF-8 or UTF-16). Its own bounds are lifted: a template is held to the
+// layer's, and told of them.
 class XmlIn {
 public:
     XmlIn(Package &package, qsizetype index)
-        : package_(package), part_(package.Parts()[index]), markup_(part_, false)
+        : package_(package), part_(package.Parts()[index]), markup_(part_, false),
+          parser_(xmlCreatePushParserCtxt(&Events(), this, nullptr, 0, nullptr), xmlFreeParserCtxt)
     {
+        if (!parser_)
+            throw std::bad_alloc();
+        xmlCtxtUseOptions(parser_.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
         package.Open(index);
-        reader_.setNamespaceProcessing(false); // names as the file writes them, prefixes and all
     }
     XmlIn(Package &package, const QString &part) : XmlIn(package, package.IndexOf(part)) {}
+    XmlIn(const XmlIn &) = delete;
+    XmlIn &operator=(const XmlIn &) = delete;
 
-    QXmlStreamReader::TokenType Next()
+    XmlToken Next()
     {
-        for (;;) {
-            const QXmlStreamReader::TokenType token = reader_.readNext();
-            if (token == QXmlStreamReader::Invalid &&
-                reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError && !ended_) {
-                const QByteArray piece = package_.Read();
-                ended_ = piece.isEmpty();
-                const QString text = text_.Decode(piece);
-                if (text_.HasError())
-                    Fail(QStringLiteral("the part %1 is not in UTF-8 or UTF-16").arg(part_), part_);
-                markup_.Look(text);
-                reader_.addData(text);
-                continue;
-            }
-            if (token == QXmlStreamReader::Invalid)
-                Fail(QStringLiteral("the part %1 is not readable XML: %2").arg(part_, reader_.errorString()), part_);
-            if (token == QXmlStreamReader::StartElement && ++depth_ > MaxTemplateDepth)
-                throw TemplateError(TemplateError::Kind::TooDeep, part_,
-                                    QStringLiteral("its part %1 nests its elements more than %2 levels deep")
-                                        .arg(part_)
-                                        .arg(MaxTemplateDepth));
-            if (token == QXmlStreamReader::EndElement)
-                --depth_;
-            if (token == QXmlStreamReader::EndDocument)
-                while (!ended_ && !package_.Read().isEmpty()) {
-                    // what follows the document is not read, but its check sum is
-                }
-            return token;
+        if (current_ >= 0 && Token() == XmlToken::EndDocument)
+            return XmlToken::EndDocument;
+        ++current_;
+        while (current_ >= Whole()) {
+            if (failure_)
+                throw *failure_;
+            Feed();
         }
+        if (Token() == XmlToken::StartElement)
+            ++depth_;
+        if (Token() == XmlToken::EndElement)
+            --depth_;
+        return Token();
     }
 
-    const QXmlStreamReader &Reader() const { return reader_; }
-    QXmlStreamReader::TokenType Token() const { return reader_.tokenType(); }
-    QString Name() const { return reader_.qualifiedName().toString(); }
-    bool Is(const QString &name) const { return reader_.qualifiedName() == name; }
-    // The attribute of the element just started; null when it has none of the name.
-    QString Attribute(const QString &name) const
+    XmlToken Token() const { return Current().token; }
+    // The element's name, or the processing instruction's target.
+    QByteArrayView Name() const { return View(Current().name); }
+    bool Is(QByteArrayView name) const { return Name() == name; }
+    // The characters, the comment, or the processing instruction's data (null when it has none).
+    QByteArrayView Text() const { return View(Current().text); }
+    qsizetype Attributes() const { return Current().attributes; }
+    XmlAttribute AttributeAt(qsizetype i) const
     {
-        const QXmlStreamAttributes attributes = reader_.attributes();
-        return attributes.hasAttribute(name) ? attributes.value(name).toString() : QString();
+        const auto &[name, value] = attributes_[std::size_t(Current().firstAttribute + i)];
+        return {View(name), View(value)};
+    }
+    // The attribute of the element just started; null when it has none of the name.
+    QByteArrayView Attribute(QByteArrayView name) const
+    {
+        for (qsizetype i = 0; i < Attributes(); ++i)
+            if (AttributeAt(i).name == name)
+                return AttributeAt(i).value;
+        return QByteArrayView();
     }
     // The elements open, with the one just started and without the one just ended: 1 on the
     // root element's level.
     int Depth() const { return depth_; }
-    bool StartsChildOf(int level) const { return Token() == QXmlStreamReader::StartElement && depth_ == level + 1; }
+    bool StartsChildOf(int level) const { return Token() == XmlToken::StartElement && depth_ == level + 1; }
 
 private:
+    struct Span {
+        int offset = -1, size = 0; // in strings_; -1: null
+    };
+    struct Event {
+        XmlToken token;
+        Span name, text;
+        int firstAttribute = 0, attributes = 0;
+    };
+
+    const Event &Current() const { return events_[std::size_t(current_)]; }
+    QByteArrayView View(Span span) const
+    {
+        return span.offset < 0 ? QByteArrayView() : QByteArrayView(strings_.data() + span.offset, span.size);
+    }
+
+    // The events whole so far: a text at the end may go on in the next piece.
+    qsizetype Whole() const
+    {
+        const bool mayGoOn = !events_.empty() && IsText(events_.back().token) && !ended_;
+        return qsizetype(events_.size()) - (mayGoOn ? 1 : 0);
+    }
+    static bool IsText(XmlToken token) { return token == XmlToken::Characters || token == XmlToken::CData; }
+
+    // Gives the parser the next slice of the part's text, or its end, after the events read are
+    // dropped: each piece is looked at whole, and given in slices, so that the events of one are few.
+    void Feed()
+    {
+        DropRead();
+        if (given_ == utf8_.size()) {
+            const QByteArray piece = package_.Read();
+            const QString text = text_.Decode(piece);
+            if (text_.HasError())
+                Fail(QStringLiteral("the part %1 is not in UTF-8 or UTF-16").arg(part_), part_);
+            markup_.Look(text);
+            utf8_ = text.toUtf8();
+            given_ = 0;
+            ended_ = piece.isEmpty();
+        }
+        const qsizetype slice = std::min<qsizetype>(utf8_.size() - given_, SliceSize);
+        if (xmlParseChunk(parser_.get(), utf8_.constData() + given_, int(slice), ended_) != 0 && !failure_) {
+            const xmlError *error = xmlCtxtGetLastError(parser_.get());
+            const QString reason = error && error->message ? QString::fromUtf8(error->message).trimmed() : QString();
+            failure_ = TemplateError(TemplateError::Kind::Unusable, part_,
+                                     QStringLiteral("the part %1 is not readable XML: %2").arg(part_, reason));
+        }
+        given_ += slice;
+        if (ended_ && !failure_)
+            Add(XmlToken::EndDocument);
+    }
+    // Drops the events read and what they hold; a text that may go on stays, first.
+    void DropRead()
+    {
+        if (current_ < qsizetype(events_.size())) {
+            Event text = events_.back();
+            strings_.erase(0, std::size_t(text.text.offset));
+            text.text.offset = 0;
+            events_.assign(1, text);
+        } else {
+            events_.clear();
+            strings_.clear();
+        }
+        attributes_.clear();
+        current_ = 0;
+    }
+
+    Event &Add(XmlToken token)
+    {
+        events_.push_back(Event{token, {}, {}, 0, 0});
+        return events_.back();
+    }
+    Span Store(const xmlChar *bytes, int size)
+    {
+        const Span span{int(strings_.size()), size};
+        strings_.append(reinterpret_cast<const char *>(bytes), std::size_t(size));
+        return span;
+    }
+    Span Store(const xmlChar *text) { return Store(text, int(std::strlen(reinterpret_cast<const char *>(text)))); }
+
+    // ---- the parser's events ----
+
+    static XmlIn &Of(void *context) { return *static_cast<XmlIn *>(context); }
+    static void StartElement(void *context, const xmlChar *name, const xmlChar **attributes)
+    {
+        XmlIn &in = Of(context);
+        if (++in.parsedDepth_ > MaxTemplateDepth) {
+            in.failure_ = TemplateError(TemplateError::Kind::TooDeep, in.part_,
+                                        QStringLiteral("its part %1 nests its elements more than %2 levels deep")
+                                            .arg(in.part_)
+                                            .arg(MaxTemplateDepth));
+            xmlStopParser(in.parser_.get());
+            return;
+        }
+        Event &event = in.Add(XmlToken::StartElement);
+        event.name = in.Store(name);
+        event.firstAttribute = int(in.attributes_.size());
+        for (; attributes && attributes[0]; attributes += 2, ++event.attributes)
+            in.attributes_.emplace_back(in.Store(attributes[0]), in.Store(attributes[1]));
+    }
+    static void EndElement(void *context, const xmlChar *)
+    {
+        --Of(context).parsedDepth_;
+        Of(context).Add(XmlToken::EndElement);
+    }
+    static void Characters(void *context, const xmlChar *text, int size)
+    {
+        Of(context).AddText(XmlToken::Characters, text, size);
+    }
+    static void CData(void *context, const xmlChar *text, int size)
+    {
+        Of(context).AddText(XmlToken::CData, text, size);
+    }
+    // A text given in pieces is one event: its text is the last of the strings.
+    void AddText(XmlToken token, const xmlChar *text, int size)
+    {
+        if (events_.empty() || events_.back().token != token)
+            Add(token).text = Span{int(strings_.size()), 0};
+        events_.back().text.size += Store(text, size).size;
+    }
+    static void Comment(void *context, const xmlChar *text)
+    {
+        XmlIn &in = Of(context);
+        in.Add(XmlToken::Comment).text = in.Store(text);
+    }
+    static void Instruction(void *context, const xmlChar *target, const xmlChar *data)
+    {
+        XmlIn &in = Of(context);
+        Event &event = in.Add(XmlToken::ProcessingInstruction);
+        event.name = in.Store(target);
+        if (data)
+            event.text = in.Store(data);
+    }
+    static xmlSAXHandler &Events()
+    {
+        static xmlSAXHandler events = [] {
+            xmlSAXHandler handler{};
+            handler.initialized = 1; // the first form, which knows no namespaces
+            handler.startElement = StartElement;
+            handler.endElement = EndElement;
+            handler.characters = Characters;
+            handler.ignorableWhitespace = Characters;
+            handler.cdataBlock = CData;
+            handler.comment = Comment;
+            handler.processingInstruction = Instruction;
+            handler.warning = Silent;
+            handler.error = Silent;
+            handler.fatalError = Silent;
+            return handler;
+        }();
+        return events;
+    }
+
     Package &package_;
     QString part_;
     PartText text_;
     Markup markup_;
-    QXmlStreamReader reader_;
-    int depth_ = 0;
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser_;
+    QByteArray utf8_;     // the text of the piece read last
+    qsizetype given_ = 0; // of it to the parser
+    std::string strings_; // the names and texts of the events
+    std::vector<std::pair<Span, Span>> attributes_;
+    std::vector<Event> events_;
+    qsizetype current_ = -1; // in events_
+    int depth_ = 0, parsedDepth_ = 0;
     bool ended_ = false;
+    std::optional<TemplateError> failure_; // told once the events before it are read
 };
 
 // ---- the workbook's package ----
 
-// The workbook written a part at a time, each part compressed as its bytes come (Begin, the
-// bytes, End). A package that is not closed whole is removed.
-class WorkbookPackage : public QIODevice {
+// The workbook written a part at a time, each part compressed as its bytes come (Begin, Write,
+// End). A package that is not closed whole is removed.
+class WorkbookPackage {
 public:
     explicit WorkbookPackage(const QString &fileName)
         : fileName_(fileName), zip_(zipOpen(QFile::encodeName(fileName).constData(), APPEND_STATUS_CREATE))
@@ -381,15 +594,16 @@ public:
         info_.tmz_date.tm_hour = uInt(now.time().hour());
         info_.tmz_date.tm_min = uInt(now.time().minute());
         info_.tmz_date.tm_sec = uInt(now.time().second());
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
-    ~WorkbookPackage() override
+    ~WorkbookPackage()
     {
         if (zip_) {
             zipClose(zip_, nullptr);
             QFile::remove(fileName_);
         }
     }
+    WorkbookPackage(const WorkbookPackage &) = delete;
+    WorkbookPackage &operator=(const WorkbookPackage &) = delete;
 
     void Begin(const QString &part)
     {
@@ -397,11 +611,15 @@ public:
         Check(zipOpenNewFileInZip(zip_, part.toUtf8().constData(), &info_, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                   Z_DEFAULT_COMPRESSION) == ZIP_OK);
     }
+    void Write(QByteArrayView bytes)
+    {
+        errno = 0;
+        Check(zipWriteInFileInZip(zip_, bytes.data(), unsigned(bytes.size())) == ZIP_OK);
+    }
     void End()
     {
-        const bool flushed = Flush();
         errno = 0;
-        Check(flushed && zipCloseFileInZip(zip_) == ZIP_OK);
+        Check(zipCloseFileInZip(zip_) == ZIP_OK);
     }
     void Close()
     {
@@ -414,25 +632,7 @@ public:
         Check(closed);
     }
 
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        pending_.append(data, size);
-        return pending_.size() < PieceSize || Flush() ? size : -1;
-    }
-
 private:
-    bool Flush()
-    {
-        errno = 0;
-        const bool ok = failed_ == false &&
-                        zipWriteInFileInZip(zip_, pending_.constData(), unsigned(pending_.size())) == ZIP_OK;
-        KeepReason(ok);
-        failed_ = !ok;
-        pending_.clear();
-        return ok;
-    }
     // The system's reason of the first failure: minizip leaves errno set by the write that failed.
     void KeepReason(bool ok)
     {
@@ -454,24 +654,185 @@ private:
     QString fileName_;
     zipFile zip_;
     zip_fileinfo info_{};
-    QByteArray pending_;
-    bool failed_ = false;
     int systemError_ = 0;
+};
+
+// ---- XML written ----
+
+// Text or an attribute's value as XML holds it, appended to `out`: the markup characters escaped
+// (in a value also the blanks, which a reader would make spaces), the characters XML cannot hold
+// left out.
+void AppendEscaped(std::string &out, QByteArrayView text, bool value)
+{
+    qsizetype copied = 0; // the bytes before this one are in `out`, or left out
+    const auto replace = [&](qsizetype at, qsizetype size, std::string_view with) {
+        out.append(text.data() + copied, std::size_t(at - copied));
+        out.append(with);
+        copied = at + size;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '<')
+            replace(i, 1, "&lt;");
+        else if (c == '>')
+            replace(i, 1, "&gt;");
+        else if (c == '&')
+            replace(i, 1, "&amp;");
+        else if (c == '"')
+            replace(i, 1, "&quot;");
+        else if (value && c == '\t')
+            replace(i, 1, "&#9;");
+        else if (value && c == '\n')
+            replace(i, 1, "&#10;");
+        else if (value && c == '\r')
+            replace(i, 1, "&#13;");
+        else if (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            replace(i, 1, "");
+        else if (c == '\xEF' && (text.sliced(i).startsWith("\xEF\xBF\xBE") ||
+                                 text.sliced(i).startsWith("\xEF\xBF\xBF")))
+            replace(i, 3, ""); // U+FFFE, U+FFFF
+    }
+    out.append(text.data() + copied, std::size_t(text.size() - copied));
+}
+
+// XML written in UTF-8 as a stream of events into a part of the workbook, a piece at a time, or
+// held (without a package). Names are written as given; an element without content is closed as
+// empty ("<row/>").
+class XmlOut {
+public:
+    explicit XmlOut(WorkbookPackage *book = nullptr) : book_(book) {}
+
+    void StartDocument() { bytes_ += R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"; }
+    void EndDocument()
+    {
+        while (!opened_.empty())
+            End();
+        bytes_ += '\n';
+        if (book_)
+            book_->Write(Held());
+        bytes_.clear();
+    }
+    void Start(QByteArrayView name)
+    {
+        EndStartTag();
+        opened_.push_back(names_.size());
+        Put(names_, name);
+        bytes_ += '<';
+        Put(bytes_, name);
+        inStartTag_ = true;
+    }
+    void Attribute(QByteArrayView name, QByteArrayView value)
+    {
+        bytes_ += ' ';
+        Put(bytes_, name);
+        bytes_ += "=\"";
+        AppendEscaped(bytes_, value, true);
+        bytes_ += '"';
+    }
+    void End()
+    {
+        if (opened_.empty())
+            return;
+        if (inStartTag_) {
+            bytes_ += "/>";
+            inStartTag_ = false;
+        } else {
+            bytes_ += "</";
+            bytes_.append(names_, opened_.back());
+            bytes_ += '>';
+        }
+        names_.resize(opened_.back());
+        opened_.pop_back();
+        Pass();
+    }
+    void Characters(QByteArrayView text)
+    {
+        EndStartTag();
+        AppendEscaped(bytes_, text, false);
+        Pass();
+    }
+    void CData(QByteArrayView text)
+    {
+        EndStartTag();
+        bytes_ += "<![CDATA[";
+        Put(bytes_, text.toByteArray().replace("]]>", "]]]]><![CDATA[>"));
+        bytes_ += "]]>";
+        Pass();
+    }
+    void Comment(QByteArrayView text)
+    {
+        EndStartTag();
+        bytes_ += "<!--";
+        Put(bytes_, text);
+        bytes_ += "-->";
+        Pass();
+    }
+    // `data` null: the instruction has none.
+    void Instruction(QByteArrayView target, QByteArrayView data)
+    {
+        EndStartTag();
+        bytes_ += "<?";
+        Put(bytes_, target);
+        if (!data.isNull()) {
+            bytes_ += ' ';
+            Put(bytes_, data);
+        }
+        bytes_ += "?>";
+        Pass();
+    }
+    // XML written by another XmlOut, as content of the element open.
+    void Written(QByteArrayView xml)
+    {
+        if (xml.isEmpty())
+            return;
+        EndStartTag();
+        Put(bytes_, xml);
+        Pass();
+    }
+    // What is held (without a package).
+    QByteArrayView Held() const { return QByteArrayView(bytes_.data(), qsizetype(bytes_.size())); }
+
+private:
+    static void Put(std::string &to, QByteArrayView bytes) { to.append(bytes.data(), std::size_t(bytes.size())); }
+    void EndStartTag()
+    {
+        if (inStartTag_)
+            bytes_ += '>';
+        inStartTag_ = false;
+    }
+    // Passes the bytes on to the workbook by the piece.
+    void Pass()
+    {
+        if (book_ && bytes_.size() >= std::size_t(PieceSize)) {
+            book_->Write(Held());
+            bytes_.clear();
+        }
+    }
+
+    WorkbookPackage *book_;
+    std::string bytes_;
+    std::string names_;                // of the elements open, one after another
+    std::vector<std::size_t> opened_; // where each begins in names_
+    bool inStartTag_ = false;
 };
 
 // ---- XML events ----
 
-using Attributes = std::vector<std::pair<QString, QString>>;
+// An element's attributes as the file has them, in UTF-8: what a copy changes or holds back.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
 
 Attributes AttributesOf(const XmlIn &in)
 {
     Attributes attributes;
-    for (const QXmlStreamAttribute &a : in.Reader().attributes())
-        attributes.emplace_back(a.qualifiedName().toString(), a.value().toString());
+    for (qsizetype i = 0; i < in.Attributes(); ++i) {
+        const XmlAttribute a = in.AttributeAt(i);
+        attributes.emplace_back(std::string(a.name.data(), std::size_t(a.name.size())),
+                                std::string(a.value.data(), std::size_t(a.value.size())));
+    }
     return attributes;
 }
 
-const QString *Find(const Attributes &attributes, const QString &name)
+const std::string *Find(const Attributes &attributes, std::string_view name)
 {
     for (const auto &[key, value] : attributes)
         if (key == name)
@@ -479,75 +840,81 @@ const QString *Find(const Attributes &attributes, const QString &name)
     return nullptr;
 }
 
-QString ValueOf(const Attributes &attributes, const QString &name)
+QString ValueOf(const Attributes &attributes, std::string_view name)
 {
-    const QString *value = Find(attributes, name);
-    return value ? *value : QString();
+    const std::string *value = Find(attributes, name);
+    return value ? QString::fromStdString(*value) : QString();
 }
 
 // Sets the attribute in its place, or last when it is new.
-void Set(Attributes &attributes, const QString &name, const QString &value)
+void Set(Attributes &attributes, std::string_view name, const QString &value)
 {
     for (auto &[key, old] : attributes)
         if (key == name) {
-            old = value;
+            old = value.toStdString();
             return;
         }
-    attributes.emplace_back(name, value);
+    attributes.emplace_back(name, value.toStdString());
 }
 
-void Remove(Attributes &attributes, const QString &name)
+void Remove(Attributes &attributes, std::string_view name)
 {
     std::erase_if(attributes, [&](const auto &a) { return a.first == name; });
 }
 
-void WriteStart(QXmlStreamWriter &out, const QString &name, const Attributes &attributes)
+void WriteStart(XmlOut &out, QByteArrayView name, const Attributes &attributes)
 {
-    out.writeStartElement(name);
+    out.Start(name);
     for (const auto &[key, value] : attributes)
-        out.writeAttribute(key, value);
+        out.Attribute(QByteArrayView(key.data(), qsizetype(key.size())),
+                      QByteArrayView(value.data(), qsizetype(value.size())));
 }
 
-QString PrefixOf(const QString &name)
+void WriteTextElement(XmlOut &out, QByteArrayView name, const QString &text)
 {
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    return colon < 0 ? QString() : name.left(colon + 1);
+    out.Start(name);
+    out.Characters(text.toUtf8());
+    out.End();
 }
 
-QString LocalName(const QString &name)
+// "x:" of "x:row", "" of "row".
+QByteArray PrefixOf(QByteArrayView name)
 {
-    return name.mid(name.indexOf(QLatin1Char(':')) + 1);
+    return name.first(name.indexOf(':') + 1).toByteArray();
 }
 
-// Writes the event the reader stands on as it is. Text outside the root element, a document type
-// and entity references are left out; the declaration is the writer's own.
-void CopyEvent(const XmlIn &in, QXmlStreamWriter &out)
+QByteArrayView LocalName(QByteArrayView name)
 {
-    const QXmlStreamReader &reader = in.Reader();
-    switch (reader.tokenType()) {
-    case QXmlStreamReader::StartElement:
-        out.writeStartElement(reader.qualifiedName().toString());
-        out.writeAttributes(reader.attributes()); // by their qualified names: no namespaces are processed
+    return name.sliced(name.indexOf(':') + 1);
+}
+
+// Writes the event the reader stands on as it is. Text outside the root element is left out; the
+// declaration is the writer's own.
+void CopyEvent(const XmlIn &in, XmlOut &out)
+{
+    switch (in.Token()) {
+    case XmlToken::StartElement:
+        out.Start(in.Name());
+        for (qsizetype i = 0; i < in.Attributes(); ++i)
+            out.Attribute(in.AttributeAt(i).name, in.AttributeAt(i).value);
         break;
-    case QXmlStreamReader::EndElement:
-        out.writeEndElement();
+    case XmlToken::EndElement:
+        out.End();
         break;
-    case QXmlStreamReader::Characters:
-        if (in.Depth() == 0)
-            break;
-        if (reader.isCDATA())
-            out.writeCDATA(reader.text().toString());
-        else
-            out.writeCharacters(reader.text().toString());
+    case XmlToken::Characters:
+        if (in.Depth() > 0)
+            out.Characters(in.Text());
         break;
-    case QXmlStreamReader::Comment:
-        out.writeComment(reader.text().toString());
+    case XmlToken::CData:
+        out.CData(in.Text());
         break;
-    case QXmlStreamReader::ProcessingInstruction:
-        out.writeProcessingInstruction(reader.processingInstructionTarget().toString(),
-                                       reader.processingInstructionData().toString());
+    case XmlToken::Comment:
+        out.Comment(in.Text());
         break;
-    default:
+    case XmlToken::ProcessingInstruction:
+        out.Instruction(in.Name(), in.Text());
+        break;
+    case XmlToken::EndDocument:
         break;
     }
 }
@@ -567,13 +934,13 @@ void Inside(XmlIn &in, const Each &each)
 }
 
 // What the element just started holds, and its end, copied as they are.
-void CopyContent(XmlIn &in, QXmlStreamWriter &out)
+void CopyContent(XmlIn &in, XmlOut &out)
 {
     Inside(in, [&] { CopyEvent(in, out); });
     CopyEvent(in, out);
 }
 
-void CopyElement(XmlIn &in, QXmlStreamWriter &out)
+void CopyElement(XmlIn &in, XmlOut &out)
 {
     CopyEvent(in, out);
     CopyContent(in, out);
@@ -586,23 +953,23 @@ void SkipElement(XmlIn &in)
 
 // Copies the part event by event: `element` is given each child of the root element and writes
 // it (reading past it); `end` runs before the root's end is written.
-void CopyPart(XmlIn &in, QXmlStreamWriter &out, const std::function<void(const QString &prefix)> &element,
-              const std::function<void(const QString &prefix)> &end)
+void CopyPart(XmlIn &in, XmlOut &out, const std::function<void(const QByteArray &prefix)> &element,
+              const std::function<void(const QByteArray &prefix)> &end)
 {
-    QString prefix; // of the root element's name ("" or "x:"), under which its elements are found and made
-    out.writeStartDocument(QStringLiteral("1.0"), true);
-    while (in.Next() != QXmlStreamReader::EndDocument) {
-        if (in.Token() == QXmlStreamReader::StartElement && in.Depth() == 1)
+    QByteArray prefix; // of the root element's name ("" or "x:"), under which its elements are found and made
+    out.StartDocument();
+    while (in.Next() != XmlToken::EndDocument) {
+        if (in.Token() == XmlToken::StartElement && in.Depth() == 1)
             prefix = PrefixOf(in.Name());
         if (in.StartsChildOf(1)) {
             element(prefix);
             continue;
         }
-        if (in.Token() == QXmlStreamReader::EndElement && in.Depth() == 0)
+        if (in.Token() == XmlToken::EndElement && in.Depth() == 0)
             end(prefix);
         CopyEvent(in, out);
     }
-    out.writeEndDocument();
+    out.EndDocument();
 }
 
 // An element the schema puts among the first children of the root, made where it belongs when
@@ -610,12 +977,12 @@ void CopyPart(XmlIn &in, QXmlStreamWriter &out, const std::function<void(const Q
 // `before` (or at the root's end), unless that child is the element. Children of other namespaces
 // have no place in the schema's order, and decide nothing.
 struct Placement {
-    QString name;
-    QStringList before;
+    QByteArray name;
+    QByteArrayList before;
     bool settled = false;
 
     // Whether the element is to be made before `child` (empty: the root's end), once.
-    bool Due(const QString &child, const QString &prefix)
+    bool Due(QByteArrayView child, const QByteArray &prefix)
     {
         if (settled || (!child.isEmpty() && (PrefixOf(child) != prefix || before.contains(LocalName(child)))))
             return false;
@@ -651,17 +1018,17 @@ std::vector<Relationship> Relationships(Package &package, const QString &source,
         return found;
     XmlIn in(package, part);
     int count = 0;
-    while (in.Next() != QXmlStreamReader::EndDocument) {
-        if (in.Token() != QXmlStreamReader::StartElement || LocalName(in.Name()) != QLatin1String("Relationship"))
+    while (in.Next() != XmlToken::EndDocument) {
+        if (in.Token() != XmlToken::StartElement || LocalName(in.Name()) != "Relationship")
             continue;
         if (++count > MaxTemplateRelationships)
             Fail(QStringLiteral("its part %1 holds more than %2 relationships").arg(part).arg(MaxTemplateRelationships),
                  part);
         const Attributes a = AttributesOf(in);
-        if (ValueOf(a, QStringLiteral("TargetMode")) == QLatin1String("External"))
+        if (ValueOf(a, "TargetMode") == QLatin1String("External"))
             continue;
-        const QString target = ValueOf(a, QStringLiteral("Target"));
-        const Relationship r{ValueOf(a, QStringLiteral("Id")), ValueOf(a, QStringLiteral("Type")),
+        const QString target = ValueOf(a, "Target");
+        const Relationship r{ValueOf(a, "Id"), ValueOf(a, "Type"),
                              target.startsWith(QLatin1Char('/')) ? target.mid(1) : Folder(source) + target};
         if (wanted(r))
             found.push_back(r);
@@ -673,35 +1040,36 @@ std::vector<Relationship> Relationships(Package &package, const QString &source,
 void ReadSheets(Package &package, WorkbookOutline &outline)
 {
     XmlIn in(package, outline.part);
-    QString prefix;
+    QByteArray prefix;
     bool sheetsRead = false, viewsRead = false;
-    while (in.Next() != QXmlStreamReader::EndDocument) {
-        if (in.Token() == QXmlStreamReader::StartElement && in.Depth() == 1)
+    while (in.Next() != XmlToken::EndDocument) {
+        if (in.Token() == XmlToken::StartElement && in.Depth() == 1)
             prefix = PrefixOf(in.Name());
         if (!in.StartsChildOf(1))
             continue;
-        const QString name = in.Name();
-        if (name == prefix + QStringLiteral("sheets") && !sheetsRead) {
+        const QByteArray name = in.Name().toByteArray();
+        if (name == prefix + "sheets" && !sheetsRead) {
             sheetsRead = true;
             Inside(in, [&] {
                 if (!in.StartsChildOf(2))
                     return;
                 if (outline.sheets.size() == std::size_t(MaxTemplateSheets))
                     Fail(QStringLiteral("it lists more than %1 sheets").arg(MaxTemplateSheets));
-                Sheet sheet{ValueOf(AttributesOf(in), QStringLiteral("name")), QString(), QString(), true};
+                const Attributes attributes = AttributesOf(in);
+                Sheet sheet{ValueOf(attributes, "name"), QString(), QString(), true};
                 // its relationship: the attribute "id" in the relationships' namespace, whatever its prefix
-                for (const auto &[key, value] : AttributesOf(in))
-                    if (key.endsWith(QLatin1String(":id")) && sheet.relationship.isEmpty())
-                        sheet.relationship = value;
+                for (const auto &[key, value] : attributes)
+                    if (key.ends_with(":id") && sheet.relationship.isEmpty())
+                        sheet.relationship = QString::fromStdString(value);
                 outline.sheets.push_back(sheet);
             });
-        } else if (name == prefix + QStringLiteral("bookViews") && !viewsRead) {
+        } else if (name == prefix + "bookViews" && !viewsRead) {
             viewsRead = true;
             bool first = true;
             Inside(in, [&] {
-                if (first && in.StartsChildOf(2) && in.Name() == prefix + QStringLiteral("workbookView")) {
+                if (first && in.StartsChildOf(2) && in.Is(prefix + "workbookView")) {
                     first = false;
-                    outline.activeTab = ValueOf(AttributesOf(in), QStringLiteral("activeTab")).toInt();
+                    outline.activeTab = ValueOf(AttributesOf(in), "activeTab").toInt();
                 }
             });
         } else {
@@ -815,28 +1183,12 @@ QString NumberText(const QVariant &value)
 // Events held back until the element they belong to is written, as XML text.
 class HeldBack {
 public:
-    void Add(const XmlIn &in)
-    {
-        if (!writer_) {
-            buffer_.setBuffer(&bytes_);
-            buffer_.open(QIODevice::WriteOnly);
-            writer_ = std::make_unique<QXmlStreamWriter>(&buffer_);
-        }
-        CopyEvent(in, *writer_);
-    }
+    void Add(const XmlIn &in) { CopyEvent(in, held_); }
     // Writes them into the element `out` has just started.
-    void WriteTo(QXmlStreamWriter &out)
-    {
-        if (bytes_.isEmpty())
-            return;
-        out.writeCharacters(QString()); // ends the start tag
-        out.device()->write(bytes_);
-    }
+    void WriteTo(XmlOut &out) const { out.Written(held_.Held()); }
 
 private:
-    QByteArray bytes_;
-    QBuffer buffer_;
-    std::unique_ptr<QXmlStreamWriter> writer_;
+    XmlOut held_;
 };
 
 // A worksheet copied with the cells written into it: they take their places among the template's
@@ -846,7 +1198,7 @@ private:
 // ones), the sheet is marked as the one shown first or not, and its dimension covers the cells.
 class WorksheetCopy {
 public:
-    WorksheetCopy(XmlIn &in, QXmlStreamWriter &out, const Worksheet *cells, bool active, const QString &part)
+    WorksheetCopy(XmlIn &in, XmlOut &out, const Worksheet *cells, bool active, const QString &part)
         : in_(in), out_(out), cells_(cells ? cells->Cells() : NoCells()), next_(cells_.begin()), active_(active),
           part_(part)
     {
@@ -863,9 +1215,9 @@ public:
 
     void Run()
     {
-        CopyPart(in_, out_, [this](const QString &prefix) { Child(prefix); },
-                 [this](const QString &prefix) {
-                     if (views_.Due(QString(), prefix) && active_)
+        CopyPart(in_, out_, [this](const QByteArray &prefix) { Child(prefix); },
+                 [this](const QByteArray &prefix) {
+                     if (views_.Due({}, prefix) && active_)
                          NewViews(prefix);
                      if (!cells_.empty() && !dataSeen_)
                          Fail(QStringLiteral("its worksheet %1 has no cells part").arg(part_), part_);
@@ -881,28 +1233,28 @@ private:
     }
 
     // A child of the worksheet: the first of each kind the copy changes, any other as it is.
-    void Child(const QString &prefix)
+    void Child(const QByteArray &prefix)
     {
         if (prefix_ != prefix || rowName_.isEmpty()) {
             prefix_ = prefix;
-            rowName_ = prefix + QStringLiteral("row");
-            cellName_ = prefix + QStringLiteral("c");
-            formulaName_ = prefix + QStringLiteral("f");
-            valueName_ = prefix + QStringLiteral("v");
+            rowName_ = prefix + "row";
+            cellName_ = prefix + "c";
+            formulaName_ = prefix + "f";
+            valueName_ = prefix + "v";
         }
-        const QString name = in_.Name();
+        const QByteArray name = in_.Name().toByteArray();
         if (views_.Due(name, prefix_) && active_)
             NewViews(prefix_);
-        if (name == prefix_ + QStringLiteral("sheetViews") && !viewsSeen_) {
+        if (name == prefix_ + "sheetViews" && !viewsSeen_) {
             viewsSeen_ = true;
             Views();
-        } else if (name == prefix_ + QStringLiteral("dimension") && !dimensionSeen_ && !cells_.empty()) {
+        } else if (name == prefix_ + "dimension" && !dimensionSeen_ && !cells_.empty()) {
             dimensionSeen_ = true;
             Dimension();
-        } else if (name == prefix_ + QStringLiteral("cols") && !colsSeen_) {
+        } else if (name == prefix_ + "cols" && !colsSeen_) {
             colsSeen_ = true;
             Columns();
-        } else if (name == prefix_ + QStringLiteral("sheetData") && !dataSeen_) {
+        } else if (name == prefix_ + "sheetData" && !dataSeen_) {
             dataSeen_ = true;
             SheetData();
         } else {
@@ -910,13 +1262,13 @@ private:
         }
     }
 
-    void NewViews(const QString &prefix)
+    void NewViews(const QByteArray &prefix)
     {
-        out_.writeStartElement(prefix + QStringLiteral("sheetViews"));
-        WriteStart(out_, prefix + QStringLiteral("sheetView"),
-                   {{QStringLiteral("tabSelected"), QStringLiteral("1")}, {QStringLiteral("workbookViewId"), QStringLiteral("0")}});
-        out_.writeEndElement();
-        out_.writeEndElement();
+        out_.Start(prefix + "sheetViews");
+        WriteStart(out_, prefix + "sheetView",
+                   {{"tabSelected", "1"}, {"workbookViewId", "0"}});
+        out_.End();
+        out_.End();
     }
 
     // Every view of the sheet is selected, or none.
@@ -930,9 +1282,9 @@ private:
             }
             Attributes view = AttributesOf(in_);
             if (active_)
-                Set(view, QStringLiteral("tabSelected"), QStringLiteral("1"));
+                Set(view, "tabSelected", QStringLiteral("1"));
             else
-                Remove(view, QStringLiteral("tabSelected"));
+                Remove(view, "tabSelected");
             WriteStart(out_, in_.Name(), view);
             CopyContent(in_, out_);
         });
@@ -943,7 +1295,7 @@ private:
     {
         Attributes dimension = AttributesOf(in_);
         int top = top_, left = left_, bottom = bottom_, right = right_;
-        const QStringList corners = ValueOf(dimension, QStringLiteral("ref")).split(QLatin1Char(':'));
+        const QStringList corners = ValueOf(dimension, "ref").split(QLatin1Char(':'));
         const auto first = ParseCell(corners.value(0)), last = ParseCell(corners.value(corners.size() - 1));
         if (first.first && last.first) {
             top = std::min(top, first.first);
@@ -951,7 +1303,7 @@ private:
             bottom = std::max(bottom, last.first);
             right = std::max(right, last.second);
         }
-        Set(dimension, QStringLiteral("ref"), CellName(top, left) + QLatin1Char(':') + CellName(bottom, right));
+        Set(dimension, "ref", CellName(top, left) + QLatin1Char(':') + CellName(bottom, right));
         WriteStart(out_, in_.Name(), dimension);
         CopyContent(in_, out_);
     }
@@ -964,11 +1316,11 @@ private:
         Inside(in_, [&] {
             if (in_.StartsChildOf(2)) {
                 const Attributes range = AttributesOf(in_);
-                const int min = ValueOf(range, QStringLiteral("min")).toInt();
-                const int max = ValueOf(range, QStringLiteral("max")).toInt();
+                const int min = ValueOf(range, "min").toInt();
+                const int max = ValueOf(range, "max").toInt();
                 for (const auto &[place, cell] : cells_)
                     if (min <= place.second && place.second <= max && !columnStyles_.count(place.second))
-                        columnStyles_[place.second] = ValueOf(range, QStringLiteral("style"));
+                        columnStyles_[place.second] = ValueOf(range, "style");
             }
             CopyEvent(in_, out_);
         });
@@ -986,7 +1338,7 @@ private:
                 CopyEvent(in_, out_);
                 return;
             }
-            const QString r = in_.Attribute(QStringLiteral("r"));
+            const QByteArrayView r = in_.Attribute("r");
             const int index = r.isNull() ? previous + 1 : r.toInt();
             previous = index;
             NewRowsBefore(index);
@@ -1015,11 +1367,11 @@ private:
     // cell before it.
     void Row(int index, Attributes row)
     {
-        Set(row, QStringLiteral("r"), QString::number(index));
-        Remove(row, QStringLiteral("spans")); // a hint that may no longer hold
-        const bool styled = ValueOf(row, QStringLiteral("customFormat")) == QLatin1String("1") &&
-                            Find(row, QStringLiteral("s"));
-        const QString rowStyle = ValueOf(row, QStringLiteral("s"));
+        Set(row, "r", QString::number(index));
+        Remove(row, "spans"); // a hint that may no longer hold
+        const bool styled = ValueOf(row, "customFormat") == QLatin1String("1") &&
+                            Find(row, "s");
+        const QString rowStyle = ValueOf(row, "s");
         const auto style = [&](int column) { return styled ? rowStyle : columnStyles_[column]; };
         WriteStart(out_, in_.Name(), row);
         int previous = 0;
@@ -1033,8 +1385,8 @@ private:
                 CopyEvent(in_, out_);
                 return;
             }
-            const QString r = in_.Attribute(QStringLiteral("r"));
-            const int column = r.isNull() ? previous + 1 : ParseCell(r).second;
+            const QByteArrayView r = in_.Attribute("r");
+            const int column = r.isNull() ? previous + 1 : ParseCell(QString::fromUtf8(r)).second;
             previous = column;
             NewCellsBefore(index, column, style);
             if (next_ != cells_.end() && next_->first == std::make_pair(index, column))
@@ -1050,9 +1402,9 @@ private:
     {
         while (next_ != cells_.end() && next_->first.first < index) {
             const int row = next_->first.first;
-            WriteStart(out_, rowName_, {{QStringLiteral("r"), QString::number(row)}});
+            WriteStart(out_, rowName_, {{"r", std::to_string(row)}});
             NewCellsBefore(row, INT_MAX, [&](int column) { return columnStyles_[column]; });
-            out_.writeEndElement();
+            out_.End();
         }
     }
 
@@ -1064,7 +1416,7 @@ private:
             Attributes c;
             const QString s = style(next_->first.second);
             if (!s.isEmpty())
-                c.emplace_back(QStringLiteral("s"), s);
+                Set(c, "s", s);
             WriteCell(c, row, next_->first.second, next_->second);
         }
     }
@@ -1072,20 +1424,20 @@ private:
     // A cell of the template kept; a formula (which comes first in a cell) loses its saved result.
     void KeptCell()
     {
-        const QXmlStreamAttributes c = in_.Reader().attributes();
+        Attributes c = AttributesOf(in_);
         HeldBack heldBack; // what comes before the cell's first element
         bool started = false, formula = false;
         const auto start = [&] {
-            out_.writeStartElement(cellName_);
-            for (const QXmlStreamAttribute &a : c)
-                // a formula's cell loses the type of its saved result and its metadata
-                if (!formula || (a.qualifiedName() != QLatin1String("t") && a.qualifiedName() != QLatin1String("vm")))
-                    out_.writeAttribute(a);
+            if (formula) { // a formula's cell loses the type of its saved result and its metadata
+                Remove(c, "t");
+                Remove(c, "vm");
+            }
+            WriteStart(out_, cellName_, c);
             heldBack.WriteTo(out_);
             started = true;
         };
         Inside(in_, [&] {
-            if (!started && in_.Token() != QXmlStreamReader::StartElement) {
+            if (!started && in_.Token() != XmlToken::StartElement) {
                 heldBack.Add(in_);
                 return;
             }
@@ -1114,81 +1466,79 @@ private:
                 return;
             formulaSeen = true;
             const Attributes f = AttributesOf(in_);
-            const QString kind = ValueOf(f, QStringLiteral("t"));
-            if ((kind == QLatin1String("shared") && Find(f, QStringLiteral("ref"))) || kind == QLatin1String("array"))
+            const QString kind = ValueOf(f, "t");
+            if ((kind == QLatin1String("shared") && Find(f, "ref")) || kind == QLatin1String("array"))
                 Fail(QStringLiteral("its cell %1 holds a formula that other cells share")
-                         .arg(ValueOf(c, QStringLiteral("r"))));
+                         .arg(ValueOf(c, "r")));
         });
-        for (const QString &attribute : {QStringLiteral("t"), QStringLiteral("cm"), QStringLiteral("vm"), QStringLiteral("ph")})
+        for (const char *attribute : {"t", "cm", "vm", "ph"})
             Remove(c, attribute);
         WriteCell(c, row, column, cell);
     }
 
     void WriteCell(Attributes c, int row, int column, const Cell &cell)
     {
-        Set(c, QStringLiteral("r"), CellName(row, column));
+        Set(c, "r", CellName(row, column));
         // an empty text empties the cell, as it does in the spreadsheet program
         const bool text = cell.formula.isEmpty() && cell.value.typeId() == QMetaType::QString;
         if (text && !cell.value.toString().isEmpty())
-            Set(c, QStringLiteral("t"), QStringLiteral("inlineStr"));
+            Set(c, "t", QStringLiteral("inlineStr"));
         WriteStart(out_, cellName_, c);
         if (!cell.formula.isEmpty()) {
-            out_.writeTextElement(formulaName_, StoredFormula(cell.formula));
-            out_.writeTextElement(valueName_, NumberText(cell.value));
+            WriteTextElement(out_, formulaName_, StoredFormula(cell.formula));
+            WriteTextElement(out_, valueName_, NumberText(cell.value));
         } else if (text && !cell.value.toString().isEmpty()) {
-            out_.writeStartElement(prefix_ + QStringLiteral("is"));
-            out_.writeStartElement(prefix_ + QStringLiteral("t"));
-            out_.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-            out_.writeCharacters(cell.value.toString());
-            out_.writeEndElement();
-            out_.writeEndElement();
+            out_.Start(prefix_ + "is");
+            out_.Start(prefix_ + "t");
+            out_.Attribute("xml:space", "preserve");
+            out_.Characters(cell.value.toString().toUtf8());
+            out_.End();
+            out_.End();
         } else if (!text && cell.value.isValid()) {
-            out_.writeTextElement(valueName_, NumberText(cell.value));
+            WriteTextElement(out_, valueName_, NumberText(cell.value));
         }
-        out_.writeEndElement();
+        out_.End();
     }
 
     XmlIn &in_;
-    QXmlStreamWriter &out_;
+    XmlOut &out_;
     const Cells &cells_;
     Cells::const_iterator next_; // the first cell not written yet
     bool active_;
-    QString part_, prefix_, rowName_, cellName_, formulaName_, valueName_;
+    QString part_;
+    QByteArray prefix_, rowName_, cellName_, formulaName_, valueName_;
     int top_ = 0, left_ = 0, bottom_ = 0, right_ = 0; // the corners of the cells written
     std::map<int, QString> columnStyles_;
-    Placement views_{QStringLiteral("sheetViews"), {QStringLiteral("sheetPr"), QStringLiteral("dimension")}};
+    Placement views_{"sheetViews", {"sheetPr", "dimension"}};
     bool viewsSeen_ = false, dimensionSeen_ = false, colsSeen_ = false, dataSeen_ = false;
 };
 
 // The workbook shows sheet `active` first and recalculates when opened, also when the template was
 // saved for manual calculation.
-void CopyWorkbook(XmlIn &in, QXmlStreamWriter &out, int active)
+void CopyWorkbook(XmlIn &in, XmlOut &out, int active)
 {
-    Placement views{QStringLiteral("bookViews"), {QStringLiteral("fileVersion"), QStringLiteral("fileSharing"),
-                                                  QStringLiteral("workbookPr"), QStringLiteral("workbookProtection")}};
-    Placement calc{QStringLiteral("calcPr"),
-                   {QStringLiteral("fileVersion"), QStringLiteral("fileSharing"), QStringLiteral("workbookPr"),
-                    QStringLiteral("workbookProtection"), QStringLiteral("bookViews"), QStringLiteral("sheets"),
-                    QStringLiteral("functionGroups"), QStringLiteral("externalReferences"),
-                    QStringLiteral("definedNames")}};
+    Placement views{"bookViews", {"fileVersion", "fileSharing", "workbookPr", "workbookProtection"}};
+    Placement calc{"calcPr",
+                   {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
+                    "functionGroups", "externalReferences", "definedNames"}};
     const QString activeTab = QString::number(active - 1);
     bool viewsSeen = false, calcSeen = false;
-    const auto make = [&](const QString &child, const QString &prefix) {
+    const auto make = [&](QByteArrayView child, const QByteArray &prefix) {
         if (views.Due(child, prefix)) {
-            out.writeStartElement(prefix + QStringLiteral("bookViews"));
-            WriteStart(out, prefix + QStringLiteral("workbookView"), {{QStringLiteral("activeTab"), activeTab}});
-            out.writeEndElement();
-            out.writeEndElement();
+            out.Start(prefix + "bookViews");
+            WriteStart(out, prefix + "workbookView", {{"activeTab", activeTab.toStdString()}});
+            out.End();
+            out.End();
         }
         if (calc.Due(child, prefix)) {
-            WriteStart(out, prefix + QStringLiteral("calcPr"), {{QStringLiteral("fullCalcOnLoad"), QStringLiteral("1")}});
-            out.writeEndElement();
+            WriteStart(out, prefix + "calcPr", {{"fullCalcOnLoad", "1"}});
+            out.End();
         }
     };
-    const auto element = [&](const QString &prefix) {
-        const QString name = in.Name();
+    const auto element = [&](const QByteArray &prefix) {
+        const QByteArray name = in.Name().toByteArray();
         make(name, prefix);
-        if (name == prefix + QStringLiteral("bookViews") && !viewsSeen) {
+        if (name == prefix + "bookViews" && !viewsSeen) {
             viewsSeen = true;
             CopyEvent(in, out);
             bool first = true;
@@ -1199,40 +1549,40 @@ void CopyWorkbook(XmlIn &in, QXmlStreamWriter &out, int active)
                 }
                 first = false;
                 Attributes view = AttributesOf(in);
-                Set(view, QStringLiteral("activeTab"), activeTab);
-                if (ValueOf(view, QStringLiteral("firstSheet")).toInt() > active - 1)
-                    Remove(view, QStringLiteral("firstSheet"));
+                Set(view, "activeTab", activeTab);
+                if (ValueOf(view, "firstSheet").toInt() > active - 1)
+                    Remove(view, "firstSheet");
                 WriteStart(out, in.Name(), view);
                 CopyContent(in, out);
             });
             CopyEvent(in, out);
-        } else if (name == prefix + QStringLiteral("calcPr") && !calcSeen) {
+        } else if (name == prefix + "calcPr" && !calcSeen) {
             calcSeen = true;
             Attributes calcPr = AttributesOf(in);
-            Set(calcPr, QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
-            if (ValueOf(calcPr, QStringLiteral("calcMode")) == QLatin1String("manual"))
-                Remove(calcPr, QStringLiteral("calcMode"));
+            Set(calcPr, "fullCalcOnLoad", QStringLiteral("1"));
+            if (ValueOf(calcPr, "calcMode") == QLatin1String("manual"))
+                Remove(calcPr, "calcMode");
             WriteStart(out, name, calcPr);
             CopyContent(in, out);
         } else {
             CopyElement(in, out);
         }
     };
-    CopyPart(in, out, element, [&](const QString &prefix) { make(QString(), prefix); });
+    CopyPart(in, out, element, [&](const QByteArray &prefix) { make({}, prefix); });
 }
 
 // The template's content types with the workbook's main part that of a workbook, without the
 // part `dropped`.
-void CopyContentTypes(XmlIn &in, QXmlStreamWriter &out, const QString &workbook, const QString &dropped)
+void CopyContentTypes(XmlIn &in, XmlOut &out, const QString &workbook, const QString &dropped)
 {
-    const auto element = [&](const QString &) {
+    const auto element = [&](const QByteArray &) {
         Attributes type = AttributesOf(in);
-        const QString part = ValueOf(type, QStringLiteral("PartName"));
+        const QString part = ValueOf(type, "PartName");
         if (part == QLatin1Char('/') + workbook) {
-            const QString contentType = ValueOf(type, QStringLiteral("ContentType"));
+            const QString contentType = ValueOf(type, "ContentType");
             if (contentType != TemplateType && contentType != WorkbookType)
                 Fail(QStringLiteral("workbooks of the type %1 cannot be made from a template").arg(contentType));
-            Set(type, QStringLiteral("ContentType"), WorkbookType);
+            Set(type, "ContentType", WorkbookType);
             WriteStart(out, in.Name(), type);
             CopyContent(in, out);
         } else if (!dropped.isEmpty() && part == QLatin1Char('/') + dropped) {
@@ -1241,26 +1591,26 @@ void CopyContentTypes(XmlIn &in, QXmlStreamWriter &out, const QString &workbook,
             CopyElement(in, out);
         }
     };
-    CopyPart(in, out, element, [](const QString &) {});
+    CopyPart(in, out, element, [](const QByteArray &) {});
 }
 
-void CopyWithoutRelationship(XmlIn &in, QXmlStreamWriter &out, const QString &type)
+void CopyWithoutRelationship(XmlIn &in, XmlOut &out, const QString &type)
 {
-    const auto element = [&](const QString &) {
-        if (ValueOf(AttributesOf(in), QStringLiteral("Type")).endsWith(type))
+    const auto element = [&](const QByteArray &) {
+        if (ValueOf(AttributesOf(in), "Type").endsWith(type))
             SkipElement(in);
         else
             CopyElement(in, out);
     };
-    CopyPart(in, out, element, [](const QString &) {});
+    CopyPart(in, out, element, [](const QByteArray &) {});
 }
 
 // Writes the part at `index` of the template through `copy` into the workbook.
 void WriteXml(Package &package, qsizetype index, WorkbookPackage &book,
-              const std::function<void(XmlIn &, QXmlStreamWriter &)> &copy)
+              const std::function<void(XmlIn &, XmlOut &)> &copy)
 {
     XmlIn in(package, index);
-    QXmlStreamWriter out(&book);
+    XmlOut out(&book);
     copy(in, out);
 }
 
@@ -1268,7 +1618,7 @@ void CopyRaw(Package &package, qsizetype index, WorkbookPackage &book)
 {
     package.Open(index);
     for (QByteArray piece = package.Read(); !piece.isEmpty(); piece = package.Read())
-        book.write(piece);
+        book.Write(piece);
 }
 
 // The template copied into the workbook `fileName` with the cells of `sheets` written into its
@@ -1298,17 +1648,17 @@ void CopyTemplate(const TemplateInfo &checked, const std::vector<const Worksheet
         book.Begin(part);
         const auto sheet = sheetOfPart.find(part);
         if (part == outline.part)
-            WriteXml(package, i, book, [&](XmlIn &in, QXmlStreamWriter &out) { CopyWorkbook(in, out, active); });
+            WriteXml(package, i, book, [&](XmlIn &in, XmlOut &out) { CopyWorkbook(in, out, active); });
         else if (part == ContentTypesPart)
-            WriteXml(package, i, book, [&](XmlIn &in, QXmlStreamWriter &out) {
+            WriteXml(package, i, book, [&](XmlIn &in, XmlOut &out) {
                 CopyContentTypes(in, out, outline.part, outline.calcChain);
             });
         else if (!outline.calcChain.isEmpty() && part == RelsOf(outline.part))
-            WriteXml(package, i, book, [](XmlIn &in, QXmlStreamWriter &out) {
+            WriteXml(package, i, book, [](XmlIn &in, XmlOut &out) {
                 CopyWithoutRelationship(in, out, QStringLiteral("/calcChain"));
             });
         else if (sheet != sheetOfPart.end())
-            WriteXml(package, i, book, [&](XmlIn &in, QXmlStreamWriter &out) {
+            WriteXml(package, i, book, [&](XmlIn &in, XmlOut &out) {
                 WorksheetCopy(in, out, sheets[sheet->second], int(sheet->second) + 1 == active, part).Run();
             });
         else

@@ -595,19 +595,64 @@ TEST_F(ExcelTest, WrittenCellsTakeTheirPlacesAmongTheTemplates)
     EXPECT_EQ(written.sheets.at(1).Value(3, 1), QVariant(7.5));
 }
 
+// What a page keeps of a worksheet is written as XML reads it, in UTF-8: markup characters escaped
+// (in a value also the blanks a reader would keep), an element without content closed as empty,
+// comments, instructions and CDATA sections as they are, also a text or a CDATA section longer
+// than the pieces the part is read in.
+TEST_F(ExcelTest, KeptContentIsWrittenAsItReads)
+{
+    const QByteArray longText = QByteArray("x&amp;").repeated(100000);
+    const QByteArray longCData = "<![CDATA[" + QByteArray(200000, 'y') + "]]>";
+    const struct {
+        const char *name;
+        QByteArray row, written;
+    } cases[] = {
+        {"markup",
+         R"(<row r='5'><c r="A5" t='inlineStr'><is><t>a&amp;b&lt;c&gt;d&quot;e&apos;f&#65;&#x42;</t></is></c></row>)",
+         R"(<row r="5"><c r="A5" t="inlineStr"><is><t>a&amp;b&lt;c&gt;d&quot;e'fAB</t></is></c></row>)"},
+        {"blanks",
+         "<row r=\"5\" a=\"1&#9;2&#10;3&#13;4\" b=\"1\t2\n3\r\n4\"><c r=\"A5\"><is><t>1\t2\r\n3&#13;</t></is></c></row>",
+         "<row r=\"5\" a=\"1&#9;2&#10;3&#13;4\" b=\"1 2 3 4\"><c r=\"A5\"><is><t>1\t2\n3\r</t></is></c></row>"},
+        {"empty", R"(<row r="5" ></row><row r="6"><c r="A6"><v></v></c></row>)",
+         R"(<row r="5"/><row r="6"><c r="A6"><v/></c></row>)"},
+        {"comments", "<row r=\"5\"/><!-- a -->\n<?p?><?q d ?>", "<row r=\"5\"/><!-- a -->\n<?p?><?q d ?>"},
+        {"cdata", "<row r=\"5\"><c r=\"A5\"><is><t><![CDATA[<b> & ]]]]><![CDATA[>]]></t></is></c></row>",
+         "<row r=\"5\"><c r=\"A5\"><is><t><![CDATA[<b> & ]]]]><![CDATA[>]]></t></is></c></row>"},
+        {"other scripts", "<row r=\"5\"><c r=\"A5\"><is><t>\xD0\x96 \xF0\x9F\x98\x80</t></is></c></row>",
+         "<row r=\"5\"><c r=\"A5\"><is><t>\xD0\x96 \xF0\x9F\x98\x80</t></is></c></row>"},
+        {"long text", "<row r=\"5\"><c r=\"A5\"><is><t>" + longText + "</t></is></c></row>",
+         "<row r=\"5\"><c r=\"A5\"><is><t>" + longText + "</t></is></c></row>"},
+        {"long cdata", "<row r=\"5\"><c r=\"A5\"><is><t>" + longCData + "</t></is></c></row>",
+         "<row r=\"5\"><c r=\"A5\"><is><t>" + longCData + "</t></is></c></row>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TemplateXml xml;
+        xml.details = "<sheetData>" + c.row + "</sheetData>";
+        const QString templateFile = dir.path() + "/" + c.name + ".xltx";
+        testsupport::WriteTemplate(templateFile, xml);
+        excel::Application app;
+        app.AddWorkbook(templateFile).Worksheets(2).SetValue(1, 3, 400);
+        const QByteArray part = ReadXlsx(app.Save("Order").value(0)).parts.at("xl/worksheets/sheet2.xml");
+        EXPECT_TRUE(part.startsWith(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet )"));
+        EXPECT_TRUE(part.contains(c.written + "</sheetData>")) << part.left(2000).toStdString();
+    }
+}
+
 // Templates made to harm or damaged: a part that unpacks to more than the limit, parts that do
 // together (both refused by their sizes, before they are read), elements nested 30,000 deep, a
 // list of more sheets than the limit, a worksheet without cells, a formula other cells share
-// written over, two sheets in one part; what would cost the reader more than the part's size (an
-// entity declared and used 1,000 times: in a part read, in one copied as it is, or in an encoding
-// the part declares, where it could not be seen before the reader; a tag of more attributes than
-// the limit; a text or a sheet name longer than the limit), more parts or relationships than the
-// limits, part names too long or given twice. Each is refused naming the template (and the part
-// to blame), and no workbook file, whole or partial, is left behind.
+// written over, two sheets in one part, a worksheet that is not XML; what would cost the reader
+// more than the part's size (an entity declared and used 1,000 times: in a part read, in one
+// copied as it is, or in an encoding the part declares, where it could not be seen before the
+// reader; a tag of more attributes than the limit; a text or a sheet name longer than the limit),
+// more parts or relationships than the limits, part names too long or given twice. Each is
+// refused naming the template (and the part to blame), and no workbook file, whole or partial, is
+// left behind.
 TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
 {
     const QByteArray deep = QByteArray("<ext>").repeated(30000) + QByteArray("</ext>").repeated(30000);
-    testsupport::TemplateXml bomb, together, deepSheet, deepWorkbook, manySheets, noCells, shared, onePart;
+    testsupport::TemplateXml bomb, together, deepSheet, deepWorkbook, manySheets, noCells, shared, onePart, notXml;
     testsupport::TemplateXml entity, copiedEntity, declared, attributes, text, sheetName, parts, relationships,
         longName, namesAlike, twice;
     const QByteArray main = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
@@ -642,6 +687,7 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
     noCells.details = "";
     shared.details = R"(<sheetData><row r="1"><c r="C1"><f t="shared" ref="C1:C3" si="0">A1</f></c></row></sheetData>)";
     onePart.detailsTarget = "worksheets/sheet1.xml";
+    notXml.details = R"(<sheetData><row r="1"></sheetData>)";
     using Kind = excel::TemplateError::Kind;
     const struct {
         const char *name;
@@ -657,6 +703,8 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
                  {"no cells", noCells, Kind::Unusable, "xl/worksheets/sheet2.xml", "has no cells part"},
                  {"shared formula", shared, Kind::Unusable, "", "its cell C1 holds a formula that other cells share"},
                  {"one part", onePart, Kind::Unusable, "", "its sheets \"Total\" and \"Details\" share one part"},
+                 {"not XML", notXml, Kind::Unusable, "xl/worksheets/sheet2.xml",
+                  "the part xl/worksheets/sheet2.xml is not readable XML"},
                  {"entity", entity, Kind::Unusable, "xl/worksheets/sheet2.xml", "declares a document type"},
                  {"copied entity", copiedEntity, Kind::Unusable, "customXml/item1.xml", "declares a document type"},
                  {"declared", declared, Kind::Unusable, "xl/worksheets/sheet2.xml", "is not in UTF-8 or UTF-16"},
