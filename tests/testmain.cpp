@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -18,6 +19,11 @@ int main(int argc, char **argv)
     // Always the folders of this build: the build scripts use KORTELO_BUILD_DIR for a relative folder name.
     qputenv("KORTELO_SOURCE_DIR", KORTELO_SOURCE_DIR);
     qputenv("KORTELO_BUILD_DIR", KORTELO_BUILD_DIR);
+    // Qt keeps its own settings (the file dialog's columns and places) in the user's config
+    // folder: a run keeps them in a folder of its own, so no run changes the next or the user's.
+    const QTemporaryDir configFolder;
+    if (configFolder.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder.path()));
     // As the programs make theirs: numbers in the C library stay "C" in every locale the tests run under.
     win::Application<QApplication> app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

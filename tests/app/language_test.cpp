@@ -20,6 +20,9 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTimer>
 #include <algorithm>
@@ -333,6 +336,26 @@ TEST_F(MainWindowLanguage, ChangeLanguageToRussianAndBack)
 
 namespace {
 
+// Every column heading of the window's lists shows whole: no column narrower than its heading,
+// and the columns within the list's width.
+void ExpectHeadingsWhole(const QWidget &window)
+{
+    for (const QTreeView *view : window.findChildren<QTreeView *>()) {
+        if (!view->isVisible())
+            continue;
+        const QHeaderView *header = view->header();
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->isSectionHidden(i))
+                continue;
+            const QString heading = header->model()->headerData(i, Qt::Horizontal).toString();
+            SCOPED_TRACE(heading.toStdString());
+            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i));
+        }
+        EXPECT_LE(header->length(), view->viewport()->width());
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    }
+}
+
 // The texts of the push buttons of the modal window that `show` opens, without "&", in the
 // order of the alphabet ("No | Yes"); the window is then closed as Escape closes it. With a name,
 // a picture of it goes into build/screenshots.
@@ -342,9 +365,11 @@ QString ButtonsOf(const std::function<void()> &show, const char *picture = nullp
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
+        QCoreApplication::processEvents(); // as laid out when it first shows
         for (const QPushButton *button : dialog->findChildren<QPushButton *>())
             if (button->isVisible())
                 texts << button->text().remove('&');
+        ExpectHeadingsWhole(*dialog);
         if (picture)
             EXPECT_TRUE(testsupport::SaveWindowPicture(*dialog, picture));
         dialog->reject();

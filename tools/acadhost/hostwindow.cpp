@@ -20,7 +20,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenuBar>
@@ -32,7 +32,7 @@ namespace acadhost {
 
 namespace {
 const char *const kSaveFilter = "Drawings|*.json|All files|*";
-const char *const kOpenFilter = "Drawings and models (*.json *.step *.stp);;Drawings (*.json);;STEP models (*.step *.stp);;All files (*)";
+const char *const kOpenFilter = "Drawings and models|*.json;*.step;*.stp|Drawings|*.json|STEP models|*.step;*.stp|All files|*";
 // Calls from outside come in streams, and drawing a large drawing takes long: the picture follows
 // once they pause, and while they go on only every few seconds, so that serving them gets most
 // of the time.
@@ -269,7 +269,11 @@ void HostWindow::OpenFromMenu()
 {
     if (!MayReplace())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open drawing"), DialogFolder(), QString::fromLatin1(kOpenFilter));
+    vcl::FileDialogOptions dialog;
+    dialog.title = tr("Open drawing");
+    dialog.filter = QString::fromLatin1(kOpenFilter);
+    dialog.initialDir = DialogFolder();
+    const QString path = vcl::OpenFileDialog(dialog);
     if (path.isEmpty() || !MayDiscard())
         return;
     const auto previous = app_->ActiveDocument();

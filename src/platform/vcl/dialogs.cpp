@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTreeView>
+#include <algorithm>
 
 namespace vcl {
 
@@ -55,6 +59,47 @@ int ExecBox(QMessageBox &box)
     return result;
 }
 
+// Qt's file dialog opens with column widths that cut longer headings ("Дата изменения"): when it
+// shows, every column gets the width of its heading, taken from the file name column's room,
+// and only where that is not enough the dialog grows, within the screen.
+class HeadingsFit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QWidget *>(watched))
+                for (QTreeView *view : dialog->findChildren<QTreeView *>()) {
+                    Fit(*dialog, *view->header(), view->viewport()->width());
+                    view->doItemsLayout(); // its scroll bars as the columns now are
+                }
+        return false;
+    }
+
+private:
+    static void Fit(QWidget &dialog, QHeaderView &header, int shown)
+    {
+        const int first = header.logicalIndex(0);
+        int others = 0;
+        for (int i = 0; i < header.count(); ++i) {
+            if (i == first || header.isSectionHidden(i))
+                continue;
+            const int width = std::max(header.sectionSize(i), header.sectionSizeHint(i));
+            if (header.visualIndex(i) != header.count() - 1 || !header.stretchLastSection())
+                header.resizeSection(i, width);
+            others += width;
+        }
+        const int firstWidth = std::max(std::min(header.sectionSize(first), shown - others), header.sectionSizeHint(first));
+        header.resizeSection(first, firstWidth);
+        const int missing = firstWidth + others - shown;
+        const QScreen *screen = dialog.screen();
+        if (missing > 0 && screen)
+            dialog.resize(std::min(dialog.width() + missing, screen->availableGeometry().width()), dialog.height());
+    }
+};
+
 QString RunFileDialog(const FileDialogOptions &options, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(ActiveWindow(), options.title, options.initialDir);
@@ -69,6 +114,8 @@ QString RunFileDialog(const FileDialogOptions &options, QFileDialog::AcceptMode 
         dialog.setDefaultSuffix(options.defaultExt);
     if (!options.fileName.isEmpty())
         dialog.selectFile(options.fileName);
+    HeadingsFit fit;
+    dialog.installEventFilter(&fit);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
