@@ -91,7 +91,7 @@ class PresserPlugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "presser.json")
 public:
-    QObject *create(const QString &, const QString &specification) override { return new Presser(specification); }
+    QObject *create(const QString &, const QString &parameters) override { return new Presser(parameters); }
 };
 
 #include "presser.moc"
