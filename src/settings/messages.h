@@ -269,6 +269,9 @@ enum Id : int {
     DbfTooManyRecords,
     DbfRecordsPastCount,
     DbfCannotWrite,
+    DbfLanguageDriver,
+    DbfCodePageMissing,
+    DbfMixedText,
 
     // Sawyer export.
     ErrSawyerConnect,
