@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -75,8 +76,26 @@ public:
     }
 
     // Bytes of messages received and not yet served, a message still arriving with the length
-    // it announced; counted against the bound that all connections share.
+    // it announced.
     qint64 Reserved() const { return buffer_.size() < 4 ? buffer_.size() : 4 + qint64(Announced()); }
+    // What the server holds for this client: its messages not yet served and its answers not yet
+    // read; counted against the bound that all connections share.
+    qint64 Held() const { return Reserved() + unsent_.size(); }
+    // Answers wait unread, and since when the client has taken none of them.
+    bool Stalled() const { return !unsent_.isEmpty(); }
+    std::chrono::steady_clock::time_point TakenAt() const { return takenAt_; }
+    // The client is gone for good, and what it owned on the server goes with it; so does its
+    // descriptor, at once.
+    void Drop()
+    {
+        if (gone_)
+            return;
+        gone_ = true;
+        Close();
+        emit server_->ClientGone(client_);
+        if (!calling_)
+            deleteLater();
+    }
 
 private:
     quint32 Announced() const { return qFromLittleEndian<quint32>(buffer_.constData()); }
@@ -134,10 +153,11 @@ private:
         return size >= 4 || buffer_.size() < 4 || Admit();
     }
 
-    // A message whose length has come must fit into what the server keeps for all connections.
+    // A message whose length has come must fit into what the server keeps for all connections,
+    // after clients that leave their answers unread have made room.
     bool Admit()
     {
-        if (Announced() > wire::kMaxFrameBytes || ReservedByAll() > wire::kMaxBufferedBytes) {
+        if (Announced() > wire::kMaxFrameBytes || !MakeRoom()) {
             Drop();
             return false;
         }
@@ -145,14 +165,21 @@ private:
         return true;
     }
 
-    qint64 ReservedByAll() const;
+    // Drops the clients that have left their answers unread the longest, this one too, until what
+    // all connections hold fits into the bound; false when it still does not.
+    bool MakeRoom();
 
     void Send(const QByteArray &payload)
     {
         if (gone_)
             return;
+        if (unsent_.isEmpty())
+            takenAt_ = std::chrono::steady_clock::now();
         unsent_.append(wire::Frame(payload));
         Flush();
+        // Answers left unread count against the bound as messages not yet served do.
+        if (!gone_ && !unsent_.isEmpty())
+            MakeRoom();
     }
 
     void Flush()
@@ -161,6 +188,7 @@ private:
             const ssize_t n = ::send(fd_, unsent_.constData(), size_t(unsent_.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
                 unsent_.remove(0, qsizetype(n));
+                takenAt_ = std::chrono::steady_clock::now();
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 writable_->setEnabled(true);
                 return;
@@ -178,19 +206,6 @@ private:
         // The client has read its answers: its next message may come in.
         if (!gone_ && unsent_.isEmpty())
             Serve();
-    }
-
-    // The client is gone for good, and what it owned on the server goes with it; so does its
-    // descriptor, at once.
-    void Drop()
-    {
-        if (gone_)
-            return;
-        gone_ = true;
-        Close();
-        emit server_->ClientGone(client_);
-        if (!calling_)
-            deleteLater();
     }
 
     void Close()
@@ -354,17 +369,31 @@ private:
     quint32 nextId_ = 1;
     QTimer alive_;
     QTimer partial_; // runs while a message is still arriving
+    std::chrono::steady_clock::time_point takenAt_;
     bool calling_ = false;
     bool gone_ = false;
 };
 
-qint64 ServerConnection::ReservedByAll() const
+bool ServerConnection::MakeRoom()
 {
-    qint64 total = 0;
-    for (const QObject *sibling : parent()->findChildren<QObject *>(QStringLiteral("automation connection"),
-                                                                   Qt::FindDirectChildrenOnly))
-        total += static_cast<const ServerConnection *>(sibling)->Reserved();
-    return total;
+    for (;;) {
+        qint64 held = 0;
+        ServerConnection *stalled = nullptr;
+        for (QObject *sibling : parent()->findChildren<QObject *>(QStringLiteral("automation connection"),
+                                                                 Qt::FindDirectChildrenOnly)) {
+            auto *connection = static_cast<ServerConnection *>(sibling);
+            held += connection->Held();
+            if (connection->Stalled() && (!stalled || connection->TakenAt() < stalled->TakenAt()))
+                stalled = connection;
+        }
+        if (held <= wire::kMaxBufferedBytes)
+            return true;
+        if (!stalled)
+            return false;
+        stalled->Drop();
+        if (stalled == this)
+            return false;
+    }
 }
 
 // The peer of a connection not served yet has closed its end.
@@ -418,9 +447,11 @@ public:
     // The connection, handed on: it is no longer this greeting's to close.
     int Take() { return std::exchange(fd_, -1); }
 
-private:
+    // Takes what has come of the hello; the greeting is done once it is whole or refused.
     void Read()
     {
+        if (finished_)
+            return;
         // Only the hello, never beyond it: what follows is for the server's thread.
         const ssize_t n = ::recv(fd_, received_.data() + got_, size_t(received_.size() - got_), MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -434,8 +465,10 @@ private:
             Finish(received_ == expected_);
     }
 
+private:
     void Finish(bool greeted)
     {
+        finished_ = true;
         notifier_->setEnabled(false);
         timer_.stop();
         done_(this, greeted);
@@ -445,6 +478,7 @@ private:
     const QByteArray expected_;
     QByteArray received_;
     qsizetype got_ = 0;
+    bool finished_ = false;
     QSocketNotifier *notifier_ = nullptr;
     QTimer timer_;
     std::function<void(Greeting *, bool)> done_;
@@ -537,14 +571,30 @@ private:
     }
 
     // Whether the connection just accepted may stay: the connections not served yet, the
-    // connections in all and the descriptors left to the process are bounded.
+    // connections in all and the descriptors left to the process are bounded. When they are all
+    // taken, the connection that has waited longest without saying hello makes way, so that a
+    // client that says hello at once always gets in.
     bool Room()
     {
         for (qsizetype i = greetings_.size() - 1; i >= 0; --i)
             if (PeerHasGone(greetings_[i]->Descriptor()))
                 delete greetings_.takeAt(i);
-        const int waiting = int(greetings_.size()) + waiting_();
-        return waiting < kMaxWaitingClients && waiting + served_() < kMaxConnections && DescriptorsLeft() >= reserved_;
+        const auto room = [this] {
+            const int waiting = int(greetings_.size()) + waiting_();
+            return waiting < kMaxWaitingClients && waiting + served_() < kMaxConnections
+                && DescriptorsLeft() >= reserved_;
+        };
+        while (!room()) {
+            // A hello that has come meanwhile is taken before its connection could be given up.
+            for (Greeting *greeting : QList<Greeting *>(greetings_))
+                greeting->Read();
+            if (room())
+                return true;
+            if (greetings_.isEmpty())
+                return false;
+            delete greetings_.takeFirst();
+        }
+        return true;
     }
 
     void Done(Greeting *greeting, bool greeted)
