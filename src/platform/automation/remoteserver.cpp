@@ -80,9 +80,9 @@ public:
     qint64 Reserved() const { return buffer_.size() < 4 ? buffer_.size() : 4 + qint64(Announced()); }
     // What the server holds for this client: its messages not yet served and its answers not yet
     // read; counted against the bound that all connections share.
-    qint64 Held() const { return Reserved() + unsent_.size(); }
+    qint64 Held() const { return Reserved() + Unsent(); }
     // Answers wait unread, and since when the client has taken none of them.
-    bool Stalled() const { return !unsent_.isEmpty(); }
+    bool Stalled() const { return Unsent() > 0; }
     std::chrono::steady_clock::time_point TakenAt() const { return takenAt_; }
     // The client is gone for good, and what it owned on the server goes with it; so does its
     // descriptor, at once.
@@ -99,6 +99,7 @@ public:
 
 private:
     quint32 Announced() const { return qFromLittleEndian<quint32>(buffer_.constData()); }
+    qsizetype Unsent() const { return unsent_.size() - sentOf_; }
 
     // Serves the messages of the client one after another, reading each as it comes.
     void Serve()
@@ -110,6 +111,9 @@ private:
             try {
                 if (wire::TakeFrame(buffer_, payload)) {
                     partial_.stop();
+                    // Nothing is read beyond a message: the room it took goes with it.
+                    if (buffer_.isEmpty())
+                        buffer_ = QByteArray();
                     HandleMessage(payload);
                     if (gone_)
                         return;
@@ -119,7 +123,7 @@ private:
                 Drop(); // a malformed message
                 return;
             }
-            if (unsent_.size() > kMaxUnsentBytes || !Read())
+            if (Unsent() > kMaxUnsentBytes || !Read())
                 break;
         }
         if (gone_)
@@ -129,7 +133,7 @@ private:
             partial_.stop();
         else if (!partial_.isActive())
             partial_.start(wire::MessageTimeout());
-        readable_->setEnabled(unsent_.size() <= kMaxUnsentBytes);
+        readable_->setEnabled(Unsent() <= kMaxUnsentBytes);
     }
 
     // Reads the rest of the message at the front (never beyond it); false when nothing more has
@@ -173,21 +177,30 @@ private:
     {
         if (gone_)
             return;
-        if (unsent_.isEmpty())
+        if (Unsent() == 0)
             takenAt_ = std::chrono::steady_clock::now();
         unsent_.append(wire::Frame(payload));
         Flush();
         // Answers left unread count against the bound as messages not yet served do.
-        if (!gone_ && !unsent_.isEmpty())
+        if (!gone_ && Unsent() > 0)
             MakeRoom();
     }
 
     void Flush()
     {
-        while (!unsent_.isEmpty()) {
-            const ssize_t n = ::send(fd_, unsent_.constData(), size_t(unsent_.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (Unsent() > 0) {
+            const ssize_t n = ::send(fd_, unsent_.constData() + sentOf_, size_t(Unsent()), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
-                unsent_.remove(0, qsizetype(n));
+                // Sent from the front without moving the rest each time; the memory goes once
+                // all has been sent, and the part sent once it is half of what is held.
+                sentOf_ += qsizetype(n);
+                if (Unsent() == 0) {
+                    unsent_ = QByteArray();
+                    sentOf_ = 0;
+                } else if (sentOf_ > unsent_.size() / 2) {
+                    unsent_ = unsent_.mid(sentOf_);
+                    sentOf_ = 0;
+                }
                 takenAt_ = std::chrono::steady_clock::now();
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 writable_->setEnabled(true);
@@ -204,7 +217,7 @@ private:
     {
         Flush();
         // The client has read its answers: its next message may come in.
-        if (!gone_ && unsent_.isEmpty())
+        if (!gone_ && Unsent() == 0)
             Serve();
     }
 
@@ -212,7 +225,8 @@ private:
     {
         partial_.stop();
         buffer_.clear();
-        unsent_.clear();
+        unsent_ = QByteArray();
+        sentOf_ = 0;
         if (fd_ < 0)
             return;
         readable_->setEnabled(false);
@@ -363,7 +377,8 @@ private:
     QSocketNotifier *readable_ = nullptr;
     QSocketNotifier *writable_ = nullptr;
     QByteArray buffer_; // the message still arriving
-    QByteArray unsent_;
+    QByteArray unsent_; // answers, of which the first sentOf_ bytes have been sent
+    qsizetype sentOf_ = 0;
     QHash<quint32, Object> objects_;
     QHash<const Dispatch *, quint32> ids_;
     quint32 nextId_ = 1;

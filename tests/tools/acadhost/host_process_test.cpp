@@ -709,3 +709,56 @@ TEST(HostProcess, ASocketFolderOfAnotherUserIsToldOnTheWindowAndOnStandardError)
     EXPECT_TRUE(QString::fromLocal8Bit(errors.readAll()).contains(QStringLiteral("acadhost: ") + line));
     EXPECT_TRUE(host.Lines().filter(QStringLiteral("ready ")).isEmpty());
 }
+
+namespace {
+
+// The host's resident memory in KiB.
+qint64 ResidentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// What a large message and its large answer took is given back once they have been served and
+// read, also while their program stays attached: programs that each sent one are not held at its
+// size.
+TEST(HostProcess, ALargeCallServedLeavesNothingHeldBehind)
+{
+    QTemporaryDir temp;
+    HostProcess host({hosttest::CopyOfSample(temp.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    const QString path = ax::SocketPath(QString::fromLatin1(kProgId));
+    // A 16 MiB message refused at once for its length, and an 8 MiB one whose answer carries it
+    // back (the drawing keeps the last one).
+    const QVariantList tooLong = {QStringLiteral("TRUSTEDPATHS"), QString(8 * 1024 * 1024, u'x')};
+    const QVariantList echoed = BigXData(QString(4 * 1024 * 1024, u'y'));
+    std::vector<std::unique_ptr<RawProgram>> programs;
+    const auto attachAndCall = [&] {
+        programs.push_back(std::make_unique<RawProgram>(path));
+        RawProgram &program = *programs.back();
+        if (!program.Attach())
+            return false;
+        const quint32 document = program.ObjectOf(ax::wire::kRootId, ax::CallKind::Get, "ActiveDocument");
+        const quint32 space = program.ObjectOf(document, ax::CallKind::Get, "ModelSpace");
+        const quint32 entity = program.ObjectOf(space, ax::CallKind::Call, "Item", {0});
+        program.Send(RawProgram::Call(document, ax::CallKind::Call, "SetVariable", tooLong));
+        if (!program.Answered())
+            return false;
+        program.Send(RawProgram::Call(entity, ax::CallKind::Call, "SetXData", echoed));
+        return program.Answered();
+    };
+    ASSERT_TRUE(attachAndCall());
+    const qint64 before = ResidentKiB(host.Pid());
+    for (int i = 0; i < 24; ++i)
+        ASSERT_TRUE(attachAndCall()) << i;
+    // Either held would be 192 MiB more at least; what the allocator keeps for reuse stays well
+    // below.
+    EXPECT_LT(ResidentKiB(host.Pid()) - before, 96 * 1024);
+}
