@@ -196,7 +196,7 @@ void Document::SetVariable(const QString &name, const QVariant &value)
         for (const QVariant &v : std::as_const(variables_))
             bytes += BytesOf(v);
         return bytes;
-    }());
+    });
     variables_[name.toUpper()] = converted;
 }
 

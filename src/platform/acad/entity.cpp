@@ -59,7 +59,7 @@ void Entity::CheckWritable() const
 void Entity::Changing()
 {
     CheckWritable();
-    RequireDoc().Changes().Record(this, [this] { return KeepState(); }, StateBytes());
+    RequireDoc().Changes().Record(this, [this] { return KeepState(); }, [this] { return StateBytes(); });
 }
 
 qsizetype Entity::StateBytes() const

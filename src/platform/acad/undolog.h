@@ -42,9 +42,9 @@ public:
 
     // Records a change of `object` (nullptr: a change that is always recorded, an erase). The
     // revert is made by `makeRevert` only when the object has not been kept in this step yet;
-    // `bytes` is what the kept state holds beyond kKeptStateBytes (its texts and data).
-    template <class MakeRevert>
-    void Record(const void *object, MakeRevert makeRevert, qsizetype bytes = 0)
+    // `keptBytes` tells then what the kept state holds beyond kKeptStateBytes (texts and data).
+    template <class MakeRevert, class KeptBytes>
+    void Record(const void *object, MakeRevert makeRevert, KeptBytes keptBytes)
     {
         if (reverting_)
             return;
@@ -54,8 +54,14 @@ public:
             return;
         if (object)
             step.kept.insert(object);
+        const qsizetype bytes = kKeptStateBytes + keptBytes();
         step.reverts.push_back(makeRevert());
-        Kept(step, kKeptStateBytes + bytes);
+        Kept(step, bytes);
+    }
+    template <class MakeRevert>
+    void Record(const void *object, MakeRevert makeRevert)
+    {
+        Record(object, std::move(makeRevert), [] { return qsizetype(0); });
     }
 
     // A new entity: taking it back is the revert `makeRevert` makes. One that goes again in the
