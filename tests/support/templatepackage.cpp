@@ -39,7 +39,7 @@ void WriteTemplate(const QString &fileName, const TemplateXml &xml)
                             R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
         {"xl/workbook.xml", Head + "<workbook " + Main + R"( xmlns:r=")" + Officedoc + R"("><sheets>)" +
                                 R"(<sheet name="Total" sheetId="1" r:id="rId1"/>)" +
-                                R"(<sheet name="Details" sheetId="2" r:id="rId2"/>)" + xml.moreSheets + "</sheets>" +
+                                R"(<sheet name=")" + xml.detailsName + R"(" sheetId="2" r:id="rId2"/>)" + xml.moreSheets + "</sheets>" +
                                 xml.workbookTail +
                                 "</workbook>"},
         {"xl/_rels/workbook.xml.rels",

@@ -15,6 +15,7 @@ struct TemplateXml {
     QByteArray workbookTail;                          // after <sheets> in the workbook, e.g. a <calcPr>
     QByteArray total = "<sheetData/>";                // inside the first <worksheet>
     QByteArray details = "<sheetData/>";              // inside the second <worksheet>
+    QByteArray detailsName = "Details";               // the second sheet's, as the workbook writes it
     QByteArray detailsPart;                           // when set, the whole second worksheet part
     QByteArray detailsTarget = "worksheets/sheet2.xml"; // the part the workbook names for "Details"
     qint64 detailsBlanks = 0;                         // blanks after it, written a MiB at a time

@@ -359,7 +359,9 @@ public:
     {
         if (!parser_)
             throw std::bad_alloc();
-        xmlCtxtUseOptions(parser_.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+        // Without NOENT the first form hands an "&" of an attribute value over as "&#38;". It
+        // expands only the predefined entities: no handler records a declared one.
+        xmlCtxtUseOptions(parser_.get(), XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
         package.Open(index);
     }
     XmlIn(Package &package, const QString &part) : XmlIn(package, package.IndexOf(part)) {}
@@ -659,9 +661,9 @@ private:
 
 // ---- XML written ----
 
-// Text or an attribute's value as XML holds it, appended to `out`: the markup characters escaped
-// (in a value also the blanks, which a reader would make spaces), the characters XML cannot hold
-// left out.
+// Text or an attribute's value as XML holds it, appended to `out`: the markup characters and
+// carriage returns escaped (in a value also the tabs and line ends, which a reader would make
+// spaces), the characters XML cannot hold left out.
 void AppendEscaped(std::string &out, QByteArrayView text, bool value)
 {
     qsizetype copied = 0; // the bytes before this one are in `out`, or left out
@@ -684,7 +686,7 @@ void AppendEscaped(std::string &out, QByteArrayView text, bool value)
             replace(i, 1, "&#9;");
         else if (value && c == '\n')
             replace(i, 1, "&#10;");
-        else if (value && c == '\r')
+        else if (c == '\r') // a reader makes a line end of it, also in text
             replace(i, 1, "&#13;");
         else if (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
             replace(i, 1, "");
