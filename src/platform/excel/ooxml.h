@@ -24,7 +24,7 @@ struct TemplateInfo {
     QString fileName;
     QStringList sheetNames; // every sheet in the workbook's order
     int activeSheet = 1;    // from 1
-    struct Outline;         // the parts the copies change and what they hold (ooxml.cpp)
+    struct Outline;         // the parts the copies change and what they hold (workbookcopy.h)
     std::shared_ptr<const Outline> outline;
     qint64 size = 0; // the file as it was checked
     QDateTime modified;
