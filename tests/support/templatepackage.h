@@ -18,6 +18,7 @@ struct TemplateXml {
     QByteArray detailsName = "Details";               // the second sheet's, as the workbook writes it
     QByteArray detailsPart;                           // when set, the whole second worksheet part
     QByteArray detailsTarget = "worksheets/sheet2.xml"; // the part the workbook names for "Details"
+    QByteArray detailsType = "worksheet";             // of the second sheet: "chartsheet" for a chart
     qint64 detailsBlanks = 0;                         // blanks after it, written a MiB at a time
     int fillers = 0;                                  // parts "xl/media/filler<n>.bin" of blanks
     qint64 fillerBlanks = 0;                          // the blanks of each

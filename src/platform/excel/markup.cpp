@@ -16,8 +16,6 @@ namespace {
 void Markup::Look(QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (prologOnly_ && prologEnded_)
-            return;
         const qsizetype mark = NextMark(text, i); // what comes before only counts
         Count(mark - i);
         if (mark == text.size())
@@ -105,7 +103,7 @@ qsizetype Markup::NextMark(QStringView text, qsizetype from) const
 void Markup::Count(qsizetype characters)
 {
     length_ += characters;
-    if (length_ > MaxTemplateToken && !prologOnly_)
+    if (length_ > MaxTemplateToken)
         Refuse(QStringLiteral("its part %1 holds a text or tag of more than %2 characters")
                    .arg(part_)
                    .arg(MaxTemplateToken),

@@ -11,16 +11,12 @@ namespace excel::ooxml {
 // start tag of more than MaxTemplateAttributes attributes (it checks each against all before
 // it), or a text, tag or comment of more than MaxTemplateToken characters (it holds one whole).
 // Markup is found as XML finds it; what is no XML the reader refuses anyway. What it refuses
-// throws TemplateError naming the part.
+// throws TemplateError naming the part. Only the parts the reader is given are looked at.
 class Markup {
 public:
-    // `prologOnly`: only for a document type before the root element, in a part the reader is
-    // not given.
-    Markup(const QString &part, bool prologOnly) : part_(part), prologOnly_(prologOnly) {}
+    explicit Markup(const QString &part) : part_(part) {}
 
     void Look(QStringView text);
-    // Whether the root element has begun (or something that is no XML).
-    bool PrologEnded() const { return prologEnded_; }
 
 private:
     enum class State { Text, Open, Declaration, Comment, CData, Instruction, EndTag, StartTag, Quoted };
@@ -31,7 +27,6 @@ private:
     void EndAfter(char16_t c, char16_t mark, int count);
 
     QString part_;
-    bool prologOnly_;
     State state_ = State::Text;
     qint64 length_ = 0; // of the token being read
     int marks_ = 0, attributes_ = 0;

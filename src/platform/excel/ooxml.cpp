@@ -23,8 +23,6 @@
 #include "platform/excel/xmlin.h"
 #include "platform/excel/xmlout.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -42,15 +40,15 @@ using Sheet = TemplateInfo::Outline::Sheet;
     throw TemplateError(TemplateError::Kind::Unusable, part, text);
 }
 
-// Unpacks the part (so that a damaged one shows) and looks at it as the reader would be given it
-// (`read`), or, when the copies take it as it is, for a document type before its root.
+// Unpacks the part, so that a damaged one shows; a part the copies read is looked at as the reader
+// will be given it. A part the copies take as it is is not looked at: they copy its bytes.
 void CheckPart(TemplatePackage &package, qsizetype index, bool read)
 {
     package.Open(index);
-    PartText text;
-    Markup markup(package.Parts()[index], !read);
+    PartText text(package.Parts()[index]);
+    Markup markup(package.Parts()[index]);
     for (QByteArray piece = package.Read(); !piece.isEmpty(); piece = package.Read())
-        if (read || !markup.PrologEnded())
+        if (read)
             markup.Look(text.Decode(piece));
 }
 
@@ -95,11 +93,10 @@ void CopyRaw(TemplatePackage &package, qsizetype index, PackageWriter &book)
 void CopyTemplate(const TemplateInfo &checked, const std::vector<const Worksheet *> &sheets, int active,
                   const QString &fileName)
 {
-    const QFileInfo file(checked.fileName);
     const WorkbookOutline &outline = *checked.outline;
-    if (file.size() != checked.size || file.lastModified() != checked.modified || sheets.size() != outline.sheets.size())
+    if (sheets.size() != outline.sheets.size())
         Fail(QStringLiteral("it has changed while it was in use"));
-    TemplatePackage package(checked.fileName);
+    TemplatePackage package(checked.fileName, &outline.file);
     std::map<QString, std::size_t> sheetOfPart;
     for (std::size_t i = 0; i < outline.sheets.size(); ++i) {
         const Sheet &sheet = outline.sheets[i];
@@ -133,6 +130,8 @@ void CopyTemplate(const TemplateInfo &checked, const std::vector<const Worksheet
             CopyRaw(package, i, book);
         book.End();
     }
+    if (!(package.Stamp() == outline.file)) // written over while it was copied
+        Fail(QStringLiteral("it has changed while it was in use"));
     book.Close();
 }
 
@@ -158,14 +157,15 @@ TemplateInfo ReadTemplate(const QString &templateFile)
     try {
         TemplateInfo info;
         info.fileName = templateFile;
-        const QFileInfo file(templateFile);
-        info.size = file.size();
-        info.modified = file.lastModified();
         TemplatePackage package(templateFile);
-        auto outline = std::make_shared<const WorkbookOutline>(ReadOutline(package));
+        WorkbookOutline read = ReadOutline(package);
+        read.file = package.Stamp();
+        auto outline = std::make_shared<const WorkbookOutline>(std::move(read));
         CheckParts(package, *outline);
-        for (const Sheet &sheet : outline->sheets)
+        for (const Sheet &sheet : outline->sheets) {
             info.sheetNames << sheet.name;
+            info.worksheet.push_back(sheet.worksheet);
+        }
         info.activeSheet = std::clamp(outline->activeTab + 1, 1, int(info.sheetNames.size()));
         info.outline = std::move(outline);
         return info;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace excel::ooxml {
 
@@ -40,7 +41,18 @@ zlib_filefunc64_def OverOpenFile(std::FILE *file)
     return functions;
 }
 
+bool operator==(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 } // namespace
+
+bool FileStamp::operator==(const FileStamp &other) const
+{
+    return device == other.device && inode == other.inode && size == other.size && modified == other.modified &&
+           changed == other.changed;
+}
 
 // ---- read ----
 
@@ -63,6 +75,14 @@ PackageReader::~PackageReader()
     std::fclose(file_);
 }
 
+FileStamp PackageReader::Stamp() const
+{
+    struct stat status {};
+    if (fstat(fileno(file_), &status) != 0)
+        throw ExcelError(QStringLiteral("Cannot read %1: %2").arg(fileName_, QString::fromLocal8Bit(std::strerror(errno))));
+    return FileStamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
 void PackageReader::Walk(const std::function<void(const PackageEntry &)> &each)
 {
     int more = unzGoToFirstFile(zip_);
@@ -77,6 +97,7 @@ void PackageReader::Walk(const std::function<void(const PackageEntry &)> &each)
         entry.name = QString::fromUtf8(name, qsizetype(std::min<quint64>(info.size_filename, MaxTemplatePartName)));
         entry.nameTooLong = info.size_filename > quint64(MaxTemplatePartName);
         entry.size = info.uncompressed_size;
+        entry.encrypted = (info.flag & 1) != 0;
         each(entry);
     }
     if (more != UNZ_END_OF_LIST_OF_FILE)
@@ -86,17 +107,22 @@ void PackageReader::Walk(const std::function<void(const PackageEntry &)> &each)
 void PackageReader::Open(const PackageEntry &entry)
 {
     part_ = entry.name;
+    if (entry.encrypted)
+        Damaged(QStringLiteral("its part %1 is encrypted").arg(part_));
     if (unzGoToFilePos64(zip_, &entry.position) != UNZ_OK || unzOpenCurrentFile(zip_) != UNZ_OK)
         Damaged(QStringLiteral("its part %1 cannot be unpacked").arg(part_));
+    expected_ = entry.size;
+    read_ = 0;
 }
 
 QByteArray PackageReader::Read(int size)
 {
     QByteArray piece(size, Qt::Uninitialized);
     const int read = unzReadCurrentFile(zip_, piece.data(), unsigned(size));
-    // (closing checks the check sum of a part read to its end)
-    if (read < 0 || (read == 0 && unzCloseCurrentFile(zip_) != UNZ_OK))
+    // (closing checks the check sum only of a part read to the size the directory gives)
+    if (read < 0 || (read == 0 && (read_ != expected_ || unzCloseCurrentFile(zip_) != UNZ_OK)))
         Damaged(QStringLiteral("its part %1 does not unpack whole").arg(part_));
+    read_ += quint64(read);
     piece.truncate(read);
     return piece;
 }

@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
 #include <unzip.h>
 #include <vector>
 #include <zip.h>
@@ -22,15 +24,26 @@ struct PackageDamage {
     QString part, reason;
 };
 
+// A file as the system knows it: the same stamp, the same bytes.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    bool operator==(const FileStamp &other) const;
+};
+
 struct PackageEntry {
     QString name;            // as the package writes it, in UTF-8 (its first bytes when too long)
     bool nameTooLong = false; // longer than MaxTemplatePartName bytes
     quint64 size = 0;        // unpacked, as the directory gives it
+    bool encrypted = false;
     unz64_file_pos position{};
 };
 
-// A package read through one open file. Each part is checked as it is read to its end: its
-// check sum.
+// A package read through one open file, so that every part comes from the file whose stamp was
+// taken, whatever happens to its name meanwhile. Each part is checked as it is read to its end:
+// its check sum, and its size against the directory's.
 class PackageReader {
 public:
     // Throws ExcelError when the file cannot be opened.
@@ -43,6 +56,7 @@ public:
     const QByteArray &Head() const { return head_; }
     // Whether the file reads as a zip package.
     bool IsPackage() const { return zip_ != nullptr; }
+    FileStamp Stamp() const;
 
     // Gives each entry of the directory in order to `each`, which may throw; PackageDamage when
     // the directory cannot be read.
@@ -50,7 +64,7 @@ public:
     // Opens the entry: the next Read gives its first piece. PackageDamage when it cannot be.
     void Open(const PackageEntry &entry);
     // The next piece of the open part, of at most `size` bytes; empty at its end, where its check
-    // sum is checked (PackageDamage).
+    // sum and its size are checked (PackageDamage).
     QByteArray Read(int size);
 
 private:
@@ -61,6 +75,7 @@ private:
     QByteArray head_;
     unzFile zip_ = nullptr;
     QString part_; // open
+    quint64 expected_ = 0, read_ = 0;
 };
 
 // A workbook written a part at a time, each part compressed as its bytes come (Begin, Write,

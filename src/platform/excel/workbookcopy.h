@@ -3,6 +3,7 @@
 // checked, and the parts around the sheets (the workbook, its relationships, the content types)
 // written for a page.
 #include "platform/excel/ooxml.h"
+#include "platform/excel/package.h"
 
 #include <QString>
 #include <functional>
@@ -27,6 +28,7 @@ struct TemplateInfo::Outline {
     QString part, calcChain;
     std::vector<Sheet> sheets;
     int activeTab = 0; // from 0
+    ooxml::FileStamp file; // as it was checked: each copy reads the same file
 };
 
 } // namespace excel

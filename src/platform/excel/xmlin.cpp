@@ -39,7 +39,7 @@ QString ParserError(xmlParserCtxtPtr parser)
 // ---- XmlIn ----
 
 XmlIn::XmlIn(TemplatePackage &package, qsizetype index)
-    : package_(package), part_(package.Parts()[index]), markup_(part_, false),
+    : package_(package), part_(package.Parts()[index]), text_(part_), markup_(part_),
       // Without NOENT the first form hands an "&" of an attribute value over as "&#38;". It
       // expands only the predefined entities: no handler records a declared one.
       parser_(NewPushParser(Events(), this, XML_PARSE_NOENT | XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE))
@@ -89,9 +89,6 @@ void XmlIn::Feed()
     if (given_ == utf8_.size()) {
         const QByteArray piece = package_.Read();
         const QString text = text_.Decode(piece);
-        if (text_.HasError())
-            throw TemplateError(TemplateError::Kind::Unusable, part_,
-                                QStringLiteral("the part %1 is not in UTF-8 or UTF-16").arg(part_));
         markup_.Look(text);
         utf8_ = text.toUtf8();
         given_ = 0;

@@ -37,10 +37,9 @@ struct XmlAttribute {
 // namespace declarations among them. Every text is reported, also text of blanks only; a text or
 // CDATA section the parser gives in pieces is one event. Names and texts are in UTF-8 and hold
 // until the next event. A part nested deeper than MaxTemplateDepth is refused as soon as it does.
-// The parser is given the part as text, looked at before (Markup), in UTF-8 whatever the part
-// declares: so it reads what was looked at, and follows no other encoding the part may declare
-// (workbook parts are in UTF-8 or UTF-16). Its own bounds are lifted: a template is held to the
-// layer's, and told of them.
+// The parser is given the part as text (PartText), looked at before (Markup), in UTF-8, and told
+// to ignore the encoding declared: so it reads what was looked at. Its own bounds are lifted: a
+// template is held to the layer's, and told of them.
 class XmlIn {
 public:
     XmlIn(TemplatePackage &package, qsizetype index);

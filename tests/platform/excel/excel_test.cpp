@@ -834,17 +834,17 @@ TEST_F(ExcelTest, EveryCharacterOfTheTemplateReadsTheSameInItsPages)
 // together (both refused by their sizes, before they are read), elements nested 30,000 deep, a
 // list of more sheets than the limit, a worksheet without cells, a formula other cells share
 // written over, two sheets in one part, a worksheet that is not XML; what would cost the reader
-// more than the part's size (an entity declared and used 1,000 times: in a part read, in one
-// copied as it is, or in an encoding the part declares, where it could not be seen before the
-// reader; a tag of more attributes than the limit; a text or a sheet name longer than the limit),
-// more parts or relationships than the limits, part names too long or given twice. Each is
-// refused naming the template (and the part to blame), and no workbook file, whole or partial, is
-// left behind.
+// more than the part's size (an entity declared and used 1,000 times: in a part read, or behind
+// an encoding the part declares, where it could not be seen before the reader; a tag of more
+// attributes than the limit; a text or a sheet name longer than the limit), more parts or
+// relationships than the limits, part names too long or given twice. Each is refused naming the
+// template (and the part to blame), and no workbook file, whole or partial, is left behind; each
+// case has a home of its own, so that one not refused tells of itself only.
 TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
 {
     const QByteArray deep = QByteArray("<ext>").repeated(30000) + QByteArray("</ext>").repeated(30000);
     testsupport::TemplateXml bomb, together, deepSheet, deepWorkbook, manySheets, noCells, shared, onePart, notXml;
-    testsupport::TemplateXml entity, copiedEntity, declared, attributes, text, sheetName, parts, relationships,
+    testsupport::TemplateXml entity, declared, attributes, text, sheetName, parts, relationships,
         longName, namesAlike, twice;
     const QByteArray main = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
     const QByteArray laughs = R"(<!DOCTYPE worksheet [<!ENTITY e ")" + QByteArray(4000, 'x') + R"(">]>)";
@@ -852,7 +852,6 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
     const QByteArray laughing = laughs + "<worksheet " + main + ">" + inCell + QByteArray("&e;").repeated(1000) +
                                 "</t></is></c></row></sheetData></worksheet>";
     entity.detailsPart = "<?xml version=\"1.0\"?>" + laughing;
-    copiedEntity.moreParts = {{"customXml/item1.xml", "<?xml version=\"1.0\"?>\n<!-- <x> -->" + laughs + "<x>&e;</x>"}};
     QStringEncoder ebcdic("IBM037");
     declared.detailsPart = R"(<?xml version="1.0" encoding="IBM037"?>)" + ebcdic(QString::fromUtf8(laughing));
     QByteArray many = R"(<row r="2")";
@@ -897,8 +896,7 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
                  {"not XML", notXml, Kind::Unusable, "xl/worksheets/sheet2.xml",
                   "the part xl/worksheets/sheet2.xml is not readable XML"},
                  {"entity", entity, Kind::Unusable, "xl/worksheets/sheet2.xml", "declares a document type"},
-                 {"copied entity", copiedEntity, Kind::Unusable, "customXml/item1.xml", "declares a document type"},
-                 {"declared", declared, Kind::Unusable, "xl/worksheets/sheet2.xml", "is not in UTF-8 or UTF-16"},
+                 {"declared", declared, Kind::Unusable, "xl/worksheets/sheet2.xml", "declares the encoding IBM037"},
                  {"attributes", attributes, Kind::Unusable, "xl/worksheets/sheet2.xml",
                   "has a tag of more than 256 attributes"},
                  {"text", text, Kind::Unusable, "xl/worksheets/sheet2.xml",
@@ -914,7 +912,10 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
                   "it holds more than one part named xl/media/image1.png"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString templateFile = dir.path() + "/" + c.name + ".xltx";
+        const QString folder = dir.filePath(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const testsupport::ScopedHome caseHome(folder);
+        const QString templateFile = folder + "/template.xltx";
         testsupport::WriteTemplate(templateFile, c.xml);
         excel::Application app;
         try {
@@ -928,21 +929,29 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
             EXPECT_EQ(error.FileName(), templateFile);
             EXPECT_TRUE(QString(error.what()).contains(templateFile)) << error.what();
         }
-        EXPECT_EQ(QDir(home.WorkbookFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        EXPECT_EQ(QDir(caseHome.WorkbookFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     }
 }
 
-// The parts a page takes as they are, which the XML reader is not given, are held to none of its
-// bounds but the document type before their root: they are copied whatever they hold.
+// The parts a page takes as they are, which the XML reader is not given, are not looked at: they
+// are copied byte for byte whatever they hold, a document type (as an SVG picture has one) and
+// entities, an encoding of their own, or more attributes or a longer text than a part read may.
 TEST_F(ExcelTest, PartsTakenAsTheyAreAreCopiedWhateverTheyHold)
 {
     QByteArray shape = R"(<xml xmlns:v="urn:schemas-microsoft-com:vml"><v:shape)";
     for (int n = 0; n <= excel::MaxTemplateAttributes; ++n)
         shape += " a" + QByteArray::number(n) + "=\"\"";
+    const QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+                           "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                           "width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>\n";
+    const QByteArray laughs = R"(<!DOCTYPE x [<!ENTITY e ")" + QByteArray(4000, 'x') + R"(">]>)";
     testsupport::TemplateXml xml;
     xml.moreParts = {{"xl/media/blanks.bin", QByteArray(excel::MaxTemplateToken + 1, ' ')},
                      {"xl/drawings/vmlDrawing1.vml", "\r\n" + shape + "><br></v:shape></xml>"},
-                     {"xl/printerSettings/printerSettings1.bin", QByteArray("\0\1<!DOCTYPE\xff", 12)}};
+                     {"xl/printerSettings/printerSettings1.bin", QByteArray("\0\1<!DOCTYPE\xff", 12)},
+                     {"xl/media/image1.svg", svg},
+                     {"customXml/item1.xml", "<?xml version=\"1.0\"?>\n<!-- <x> -->" + laughs + "<x>&e;</x>"},
+                     {"customXml/item2.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><x>\xD0\xAB</x>"}};
     const QString templateFile = dir.path() + "/form.xltx";
     testsupport::WriteTemplate(templateFile, xml);
     excel::Application app;
