@@ -77,8 +77,9 @@ void Markup::Look(QStringView text)
     }
 }
 
-// The first character from `from` on that the state looks at (the others only count).
-qsizetype Markup::NextMark(QStringView text, qsizetype from) const
+// The first character from `from` on that the state looks at (the others only count). Inline, as
+// are the helpers below: they run for every character looked at.
+inline qsizetype Markup::NextMark(QStringView text, qsizetype from) const
 {
     const auto first = [&](auto isMark) {
         while (from < text.size() && !isMark(text[from].unicode()))
@@ -100,7 +101,7 @@ qsizetype Markup::NextMark(QStringView text, qsizetype from) const
 }
 
 // Counts characters of the token being read.
-void Markup::Count(qsizetype characters)
+inline void Markup::Count(qsizetype characters)
 {
     length_ += characters;
     if (length_ > MaxTemplateToken)
@@ -110,7 +111,7 @@ void Markup::Count(qsizetype characters)
                part_);
 }
 
-void Markup::Begin(State state)
+inline void Markup::Begin(State state)
 {
     state_ = state;
     length_ = 0;
@@ -120,7 +121,7 @@ void Markup::Begin(State state)
 
 // Ends a comment ("-->"), a CDATA section ("]]>") or an instruction ("?>") on a ">" after
 // `count` marks.
-void Markup::EndAfter(char16_t c, char16_t mark, int count)
+inline void Markup::EndAfter(char16_t c, char16_t mark, int count)
 {
     if (c == u'>' && marks_ >= count)
         Begin(State::Text);
