@@ -62,6 +62,7 @@ enum Id : int {
     ColLength,
     ColWidth,
     ColQuantity,
+    ErrIniFileTooLarge,
 
     // Locating and upgrading the databases.
     AskBaseDbPath,
