@@ -64,6 +64,10 @@ enum Id : int {
     ColQuantity,
     ErrIniFileTooLarge,
 
+    // The language files.
+    ErrLanguageFileUnreadable,
+    LanguageFileNotUtf8,
+
     // Locating and upgrading the databases.
     AskBaseDbPath,
     AskFacesDbPath,

@@ -261,7 +261,8 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::MsgCharactersReplaced, msg::MsgAcadBusy,
                                       msg::ErrDefaultDbCopy, msg::ErrImportDatabase,
                                       msg::AskStoreImportBrokenByDatabase, msg::ErrDataFolderLock,
-                                      msg::ErrIniFileTooLarge};
+                                      msg::ErrIniFileTooLarge, msg::ErrLanguageFileUnreadable,
+                                      msg::LanguageFileNotUtf8};
     return own;
 }
 
