@@ -274,6 +274,8 @@ enum Id : int {
     ErrSawyerConnect,
     ErrSawyerMissingDb,
     ErrSawyerExport,
+    ErrSawyerNoId,
+    ErrSawyerIdTwice,
 
     // User export library.
     ErrExportDllPath,
