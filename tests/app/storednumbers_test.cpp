@@ -125,6 +125,7 @@ TEST_F(StoredNumbers, ATextTheDatabaseReadsAsAnotherNumberIsToldByEveryReader)
             SCOPED_TRACE(reader.what);
             dialogs->shown.clear();
             workbooks.clear();
+            statisticsShown = false;
             reader.action();
             EXPECT_EQ(dialogs->Texts(), QStringList{refusal});
             EXPECT_FALSE(statisticsShown);
