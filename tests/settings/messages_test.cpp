@@ -257,7 +257,8 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::DbfColumnType, msg::DbfRecordLength, msg::DbfTooManyRecords,
                                       msg::DbfRecordsPastCount, msg::DbfCannotWrite,
                                       msg::ErrDataFolderInUse, msg::ErrDbFileMissing,
-                                      msg::ErrSawyerMissingDb, msg::ErrNoSolidForBands,
+                                      msg::ErrSawyerMissingDb, msg::ErrSawyerNoId, msg::ErrSawyerIdTwice,
+                                      msg::ErrNoSolidForBands,
                                       msg::MsgCharactersReplaced, msg::MsgAcadBusy,
                                       msg::ErrDefaultDbCopy, msg::ErrImportDatabase,
                                       msg::AskStoreImportBrokenByDatabase, msg::ErrDataFolderLock};

@@ -797,29 +797,25 @@ TEST_F(DataSetTest, StoredNumbersAreTheOnesTheDatabaseReads)
     struct Case {
         const char *len; // SQL literals of the stored values
         const char *qty;
-        QVariant shownLen;  // the list's value, or invalid when refused
-        const char *refusal; // the message, when refused
+        QVariant shownLen; // the list's value, or invalid when refused
+        QString refusal;   // what the message says after the row, when refused
+    };
+    const auto notANumber = [](const char *text) {
+        return QStringLiteral("the field Len holds the text '%1', which the database does not read as a number (its "
+                              "decimal separator is a point).")
+            .arg(QLatin1String(text));
     };
     const Case cases[] = {
-        {"'600.5'", "2", 600.5, nullptr},
-        {"' 1.5e3 '", "'3'", 1500.0, nullptr},
-        {"600.5", "2.0", 600.5, nullptr},
-        {"''", "2", QVariant(), nullptr},
-        {"'600,5'", "2", {},
-         "Sizes, the row with Id 7: the field Len holds the text '600,5', which the database does not read as a "
-         "number (its decimal separator is a point). Correct the value in the database."},
-        {"'1,5e3'", "2", {},
-         "Sizes, the row with Id 7: the field Len holds the text '1,5e3', which the database does not read as a "
-         "number (its decimal separator is a point). Correct the value in the database."},
-        {"'abc'", "2", {},
-         "Sizes, the row with Id 7: the field Len holds the text 'abc', which the database does not read as a "
-         "number (its decimal separator is a point). Correct the value in the database."},
-        {"1", "2.5", {},
-         "Sizes, the row with Id 7: the field Qty holds 2.5, which is not a whole number. Correct the value in the "
-         "database."},
+        {"'600.5'", "2", 600.5, {}},
+        {"' 1.5e3 '", "'3'", 1500.0, {}},
+        {"600.5", "2.0", 600.5, {}},
+        {"''", "2", QVariant(), {}},
+        {"'600,5'", "2", {}, notANumber("600,5")},
+        {"'1,5e3'", "2", {}, notANumber("1,5e3")},
+        {"'abc'", "2", {}, notANumber("abc")},
+        {"1", "2.5", {}, "the field Qty holds 2.5, which is not a whole number."},
         {"1", "5000000000", {},
-         "Sizes, the row with Id 7: 5000000000 is not a valid value for field 'Qty'. The allowed range is "
-         "-2147483648 to 2147483647. Correct the value in the database."},
+         "5000000000 is not a valid value for field 'Qty'. The allowed range is -2147483648 to 2147483647."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.len) + ", " + c.qty);
@@ -829,12 +825,13 @@ TEST_F(DataSetTest, StoredNumbersAreTheOnesTheDatabaseReads)
         sizes.AddField(QStringLiteral("Id"), FieldType::AutoInc);
         sizes.AddField(QStringLiteral("Len"), FieldType::Float);
         sizes.AddField(QStringLiteral("Qty"), FieldType::Integer);
-        if (c.refusal) {
+        if (!c.refusal.isEmpty()) {
             try {
                 sizes.Open();
                 ADD_FAILURE() << "read";
             } catch (const db::DamagedValue &error) {
-                EXPECT_EQ(error.Message(), QString::fromUtf8(c.refusal));
+                EXPECT_EQ(error.Message().toStdString(),
+                          ("Sizes, the row with Id 7: " + c.refusal + " Correct the value in the database.").toStdString());
             }
             continue;
         }
