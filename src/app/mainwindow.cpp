@@ -453,6 +453,8 @@ void TForm1::LoadProperties(win::IniFile &ini)
     sizeKept_ = ini.ValueExists(form, QStringLiteral("Width")) || ini.ValueExists(form, QStringLiteral("Height"));
     move(left, top);
     resize(width, height);
+    // A place saved with other screens, or edited by hand, may leave the title bar out of reach.
+    vcl::KeepOnScreen(*this);
     SetPaneSizes(paneWidth, boxHeight);
 }
 

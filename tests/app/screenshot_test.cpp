@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 // Pictures of the main window with a sample order, its articles and details, and of the About
@@ -34,4 +35,34 @@ TEST_F(ProgramFixture, MainWindowPicture)
     });
     RunCommand(&TForm1::N23Click);
     Stop();
+}
+
+// Pictures of the whole screen after starts with the main window's saved place off every screen
+// (far to the left; far to the right and a billion pixels high), for a person to look at: build
+// folder, offscreen-left.png and offscreen-right.png. Run under xvfb-run with QT_QPA_PLATFORM=xcb.
+TEST_F(ProgramFixture, WindowPlacedOffEveryScreenPicture)
+{
+    Install();
+    const struct {
+        const char *picture;
+        QByteArray place;
+    } cases[] = {
+        {"offscreen-left.png", "[Form1]\nLeft=-5000\nTop=100\nWidth=700\nHeight=500\n"},
+        {"offscreen-right.png", "[Form1]\nLeft=5000\nTop=0\nWidth=697\nHeight=1000000000\n"},
+    };
+    for (const auto &c : cases) {
+        QFile file(DataFile("forms_properties.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.place);
+        file.close();
+        Start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        QTest::qWait(300);
+        QScreen *screen = Form1->screen();
+        const QRect desktop = screen->virtualGeometry();
+        const QPixmap picture = screen->grabWindow(0, desktop.x(), desktop.y(), desktop.width(), desktop.height());
+        const QString path = QDir(qEnvironmentVariable("KORTELO_BUILD_DIR")).filePath(QLatin1String(c.picture));
+        EXPECT_TRUE(picture.save(path)) << path.toStdString();
+        Stop();
+    }
 }

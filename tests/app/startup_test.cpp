@@ -14,9 +14,11 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QSqlDatabase>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -178,6 +180,37 @@ TEST_F(StartUp, FirstStartAsksForTheDatabasesAndTheSecondRestoresWhatTheFirstLef
     EXPECT_FALSE(Form1->DBGrid3->Column(Form1->DBGrid3->FindColumn("FLayer")).visible);
     EXPECT_EQ(Form1->DBGrid3->ColumnTitleText(Form1->DBGrid3->FindColumn("Fx")), "Len");
     Stop();
+}
+
+// A place saved for a screen that is gone, or edited by hand, leaves the title bar and the menus
+// out of reach: the window comes onto the screen, and that is what is saved.
+TEST_F(StartUp, AWindowPlaceOffEveryScreenComesOntoTheScreenAndIsSavedSo)
+{
+    Install();
+    const QByteArray places[] = {
+        "[Form1]\nLeft=-5000\nTop=100\nWidth=700\nHeight=500\n",
+        "[Form1]\nLeft=5000\nTop=0\nWidth=697\nHeight=1000000000\n",
+    };
+    for (const QByteArray &place : places) {
+        SCOPED_TRACE(place.constData());
+        QFile file(DataFile("forms_properties.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(place);
+        file.close();
+        Start();
+        const QRect frame = Form1->frameGeometry();
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        EXPECT_TRUE(std::any_of(screens.begin(), screens.end(),
+                                [&frame](const QScreen *screen) { return screen->availableGeometry().contains(frame); }))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        const QPoint corner = Form1->pos();
+        const QSize size = Form1->size();
+        Stop();
+        EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1", "Left"), QString::number(corner.x()));
+        EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1", "Top"), QString::number(corner.y()));
+        EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1", "Width"), QString::number(size.width()));
+        EXPECT_EQ(Value(DataFile("forms_properties.ini"), "Form1", "Height"), QString::number(size.height()));
+    }
 }
 
 TEST_F(StartUp, DamagedGridLayoutIsIgnoredAndReplacedAtTheNextClose)

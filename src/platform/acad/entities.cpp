@@ -33,11 +33,17 @@ QVariant PointResult(const ax::Point3 &p)
 
 Shape ShapeFromJson(const QJsonObject &json)
 {
+    Shape shape;
     try {
-        return Shape::FromBrep(json.value(QStringLiteral("brep")).toString());
+        shape = Shape::FromBrep(json.value(QStringLiteral("brep")).toString());
     } catch (const std::runtime_error &) {
         throw std::runtime_error("brep is damaged or cut short");
     }
+    // What cannot be measured would be left out of every list without a word.
+    const QString unmeasurable = shape.Unmeasurable();
+    if (!unmeasurable.isEmpty())
+        throw std::runtime_error(QStringLiteral("brep: %1, which cannot be measured").arg(unmeasurable).toStdString());
+    return shape;
 }
 
 // --- Solid3D --------------------------------------------------------------------------------

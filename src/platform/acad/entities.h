@@ -13,7 +13,7 @@ namespace acad {
 enum FacePosition { kLowX = 0, kHighY = 1, kHighX = 2, kLowY = 3, kLowZ = 4, kHighZ = 5, kOtherFaces = 6 };
 
 // The shape kept in an entity's "brep" field; raises, naming the field, on text that is damaged
-// or cut short.
+// or cut short and on geometry that cannot be measured (Shape::Unmeasurable).
 Shape ShapeFromJson(const QJsonObject &json);
 
 class Solid3D : public Entity {

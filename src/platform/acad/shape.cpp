@@ -12,10 +12,20 @@
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_CurveRepresentation.hxx>
+#include <BRep_GCurve.hxx>
+#include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom2d_Line.hxx>
+#include <GeomTools_Curve2dSet.hxx>
+#include <GeomTools_CurveSet.hxx>
+#include <GeomTools_SurfaceSet.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
+#include <Precision.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -27,6 +37,8 @@
 #include <gp_Trsf.hxx>
 
 #include <cmath>
+#include <cstdlib>
+#include <locale>
 #include <sstream>
 #include <stdexcept>
 
@@ -46,6 +58,102 @@ TopTools_IndexedMapOfShape SubShapes(const TopoDS_Shape &shape, TopAbs_ShapeEnum
 {
     throw ax::AutomationError(err::kNotSimilarity);
 }
+
+// Looks at the numbers of a shape's parts and keeps the first that cannot be measured.
+class MeasureCheck {
+public:
+    const QString &Found() const { return found_; }
+
+    void Placement(const TopLoc_Location &location)
+    {
+        const gp_Trsf &t = location.Transformation();
+        Number("placement", t.ScaleFactor());
+        for (int row = 1; row <= 3; ++row)
+            for (int column = 1; column <= 4; ++column)
+                Number("placement", t.Value(row, column));
+    }
+
+    void Point(const gp_Pnt &p) { Numbers("point", {p.XYZ()}); }
+
+    // Curves and surfaces of every kind through the numbers of their BREP text; lines and planes,
+    // most of a panel, at once.
+    void Curve(const Handle(Geom_Curve) &curve)
+    {
+        if (const auto line = Handle(Geom_Line)::DownCast(curve)) {
+            Numbers("curve", {line->Position().Location().XYZ(), line->Position().Direction().XYZ()});
+            return;
+        }
+        GeomTools_CurveSet::PrintCurve(curve, Text(), /*compact=*/true);
+        Numbers("curve");
+    }
+
+    void Curve(const Handle(Geom2d_Curve) &curve)
+    {
+        if (const auto line = Handle(Geom2d_Line)::DownCast(curve)) {
+            const gp_Ax2d &position = line->Position();
+            Numbers("curve", {gp_XYZ(position.Location().X(), position.Location().Y(), 0),
+                              gp_XYZ(position.Direction().X(), position.Direction().Y(), 0)});
+            return;
+        }
+        GeomTools_Curve2dSet::PrintCurve2d(curve, Text(), /*compact=*/true);
+        Numbers("curve");
+    }
+
+    void Surface(const Handle(Geom_Surface) &surface)
+    {
+        if (const auto plane = Handle(Geom_Plane)::DownCast(surface)) {
+            const gp_Ax3 &position = plane->Position();
+            Numbers("surface", {position.Location().XYZ(), position.XDirection().XYZ(), position.YDirection().XYZ(),
+                                position.Direction().XYZ()});
+            return;
+        }
+        GeomTools_SurfaceSet::PrintSurface(surface, Text(), /*compact=*/true);
+        Numbers("surface");
+    }
+
+    void Number(const char *what, double value)
+    {
+        if (found_.isEmpty() && (!std::isfinite(value) || Precision::IsInfinite(value)))
+            found_ = QStringLiteral("a %1 holds %2").arg(QLatin1String(what), QString::number(value));
+    }
+
+private:
+    void Numbers(const char *what, std::initializer_list<gp_XYZ> triples)
+    {
+        for (const gp_XYZ &xyz : triples)
+            for (int i = 1; i <= 3; ++i)
+                Number(what, xyz.Coord(i));
+    }
+
+    std::ostringstream &Text()
+    {
+        text_.str({});
+        return text_;
+    }
+
+    void Numbers(const char *what)
+    {
+        const std::string text = text_.str();
+        for (const char *at = text.c_str(); *at && found_.isEmpty();) {
+            char *end = nullptr;
+            const double value = std::strtod(at, &end);
+            if (end == at) {
+                ++at;
+                continue;
+            }
+            Number(what, value);
+            at = end;
+        }
+    }
+
+    std::ostringstream text_ = [] {
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text.precision(17);
+        return text;
+    }();
+    QString found_;
+};
 
 } // namespace
 
@@ -249,6 +357,50 @@ QString Shape::ToBrep() const
     std::ostringstream out;
     BRepTools::Write(impl_->shape, out);
     return QString::fromStdString(out.str());
+}
+
+QString Shape::Unmeasurable() const
+{
+    MeasureCheck check;
+    if (impl_->shape.IsNull())
+        return {};
+    // Every part as placed, each once. Placements come first: one far away puts its points there.
+    TopTools_IndexedMapOfShape parts;
+    TopExp::MapShapes(impl_->shape, parts);
+    for (int i = 1; i <= parts.Extent(); ++i)
+        check.Placement(parts(i).Location());
+    for (int i = 1; i <= parts.Extent(); ++i)
+        if (parts(i).ShapeType() == TopAbs_VERTEX)
+            check.Point(BRep_Tool::Pnt(TopoDS::Vertex(parts(i))));
+    for (int i = 1; i <= parts.Extent(); ++i) {
+        if (parts(i).ShapeType() != TopAbs_EDGE)
+            continue;
+        const auto edge = Handle(BRep_TEdge)::DownCast(parts(i).TShape());
+        for (BRep_ListIteratorOfListOfCurveRepresentation it(edge->Curves()); it.More(); it.Next()) {
+            const Handle(BRep_CurveRepresentation) &representation = it.Value();
+            check.Placement(representation->Location());
+            if (const auto curve = Handle(BRep_GCurve)::DownCast(representation)) {
+                check.Number("curve", curve->First());
+                check.Number("curve", curve->Last());
+            }
+            if (representation->IsCurve3D() && !representation->Curve3D().IsNull())
+                check.Curve(representation->Curve3D());
+            if (representation->IsCurveOnSurface())
+                check.Curve(representation->PCurve());
+            if (representation->IsCurveOnClosedSurface())
+                check.Curve(representation->PCurve2());
+        }
+    }
+    for (int i = 1; i <= parts.Extent(); ++i) {
+        if (parts(i).ShapeType() != TopAbs_FACE)
+            continue;
+        TopLoc_Location location;
+        const Handle(Geom_Surface) &surface = BRep_Tool::Surface(TopoDS::Face(parts(i)), location);
+        check.Placement(location);
+        if (!surface.IsNull())
+            check.Surface(surface);
+    }
+    return check.Found();
 }
 
 Shape Shape::FromBrep(const QString &text)

@@ -4,6 +4,7 @@
 #include "platform/acad/vector3.h"
 
 #include <QList>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -55,6 +56,12 @@ public:
     CurveKind Curve() const;
     ax::Point3 StartPoint() const;
     ax::Point3 EndPoint() const;
+
+    // What of the shape holds a number that cannot be measured, as "a point holds 1e+300"; empty
+    // when every number of its placements, points, curves and surfaces can be. A number is
+    // measured when it is finite and below 1e100 in size, where OpenCASCADE's own infinity begins:
+    // below it, lengths, areas and volumes stay finite.
+    QString Unmeasurable() const;
 
     // OpenCASCADE's BREP text; FromBrep raises std::runtime_error on unreadable text.
     QString ToBrep() const;

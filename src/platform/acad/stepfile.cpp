@@ -212,8 +212,10 @@ void LetGoOfMaps(const Handle(StepData_StepModel) &model)
 // Walks the model's assemblies down to its parts, placing each part's solids.
 class ModelWalk {
 public:
-    ModelWalk(const Handle(TDocStd_Document) &doc, StepSummary &summary, std::vector<Piece> &pieces)
-        : shapes_(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
+    ModelWalk(const Handle(TDocStd_Document) &doc, const QString &fileName, StepSummary &summary,
+              std::vector<Piece> &pieces)
+        : fileName_(fileName),
+          shapes_(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
           colors_(XCAFDoc_DocumentTool::ColorTool(doc->Main())),
           layers_(XCAFDoc_DocumentTool::LayerTool(doc->Main())),
           summary_(summary),
@@ -291,6 +293,11 @@ private:
             const int solidColor = own ? *own : partColor;
             const QString *layer = subLayers.Seek(holder);
             Place(solid, placement, subColors, solidColor, layer ? *layer : partLayer);
+            // What cannot be measured would be left out of every list without a word.
+            const QString unmeasurable = Wrap(pieces_.back().solid).Unmeasurable();
+            if (!unmeasurable.isEmpty())
+                throw DrawingFileError(QStringLiteral("%1 is damaged: part \"%2\": %3, which cannot be measured.")
+                                           .arg(fileName_, OwnName(part), unmeasurable));
         };
         for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next())
             add(it.Current(), it.Current());
@@ -367,12 +374,16 @@ private:
         return {};
     }
 
-    static QString NameOf(const TDF_Label &label)
+    // The name the model gives a label, as it gives it.
+    static QString OwnName(const TDF_Label &label)
     {
         Handle(TDataStd_Name) name;
-        return label.FindAttribute(TDataStd_Name::GetID(), name) ? LayerName(FromExtended(name->Get())) : QString();
+        return label.FindAttribute(TDataStd_Name::GetID(), name) ? FromExtended(name->Get()) : QString();
     }
 
+    static QString NameOf(const TDF_Label &label) { return LayerName(OwnName(label)); }
+
+    QString fileName_;
     Handle(XCAFDoc_ShapeTool) shapes_;
     Handle(XCAFDoc_ColorTool) colors_;
     Handle(XCAFDoc_LayerTool) layers_;
@@ -406,7 +417,7 @@ std::vector<Piece> ReadModel(const QString &path, StepSummary &summary)
         if (reader.NbRootsForTransfer() > 0) {
             if (!reader.Transfer(xcaf.Doc()))
                 throw DrawingFileError(QStringLiteral("%1 is damaged: its shapes cannot be read.").arg(name));
-            ModelWalk(xcaf.Doc(), summary, pieces).Run();
+            ModelWalk(xcaf.Doc(), name, summary, pieces).Run();
         }
     } catch (const Standard_Failure &e) {
         throw DrawingFileError(QStringLiteral("%1 is damaged: %2").arg(name, QString::fromLocal8Bit(e.GetMessageString())));

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <algorithm>
+#include <cmath>
 
 namespace vcl {
 
@@ -28,6 +29,25 @@ QFontMetrics TitleFontMetrics()
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     font.setBold(true);
     return QFontMetrics(font);
+}
+
+// What the frame adds to the window's size: as the window manager drew it, or before it is
+// framed, a title bar and thin borders.
+QSize FrameMargins(const QWidget &window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect inside = window.geometry();
+    const QSize margins(frame.width() - inside.width(), frame.height() - inside.height());
+    return margins.isNull() ? QSize(8, TitleFontMetrics().height() + 16) : margins;
+}
+
+// How much of a title bar must lie on a screen for the user to take hold of it.
+constexpr qint64 kTitleBarGrip = 100;
+
+// The distance between two spans of one axis, 0 where they overlap.
+qint64 Gap(qint64 low1, qint64 high1, qint64 low2, qint64 high2)
+{
+    return std::max<qint64>({0, low2 - high1, low1 - high2});
 }
 
 // An empty item of a window's layout (it adds no spacing) as wide as the title needs. Found again
@@ -157,16 +177,57 @@ void FitOnScreen(QWidget &window, QSize size)
 {
     const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QRect frame = window.frameGeometry();
-    const QRect inside = window.geometry();
-    QSize margins(frame.width() - inside.width(), frame.height() - inside.height());
-    if (margins.isNull()) // not framed yet: a title bar and thin borders
-        margins = QSize(8, TitleFontMetrics().height() + 16);
+    const QSize margins = FrameMargins(window);
     size = size.boundedTo(area.size() - margins);
     window.resize(size);
     // The frame's corner: move() places the frame.
     window.move(std::clamp(window.x(), area.left(), area.right() + 1 - size.width() - margins.width()),
                 std::clamp(window.y(), area.top(), area.bottom() + 1 - size.height() - margins.height()));
+}
+
+std::optional<QRect> PlaceOnScreens(QPoint corner, QSize size, int titleBarHeight, const QList<QRect> &screens)
+{
+    // In 64 bits: a hand-edited place may lie near the end of int's range.
+    const qint64 left = corner.x(), top = corner.y(), width = size.width();
+    const qint64 grip = std::min(kTitleBarGrip, width);
+    const QRect *nearest = nullptr;
+    double nearestDistance = 0;
+    for (const QRect &area : screens) {
+        // The part of the title bar on this screen, and its distance from it.
+        const qint64 across = std::min<qint64>(left + width, area.x() + qint64(area.width())) - std::max<qint64>(left, area.x());
+        const qint64 down = std::min<qint64>(top + titleBarHeight, area.y() + qint64(area.height())) - std::max<qint64>(top, area.y());
+        if (across >= grip && 2 * down >= titleBarHeight)
+            return std::nullopt;
+        const qint64 dx = Gap(left, left + width, area.x(), area.x() + qint64(area.width()));
+        const qint64 dy = Gap(top, top + titleBarHeight, area.y(), area.y() + qint64(area.height()));
+        const double distance = std::hypot(double(dx), double(dy));
+        if (!nearest || distance < nearestDistance) {
+            nearest = &area;
+            nearestDistance = distance;
+        }
+    }
+    if (!nearest)
+        return std::nullopt;
+    const QRect &area = *nearest;
+    const QSize fitting = size.boundedTo(area.size());
+    return QRect(int(std::clamp<qint64>(left, area.x(), area.x() + qint64(area.width()) - fitting.width())),
+                 int(std::clamp<qint64>(top, area.y(), area.y() + qint64(area.height()) - fitting.height())),
+                 fitting.width(), fitting.height());
+}
+
+void KeepOnScreen(QWidget &window)
+{
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    const QSize margins = FrameMargins(window);
+    // The frame's corner is the window's position: move() places the frame.
+    const QSize frame = window.size() + margins;
+    const std::optional<QRect> placed = PlaceOnScreens(window.pos(), frame, margins.height(), screens);
+    if (!placed)
+        return;
+    window.resize(placed->size() - margins);
+    window.move(placed->topLeft());
 }
 
 int TitleBarWidth(const QWidget &window)

@@ -4,6 +4,7 @@
 // on first use.
 #include <QDialog>
 #include <QWidget>
+#include <optional>
 
 namespace vcl {
 
@@ -54,6 +55,15 @@ void FixSize(QWidget &window, QSize design);
 // window manager puts around it (title bar and borders), and moves it in where it would reach
 // past the screen's edge.
 void FitOnScreen(QWidget &window, QSize size);
+
+// Where a window's frame (title bar and borders) goes that would have this corner and size, its
+// title bar `titleBarHeight` high, among screens of these available areas: nothing (it stays)
+// while enough of its title bar to take hold of lies on one of them, and with no screens;
+// otherwise the frame on the screen nearest to its title bar, at most as large as that screen,
+// moved only as far as it takes.
+std::optional<QRect> PlaceOnScreens(QPoint corner, QSize size, int titleBarHeight, const QList<QRect> &screens);
+// Places the window so among the screens there are (a saved place from another set of screens).
+void KeepOnScreen(QWidget &window);
 
 // The width a window needs for its title bar to show its title whole: the title in the title
 // bar's font, bold as window managers draw it, and room for the frame's icon and buttons; at

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -234,6 +235,28 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
         colors[2] = third;
         return colors;
     };
+    // The BREP text with one number of the panel's placement, of its first point, of its first
+    // surface (a plane) or of its first cylinder (the rounded corner) replaced.
+    auto withNumber = [&brep](const char *what, const QString &number) {
+        QStringList lines = brep.split('\n');
+        qsizetype line = 0;
+        int word = 1; // after the kind of surface
+        if (QLatin1String(what) == "placement") {
+            line = lines.indexOf(QRegularExpression("Locations .*")) + 2; // after the kind of the first
+            word = 3; // its shift along X
+        } else if (QLatin1String(what) == "point") {
+            line = lines.indexOf("Ve") + 2; // after the vertex's tolerance
+            word = 0;
+        } else if (QLatin1String(what) == "surface") {
+            line = lines.indexOf(QRegularExpression("Surfaces .*")) + 1;
+        } else {
+            line = lines.indexOf(QRegularExpression("2 .*"), lines.indexOf(QRegularExpression("Surfaces .*")));
+        }
+        QStringList words = lines[line].split(' ', Qt::SkipEmptyParts);
+        words[word] = number;
+        lines[line] = words.join(' ');
+        return lines.join('\n');
+    };
     QJsonArray oneColourTooMany = panel.value("faceColors").toArray();
     oneColourTooMany.append(-1);
     const QString colourCount = QStringLiteral("faceColors has %1 entries for %2 faces")
@@ -291,7 +314,19 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
         {"bad extended data", withEntity("xdata", QJsonArray{QJsonArray{1001, "Qarix"}, QJsonArray{1010, "x"}}),
          "Bad drawing data: entity " + handle + ": xdata: Invalid input"},
     };
-    for (const Case &c : cases) {
+    QList<Case> unmeasurable;
+    QList<QByteArray> unmeasurableNames;
+    unmeasurableNames.reserve(20);
+    for (const char *what : {"placement", "point", "surface", "cylinder"})
+        for (const char *number : {"nan", "inf", "-inf", "1e300", "1e100"})
+            unmeasurable.append({unmeasurableNames.emplace_back(QByteArray(what) + " holding " + number).constData(),
+                                 withEntity("brep", withNumber(what, number)),
+                                 QStringLiteral("Bad drawing data: entity %1: brep: a %2 holds %3, which cannot be measured")
+                                     .arg(handle, QLatin1String(what) == "cylinder" ? "surface" : what,
+                                          QString::number(QByteArray(number).toDouble()))});
+    QList<Case> allCases(std::begin(cases), std::end(cases));
+    allCases.append(unmeasurable);
+    for (const Case &c : allCases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath("bad.json");
         QFile file(path);
@@ -310,6 +345,14 @@ TEST(DrawingFile, BadFilesAreRefusedAndLeaveNoDrawingBehind)
         EXPECT_EQ(app->ActiveDocument(), active);
     }
     EXPECT_THROW(acad::OpenDrawing(*app, dir.filePath("missing.json")), acad::DrawingFileError);
+
+    // Up to the bound a number is measured.
+    const QString far = dir.filePath("far.json");
+    QFile file(far);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(withEntity("brep", withNumber("placement", "-9.9e99")));
+    file.close();
+    EXPECT_NO_THROW(acad::OpenDrawing(*app, far));
 }
 
 } // namespace

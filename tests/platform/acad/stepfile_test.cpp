@@ -8,6 +8,7 @@
 #include "platform/acad/entities.h"
 #include "platform/acad/stepfile.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -124,6 +125,26 @@ TEST(StepFile, FilesThatCannotBeBroughtInChangeNothing)
     const auto write = [&temp](const char *name, const QByteArray &bytes) {
         return acadtest::WriteFile(temp.path(), QLatin1String(name), bytes);
     };
+    // The furniture model with the first coordinate of a point made 1e300: the point of the first
+    // placement of a part, of the first line or of the first plane. (A vertex's own point is mended
+    // from its edges by the reader.)
+    const QByteArray furniture = acadtest::FileBytes(acadtest::WriteFurnitureModel(temp.path()));
+    const auto withFar = [&furniture](const char *what) {
+        const auto reference = [&furniture](const QString &pattern) {
+            return QRegularExpression(pattern).match(QString::fromLatin1(furniture)).captured(1);
+        };
+        QString point;
+        if (QLatin1String(what) == "placement")
+            point = reference("#" + reference(R"(ITEM_DEFINED_TRANSFORMATION\('','',#\d+,#(\d+)\))")
+                              + R"( = AXIS2_PLACEMENT_3D\('',#(\d+))");
+        else if (QLatin1String(what) == "curve")
+            point = reference(R"(LINE\('',#(\d+),)");
+        else
+            point = reference("#" + reference(R"(PLANE\('',#(\d+)\))") + R"( = AXIS2_PLACEMENT_3D\('',#(\d+))");
+        QString text = QString::fromLatin1(furniture);
+        text.replace(QRegularExpression("(#" + point + R"( = CARTESIAN_POINT\('',\()[^,]+)"), "\\11.E+300");
+        return text.toLatin1();
+    };
     const QByteArray empty = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
                              "FILE_NAME('empty','',(''),(''),'','','');\nFILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\n"
                              "ENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
@@ -145,6 +166,13 @@ TEST(StepFile, FilesThatCannotBeBroughtInChangeNothing)
          "deep.step is damaged: its assemblies are nested more than 100 levels deep."},
         {acadtest::WriteNestedModel(temp.path(), "nested.step", 101),
          "nested.step is damaged: its assemblies are nested more than 100 levels deep."},
+        // Left out of the lists without a word.
+        {write("placement.step", withFar("placement")),
+         "placement.step is damaged: part \"SideLeft\": a placement holds 1e+300, which cannot be measured."},
+        {write("curve.step", withFar("curve")),
+         "curve.step is damaged: part \"SideLeft\": a curve holds 1e+300, which cannot be measured."},
+        {write("surface.step", withFar("surface")),
+         "surface.step is damaged: part \"SideLeft\": a surface holds 1e+300, which cannot be measured."},
     };
     auto app = acad::Application::Create();
     const auto before = app->ActiveDocument();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -160,6 +161,38 @@ TEST(Forms, ATitleNeverMakesAWindowWiderThanItsScreen)
     QCoreApplication::processEvents();
     EXPECT_EQ(vcl::TitleBarWidth(form), vcl::ScreenWidth(form));
     EXPECT_LE(form.width(), vcl::ScreenWidth(form));
+}
+
+// Two screens side by side, the left one with a panel along its bottom; title bars 30 high.
+TEST(Forms, APlaceOffEveryScreenComesOntoTheNearestAtMostAsLargeAsIt)
+{
+    const QList<QRect> screens{{0, 0, 1920, 1040}, {1920, 0, 1280, 1024}};
+    // A place as saved, which may reach past int: its corner and size.
+    struct Case {
+        const char *name;
+        QPoint corner;
+        QSize size;
+        std::optional<QRect> placed;
+    };
+    const Case cases[] = {
+        {"on the left screen", {100, 100}, {800, 600}, std::nullopt},
+        {"on the right screen", {2000, 50}, {800, 600}, std::nullopt},
+        {"across both", {1800, 100}, {800, 600}, std::nullopt},
+        {"larger than its screen, its title bar on it", {0, 0}, {2500, 1500}, std::nullopt},
+        {"a third of the title bar above the screen", {100, -10}, {800, 600}, std::nullopt},
+        {"the title bar's last 100 pixels on the screen", {3100, 100}, {800, 600}, std::nullopt},
+        {"far to the left", {-5000, 100}, {800, 600}, QRect(0, 100, 800, 600)},
+        {"far to the right, a billion pixels high", {5000, 0}, {697, 1000000000}, QRect(2503, 0, 697, 1024)},
+        {"at the end of the numbers", {2147483000, 2147483000}, {600, 400}, QRect(2600, 624, 600, 400)},
+        {"two thirds of the title bar above the screen", {100, -20}, {800, 600}, QRect(100, 0, 800, 600)},
+        {"below the left screen's panel", {100, 1040}, {800, 600}, QRect(100, 440, 800, 600)},
+        {"99 pixels of the title bar on the screen", {3101, 100}, {800, 600}, QRect(2400, 100, 800, 600)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vcl::PlaceOnScreens(c.corner, c.size, 30, screens), c.placed);
+    }
+    EXPECT_EQ(vcl::PlaceOnScreens({-5000, 0}, {800, 600}, 30, {}), std::nullopt);
 }
 
 } // namespace

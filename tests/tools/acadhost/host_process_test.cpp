@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -193,31 +194,52 @@ TEST(HostProcess, QtTextsFollowTheDesktopsLanguage)
     }
 }
 
-// A drawing whose geometry text was cut short is refused at once, naming the entity and its
-// field; the host then serves an empty drawing instead of spinning before "ready".
-TEST(HostProcess, ADrawingCutShortIsRefusedAtOnceNamingTheEntity)
+// A drawing whose geometry text was cut short, or whose panel stands where nothing can be
+// measured, is refused at once, naming the entity and its field; the host then serves an empty
+// drawing instead of spinning before "ready" or serving a panel the import would leave out.
+TEST(HostProcess, ADamagedDrawingIsRefusedAtOnceNamingTheEntity)
 {
     QTemporaryDir temp;
     const QString path = hosttest::CopyOfSample(temp.path());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QJsonObject drawing = QJsonDocument::fromJson(file.readAll()).object();
+    const QByteArray sample = file.readAll();
     file.close();
-    QJsonArray model = drawing.value("modelSpace").toArray();
-    QJsonObject solid = model.first().toObject();
+    const QJsonObject drawing = QJsonDocument::fromJson(sample).object();
+    const QJsonObject solid = drawing.value("modelSpace").toArray().first().toObject();
     const QString brep = solid.value("brep").toString();
-    solid.insert("brep", brep.left(brep.size() * 2 / 3));
-    model[0] = solid;
-    drawing.insert("modelSpace", model);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(drawing).toJson());
-    file.close();
+    // The sample's first panel stands turned and moved: its placement's first row ends in its shift.
+    QStringList lines = brep.split('\n');
+    const qsizetype row = lines.indexOf(QRegularExpression("Locations .*")) + 2;
+    QStringList words = lines[row].split(' ', Qt::SkipEmptyParts);
+    words[3] = "1e300";
+    lines[row] = words.join(' ');
+    struct Case {
+        const char *name;
+        QString brep;
+        QString message;
+    } cases[] = {
+        {"cut short", brep.left(brep.size() * 2 / 3), "brep is damaged or cut short"},
+        {"far away", lines.join('\n'), "brep: a placement holds 1e+300, which cannot be measured"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject changed = drawing;
+        QJsonArray model = changed.value("modelSpace").toArray();
+        QJsonObject damaged = solid;
+        damaged.insert("brep", c.brep);
+        model[0] = damaged;
+        changed.insert("modelSpace", model);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(changed).toJson());
+        file.close();
 
-    HostProcess host({path});
-    EXPECT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
-    EXPECT_TRUE(host.Lines().join(u'\n').contains(QStringLiteral("Bad drawing data: entity %1: brep is damaged or cut short")
-                                                      .arg(solid.value("handle").toString())))
-        << host.Lines().join(u'\n').toStdString();
+        HostProcess host({path});
+        EXPECT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+        EXPECT_TRUE(host.Lines().join(u'\n').contains(
+            QStringLiteral("Bad drawing data: entity %1: %2").arg(solid.value("handle").toString(), c.message)))
+            << host.Lines().join(u'\n').toStdString();
+    }
 }
 
 // A large drawing is shaded on the host's workers: a program that attaches at "ready" gets its
