@@ -187,7 +187,14 @@ void TForm2::FillBandCombos(const TPokrList &bands)
 
 void TForm2::SetCurrentDetail(tDet *detail) { FCurDetail = detail; }
 
-int TForm2::ShowModal() { return exec(); }
+int TForm2::ShowModal()
+{
+    // Where the user left it (or where it first opened), not placed anew from a guess at the
+    // window manager's frame: "Next>>" stays under the mouse from one detail to the next.
+    if (FShownAt)
+        move(*FShownAt);
+    return exec();
+}
 
 bool TForm2::SkipDetail() const { return CheckBox2->isChecked(); }
 
@@ -393,6 +400,8 @@ void TForm2::StorePreviousDetail()
 
 void TForm2::FormClose()
 {
+    // Its frame's place while it still shows: once hidden, the window has no frame to place.
+    FShownAt = pos();
     StorePreviousDetail();
     int result = TDetailDialog::GrainAlongWidth;
     if (CheckBox1->isChecked())

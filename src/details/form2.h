@@ -8,8 +8,11 @@
 #include "details/importwindows.h"
 #include "settings/htmlform.h"
 
+#include <QPoint>
+
 #include <array>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -100,4 +103,6 @@ private:
     const TPokrList *FBands = nullptr;
     int FStep = 1;
     int FDetailIndex = 0;
+    // Where the dialog was when it last closed: the next detail opens it there.
+    std::optional<QPoint> FShownAt;
 };

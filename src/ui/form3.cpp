@@ -515,8 +515,9 @@ QWidget *TForm3::CreateDataPage()
     layout->addLayout(WithButton(Edit1, Button3));
     layout->addStretch(1);
 
+    // A library here is a ".so": the picker lists both under the one label.
     OpenDialog1.filter = QStringLiteral(
-        "dll Librarys|*.dll|2D-Place Program(Place.exe)|Place.exe|Woody DataBase (woody.mdb)|woody.mdb|"
+        "dll Librarys|*.dll;*.so|2D-Place Program(Place.exe)|Place.exe|Woody DataBase (woody.mdb)|woody.mdb|"
         "Kortelo Database (kortelo_base.mdb)|kortelo_base.mdb|Bands DataBase (faces.mdb)|faces.mdb");
     OpenDialog1.defaultExt = QStringLiteral("dll");
     return page;

@@ -22,6 +22,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QTreeView>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTimer>
@@ -336,9 +339,10 @@ TEST_F(MainWindowLanguage, ChangeLanguageToRussianAndBack)
 
 namespace {
 
-// Every column heading of the window's lists shows whole: no column narrower than its heading,
-// and the columns within the list's width.
-void ExpectHeadingsWhole(const QWidget &window)
+// Every column of the window's lists shows its heading whole, and every column but the first
+// (names may be cut) what its rows show: no column narrower than either, and the columns within
+// the list's width.
+void ExpectColumnsWhole(const QWidget &window)
 {
     for (const QTreeView *view : window.findChildren<QTreeView *>()) {
         if (!view->isVisible())
@@ -350,10 +354,28 @@ void ExpectHeadingsWhole(const QWidget &window)
             const QString heading = header->model()->headerData(i, Qt::Horizontal).toString();
             SCOPED_TRACE(heading.toStdString());
             EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i));
+            if (i != header->logicalIndex(0))
+                EXPECT_GE(header->sectionSize(i), static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(i));
         }
         EXPECT_LE(header->length(), view->viewport()->width());
         EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
     }
+}
+
+// A file dialog lists its folder a moment after it shows: until every entry is in its list.
+void WaitForTheFiles(QDialog &dialog)
+{
+    auto *files = qobject_cast<QFileDialog *>(&dialog);
+    auto *view = dialog.findChild<QTreeView *>();
+    if (!files || !view)
+        return;
+    const int entries = int(files->directory().entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+    QElapsedTimer waited;
+    waited.start();
+    while (view->model()->rowCount(view->rootIndex()) < entries && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 10; ++i) // what the rows show comes with them; the columns follow
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // The texts of the push buttons of the modal window that `show` opens, without "&", in the
@@ -366,10 +388,11 @@ QString ButtonsOf(const std::function<void()> &show, const char *picture = nullp
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         QCoreApplication::processEvents(); // as laid out when it first shows
+        WaitForTheFiles(*dialog);
         for (const QPushButton *button : dialog->findChildren<QPushButton *>())
             if (button->isVisible())
                 texts << button->text().remove('&');
-        ExpectHeadingsWhole(*dialog);
+        ExpectColumnsWhole(*dialog);
         if (picture)
             EXPECT_TRUE(testsupport::SaveWindowPicture(*dialog, picture));
         dialog->reject();
@@ -398,12 +421,22 @@ TEST_F(MainWindowLanguage, QtTextsFollowTheLanguage)
         {1033, "No | Yes", "Cancel | Save", "question_en", "savedialog_en"},
     };
     vcl::QtDialogs real;
+    // A folder as the drawing program's save dialog shows it: a drawing and a model.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const auto &[name, size] : {std::pair{"cabinet.json", 33280}, std::pair{"kitchen.step", 1250000}}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, ' '));
+    }
+    vcl::FileDialogOptions save;
+    save.initialDir = folder.path();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
         Form1->ChangeLanguage(c.language);
         const QString question = FormatMsg(msg::AskDeleteOrder, {"1"});
         EXPECT_EQ(ButtonsOf([&] { real.MessageYesNo(question, vcl::DefaultButton::No); }, c.questionPicture), c.question);
-        EXPECT_EQ(ButtonsOf([&] { real.SaveFile({}); }, c.saveDialogPicture), c.saveDialog);
+        EXPECT_EQ(ButtonsOf([&] { real.SaveFile(save); }, c.saveDialogPicture), c.saveDialog);
     }
 }
 

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+
+[[maybe_unused]] static void PrintTo(const QPoint &point, std::ostream *os) { *os << point.x() << "," << point.y(); }
 
 namespace {
 
@@ -324,6 +327,36 @@ TEST_F(Form2Test, CloseCheck)
     EXPECT_EQ(dialogs->Texts(), QStringList{"Select detail type!"});
     EXPECT_EQ(result, TDetailDialog::Interrupt);
     EXPECT_EQ(form->TypeText(), "Plinth");
+}
+
+// Every detail opens the dialog where the one before left it, also where the user moved it, so
+// that "Next>>" stays under the mouse; details of other planes change its texts, not its place.
+// (Placed anew, it went 40 pixels lower from the second on under a window manager, and back
+// to the middle after the user had dragged it.)
+TEST_F(Form2Test, OpensWhereItWas)
+{
+    tDet flat = Detail(3, 600, 400), upright = Detail(1, 716, 560), across = Detail(2, 568, 300);
+    std::vector<QPoint> shown;
+    const auto next = [&](tDet &detail, QPoint moveBy) {
+        form->SetCurrentDetail(&detail);
+        Run([&] {
+            QTest::qWaitFor([&] { return form->frameGeometry() != form->geometry(); }, 1000); // in its frame
+            shown.push_back(form->geometry().topLeft()); // where its buttons are
+            // As a window manager moves it when the user drags its title bar.
+            const QPoint dragged = form->windowHandle()->framePosition() + moveBy;
+            form->windowHandle()->setFramePosition(dragged);
+            QTest::qWaitFor([&] { return form->pos() == dragged; }, 1000);
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+        });
+    };
+    next(flat, {});
+    next(upright, {37, -53});
+    next(across, {});
+    next(flat, {});
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_EQ(shown[2], shown[0] + QPoint(37, -53));
+    EXPECT_EQ(shown[3], shown[2]);
 }
 
 TEST_F(Form2Test, ResultsStepsAndTheDetailBefore)

@@ -4,6 +4,8 @@
 #include "platform/excel/excel.h"
 #include "platform/win/clock.h"
 #include "platform/win/paths.h"
+#include "settings/languagefile.h"
+#include "settings/messages.h"
 #include "support/environment.h"
 #include "support/filesizelimit.h"
 #include "support/locales.h"
@@ -12,10 +14,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <csignal>
 #include <optional>
@@ -511,6 +515,44 @@ TEST_F(ExcelExports, TollekTwentyDetailsPerWorkbookFromTheTemplate)
     EXPECT_EQ(Row(first, 2, 11),
               (QVariantList{none, none, 300.0, 500.25, 3.0, 16.0, none, "White 18", none, none, none}));
     EXPECT_EQ(Row(first, 3, 5), (QVariantList{none, none, 350.0, 700.0, 8.0}));
+}
+
+// The shipped template shows the labels of the page footer whole in either language, on screen
+// and on paper: their column (the values fill the next) holds the longest in the template's own
+// font, measured against its widest digit, the unit of column widths, less the cell's padding.
+TEST(TollekTemplate, FooterLabelsFitTheirColumn)
+{
+    const XlsxBook book = ReadXlsx(qEnvironmentVariable("KORTELO_BUILD_DIR") + "/src/app/tollek.xlt");
+    ASSERT_GE(book.sheets.size(), 2u);
+    double width = 0;
+    QXmlStreamReader sheet(book.parts.at(book.sheets[1].part));
+    while (!sheet.atEnd())
+        if (sheet.readNext() == QXmlStreamReader::StartElement && sheet.name() == u"col" && sheet.attributes().value("min") == u"1")
+            width = sheet.attributes().value("width").toDouble();
+    QFont font;
+    QXmlStreamReader styles(book.parts.at("xl/styles.xml"));
+    while (!styles.atEnd() && !(styles.isEndElement() && styles.name() == u"font")) { // the first: the default
+        styles.readNext();
+        if (styles.isStartElement() && styles.name() == u"name")
+            font.setFamily(styles.attributes().value("val").toString());
+        if (styles.isStartElement() && styles.name() == u"sz")
+            font.setPointSizeF(styles.attributes().value("val").toDouble());
+    }
+    const QFontMetricsF metrics(font);
+    double digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    const double room = width * digit - 5;
+
+    const auto russian = TLanguageFile::Read(qEnvironmentVariable("KORTELO_SOURCE_DIR") + "/resources/lang/kortelo.RUS");
+    ASSERT_TRUE(russian);
+    for (const msg::Id id : {msg::XlsClient, msg::XlsPage, msg::XlsOrderNo}) {
+        const QString key = msg::Key(id);
+        for (const QString &label : {LoadStr(id), russian->messages.value(key)}) {
+            ASSERT_FALSE(label.isEmpty()) << key.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(label), room) << label.toStdString() << " in a column " << width << " wide";
+        }
+    }
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // A file system as FAT or NTFS through FUSE has it, for the life of the object: without unnamed
 // files (O_TMPFILE refused with EOPNOTSUPP) and where setting a file's permissions fails with
-// `modeError` (0: it works), and that cannot refuse to replace a file in one rename (EINVAL, as
-// many FUSE file systems answer) when `renameNewRefused`.
+// `modeError` (0: it works), that cannot refuse to replace a file in one rename (EINVAL, as
+// many FUSE file systems answer) when `renameNewRefused`, and without hard links (EPERM, as FAT
+// answers) unless `hardLinks`.
 #include "platform/win/unnamedfile.h"
 
 #include <cerrno>
@@ -11,8 +12,8 @@ namespace testsupport {
 
 class ScopedFileSystem : public win::UnnamedFileCalls {
 public:
-    ScopedFileSystem(bool unnamedFiles, int modeError, bool renameNewRefused = false)
-        : unnamedFiles_(unnamedFiles), modeError_(modeError), renameNewRefused_(renameNewRefused)
+    ScopedFileSystem(bool unnamedFiles, int modeError, bool renameNewRefused = false, bool hardLinks = true)
+        : unnamedFiles_(unnamedFiles), modeError_(modeError), renameNewRefused_(renameNewRefused), hardLinks_(hardLinks)
     {
         win::SetUnnamedFileCalls(this);
     }
@@ -43,10 +44,19 @@ public:
         return -1;
     }
 
+    int Link(const QByteArray &from, const QByteArray &to) override
+    {
+        if (hardLinks_)
+            return UnnamedFileCalls::Link(from, to);
+        errno = EPERM;
+        return -1;
+    }
+
 private:
     bool unnamedFiles_;
     int modeError_;
     bool renameNewRefused_;
+    bool hardLinks_;
 };
 
 } // namespace testsupport

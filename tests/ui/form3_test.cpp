@@ -6,6 +6,7 @@
 #include "catalogs/wcadcolors.h"
 #include "data/cadcolors.h"
 #include "details/columnvalues.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/radiogroup.h"
 #include "platform/vcl/spinedit.h"
 #include "platform/win/inifile.h"
@@ -642,17 +643,18 @@ TEST_F(SettingsDialog, PathButtonsFillTheirEdits)
             QLineEdit *edit;
             QString start;  // the text before
             int filter;     // the filter shown first
+            QString shown;  // as the dialog lists it
             QString folder; // where the dialog starts
             QString chosen;
             QString result;
         } cases[] = {
-            {f.Button3, f.Edit1, library, 1, dir.path() + "/", otherLibrary, otherLibrary},
-            {f.Button3, f.Edit1, "/nowhere/x.dll", 1, win::ProgramFolder(), "", "/nowhere/x.dll"},
-            {f.Button7, f.kortelo_db, "", 4, win::ProgramFolder(), library, library},
-            {f.Button8, f.face_db, library, 5, dir.path() + "/", otherLibrary, otherLibrary},
-            {f.Button5, f.DplPath, "/opt/place/", 2, "/opt/place/", "/srv/2d/Place.exe", "/srv/2d/"},
-            {f.Button6, f.woody_mdb, "/db/woody.mdb", 3, "/db/", "/other/woody.mdb", "/other/woody.mdb"},
-            {f.Button6, f.woody_mdb, "", 3, "", "/other/woody.mdb", "/other/woody.mdb"},
+            {f.Button3, f.Edit1, library, 1, "dll Librarys (*.dll *.so)", dir.path() + "/", otherLibrary, otherLibrary},
+            {f.Button3, f.Edit1, "/nowhere/x.dll", 1, "dll Librarys (*.dll *.so)", win::ProgramFolder(), "", "/nowhere/x.dll"},
+            {f.Button7, f.kortelo_db, "", 4, "Kortelo Database (kortelo_base.mdb) (kortelo_base.mdb)", win::ProgramFolder(), library, library},
+            {f.Button8, f.face_db, library, 5, "Bands DataBase (faces.mdb) (faces.mdb)", dir.path() + "/", otherLibrary, otherLibrary},
+            {f.Button5, f.DplPath, "/opt/place/", 2, "2D-Place Program(Place.exe) (Place.exe)", "/opt/place/", "/srv/2d/Place.exe", "/srv/2d/"},
+            {f.Button6, f.woody_mdb, "/db/woody.mdb", 3, "Woody DataBase (woody.mdb) (woody.mdb)", "/db/", "/other/woody.mdb", "/other/woody.mdb"},
+            {f.Button6, f.woody_mdb, "", 3, "Woody DataBase (woody.mdb) (woody.mdb)", "", "/other/woody.mdb", "/other/woody.mdb"},
         };
         for (const auto &c : cases) {
             dialogs->shown.clear();
@@ -661,6 +663,7 @@ TEST_F(SettingsDialog, PathButtonsFillTheirEdits)
             c.button->click();
             ASSERT_EQ(dialogs->shown.size(), 1);
             EXPECT_EQ(dialogs->shown[0].file.filterIndex, c.filter) << c.button->objectName().toStdString();
+            EXPECT_EQ(vcl::QtFileFilters(dialogs->shown[0].file.filter).value(c.filter - 1), c.shown);
             EXPECT_EQ(dialogs->shown[0].file.initialDir, c.folder) << c.button->objectName().toStdString();
             EXPECT_EQ(c.edit->text(), c.result) << c.button->objectName().toStdString();
         }

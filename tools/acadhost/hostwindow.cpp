@@ -19,6 +19,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QDir>
 #include <QFileInfo>
@@ -336,8 +337,25 @@ bool HostWindow::SaveAs()
     dialog.fileName = QDir(DialogFolder()).filePath(QFileInfo(document->Name()).completeBaseName() + QStringLiteral(".json"));
     // A name typed without one gets the drawing's extension, so that File > Open shows the file.
     dialog.defaultExt = QStringLiteral("json");
-    const QString path = vcl::SaveFileDialog(dialog);
-    return !path.isEmpty() && SaveDrawing(path);
+    QString path = vcl::SaveFileDialog(dialog);
+    if (path.isEmpty())
+        return false;
+    // So does a name with another one ("plan.v2"); the dialog asked only about the name typed.
+    if (QFileInfo(path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) != 0) {
+        path += QStringLiteral(".json");
+        if (QFileInfo::exists(path) && !MayOverwrite(path))
+            return false;
+    }
+    return SaveDrawing(path);
+}
+
+bool HostWindow::MayOverwrite(const QString &path)
+{
+    // The file dialog's own question, in Qt's words and language.
+    const QString text = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                             .arg(QFileInfo(path).fileName());
+    return QMessageBox::warning(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void HostWindow::CallServed()

@@ -94,6 +94,8 @@ private:
     bool OpenFailed(const QString &text, bool quiet);
     void AskMLeaderTextHeight();
     bool MayReplace();
+    // Yes to replacing the file of that name.
+    bool MayOverwrite(const QString &path);
     void Replaced(const std::shared_ptr<acad::Document> &previous);
     void ShowLineOutput();
     void ShowStatus();

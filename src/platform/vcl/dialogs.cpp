@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 
@@ -59,34 +60,53 @@ int ExecBox(QMessageBox &box)
     return result;
 }
 
-// Qt's file dialog opens with column widths that cut longer headings ("Дата изменения"): when it
-// shows, every column gets the width of its heading, taken from the file name column's room,
-// and only where that is not enough the dialog grows, within the screen.
-class HeadingsFit : public QObject {
+// Qt's file dialog opens with column widths that cut longer headings ("Дата изменения") and what
+// its columns show ("32.5 KiB", "Документ JSON"): when it shows, and again as its list of files
+// fills, every column gets the width of its heading and of the rows shown, taken from the file
+// name column's room, and only where that is not enough the dialog grows, within the screen.
+class ColumnsFit : public QObject {
 public:
-    using QObject::QObject;
+    explicit ColumnsFit(QWidget &dialog) : dialog_(dialog)
+    {
+        refit_.setSingleShot(true);
+        connect(&refit_, &QTimer::timeout, this, [this] { FitAll(); });
+        dialog.installEventFilter(this);
+    }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Show)
-            if (auto *dialog = qobject_cast<QWidget *>(watched))
-                for (QTreeView *view : dialog->findChildren<QTreeView *>()) {
-                    Fit(*dialog, *view->header(), view->viewport()->width());
-                    view->doItemsLayout(); // its scroll bars as the columns now are
-                }
+        if (event->type() == QEvent::Show) {
+            for (QTreeView *view : dialog_.findChildren<QTreeView *>()) {
+                const auto later = qOverload<>(&QTimer::start);
+                connect(view->model(), &QAbstractItemModel::rowsInserted, &refit_, later, Qt::UniqueConnection);
+                connect(view->model(), &QAbstractItemModel::dataChanged, &refit_, later, Qt::UniqueConnection);
+            }
+            FitAll();
+        }
         return false;
     }
 
 private:
-    static void Fit(QWidget &dialog, QHeaderView &header, int shown)
+    void FitAll()
     {
+        for (QTreeView *view : dialog_.findChildren<QTreeView *>()) {
+            Fit(*view);
+            view->doItemsLayout(); // its scroll bars as the columns now are
+        }
+    }
+
+    void Fit(QTreeView &view)
+    {
+        QHeaderView &header = *view.header();
+        const int shown = view.viewport()->width();
         const int first = header.logicalIndex(0);
         int others = 0;
         for (int i = 0; i < header.count(); ++i) {
             if (i == first || header.isSectionHidden(i))
                 continue;
-            const int width = std::max(header.sectionSize(i), header.sectionSizeHint(i));
+            const int rows = static_cast<const QAbstractItemView &>(view).sizeHintForColumn(i); // public there
+            const int width = std::max({header.sectionSize(i), header.sectionSizeHint(i), rows});
             if (header.visualIndex(i) != header.count() - 1 || !header.stretchLastSection())
                 header.resizeSection(i, width);
             others += width;
@@ -94,10 +114,13 @@ private:
         const int firstWidth = std::max(std::min(header.sectionSize(first), shown - others), header.sectionSizeHint(first));
         header.resizeSection(first, firstWidth);
         const int missing = firstWidth + others - shown;
-        const QScreen *screen = dialog.screen();
+        const QScreen *screen = dialog_.screen();
         if (missing > 0 && screen)
-            dialog.resize(std::min(dialog.width() + missing, screen->availableGeometry().width()), dialog.height());
+            dialog_.resize(std::min(dialog_.width() + missing, screen->availableGeometry().width()), dialog_.height());
     }
+
+    QWidget &dialog_;
+    QTimer refit_; // once the rows that came meanwhile are in
 };
 
 QString RunFileDialog(const FileDialogOptions &options, QFileDialog::AcceptMode mode)
@@ -114,8 +137,7 @@ QString RunFileDialog(const FileDialogOptions &options, QFileDialog::AcceptMode 
         dialog.setDefaultSuffix(options.defaultExt);
     if (!options.fileName.isEmpty())
         dialog.selectFile(options.fileName);
-    HeadingsFit fit;
-    dialog.installEventFilter(&fit);
+    const ColumnsFit fit(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

@@ -31,6 +31,8 @@ int UnnamedFileCalls::RenameNew(const QByteArray &from, const QByteArray &to)
     return renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
 }
 
+int UnnamedFileCalls::Link(const QByteArray &from, const QByteArray &to) { return link(from.constData(), to.constData()); }
+
 namespace {
 
 UnnamedFileCalls systemCalls;
@@ -92,7 +94,7 @@ int RenameNew(const QByteArray &from, const QByteArray &to)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return -1;
-    if (link(from.constData(), to.constData()) == 0)
+    if (calls->Link(from, to) == 0)
         return unlink(from.constData());
     if (errno == EEXIST)
         return -1;

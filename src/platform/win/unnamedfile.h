@@ -22,6 +22,7 @@ public:
     virtual int ChangeMode(int fd, unsigned mode); // fchmod()
     // renameat2() with RENAME_NOREPLACE.
     virtual int RenameNew(const QByteArray &from, const QByteArray &to);
+    virtual int Link(const QByteArray &from, const QByteArray &to); // link()
 };
 
 // Replaces the calls for the rest of the run (tests); nullptr restores the system's.

@@ -71,16 +71,22 @@ TEST(UnnamedFile, NothingShowsUntilTheCommitReplacesTheFile)
 }
 
 // A new file takes a name only when no file has it: one taken, also meanwhile, stays as it was;
-// also without unnamed files, where a file system may not refuse to replace in one rename.
+// also without unnamed files, where a file system may not refuse to replace in one rename, nor
+// have hard links.
 TEST(UnnamedFile, ANewFileNeverTakesTheNameOfAnother)
 {
     const struct {
         const char *fileSystem;
-        bool unnamedFiles, renameNewRefused;
-    } cases[] = {{"unnamed files", true, false}, {"passing names", false, false}, {"no one-step rename", false, true}};
+        bool unnamedFiles, renameNewRefused, hardLinks;
+    } cases[] = {
+        {"unnamed files", true, false, true},
+        {"passing names", false, false, true},
+        {"no one-step rename", false, true, true},
+        {"no one-step rename nor hard links", false, true, false},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fileSystem);
-        const testsupport::ScopedFileSystem fileSystem(c.unnamedFiles, 0, c.renameNewRefused);
+        const testsupport::ScopedFileSystem fileSystem(c.unnamedFiles, 0, c.renameNewRefused, c.hardLinks);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString first = dir.filePath(QStringLiteral("Order 7.xlsx")), second = dir.filePath(QStringLiteral("Order 7 (2).xlsx"));

@@ -8,6 +8,7 @@
 #include "acadhost/hostwindow.h"
 #include "acadhost/interactiveuser.h"
 #include "acadhost/layerpanel.h"
+#include "acadhost/renderer.h"
 
 #include "platform/acad/acicolors.h"
 #include "platform/acad/application.h"
@@ -19,6 +20,7 @@
 #include "platform/acad/stepmodel.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -38,6 +40,8 @@
 #include <gtest/gtest.h>
 #include "support/automationerrors.h"
 #include "support/environment.h"
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -715,7 +719,7 @@ TEST_F(HostWindowTest, FileDialogsStartInTheDrawingsFolder)
     EXPECT_EQ(*shown, QDir(home + QStringLiteral("/Documents")).canonicalPath());
 }
 
-// Save as adds the drawing's extension to a name typed without one, so that File > Open, which
+// Save as adds the drawing's extension to a name typed without it, so that File > Open, which
 // shows drawings by it, finds the file.
 TEST_F(HostWindowTest, SaveAsAddsTheDrawingsExtension)
 {
@@ -726,6 +730,8 @@ TEST_F(HostWindowTest, SaveAsAddsTheDrawingsExtension)
     const Case cases[] = {
         {"kitchen", "kitchen.json"},
         {"hall.json", "hall.json"},
+        {"Hall.JSON", "Hall.JSON"},
+        {"plan.v2", "plan.v2.json"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -735,6 +741,25 @@ TEST_F(HostWindowTest, SaveAsAddsTheDrawingsExtension)
         EXPECT_TRUE(QFileInfo(temp.filePath(QLatin1String(c.saved))).isFile());
     }
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("kitchen"))));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("plan.v2"))));
+
+    // The file the added extension names is replaced only after a Yes.
+    const QString taken = temp.filePath(QStringLiteral("shelf.v1.json"));
+    QFile file(taken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    const auto text = std::make_shared<QString>();
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        AnswerNext<QFileDialog>([&](QFileDialog &files) { ChooseFile(files, temp.filePath(QStringLiteral("shelf.v1"))); });
+        Answer(answer, text);
+        EXPECT_EQ(window->SaveAs(), answer == QMessageBox::Yes);
+        EXPECT_TRUE(text->startsWith(QStringLiteral("shelf.v1.json "))) << text->toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll() == "kept", answer == QMessageBox::No);
+        file.close();
+    }
+    EXPECT_EQ(window->DrawingFile(), taken);
 }
 
 // Zoom extents keeps texts and multileader labels whole in the picture, whichever way they run
@@ -787,6 +812,75 @@ TEST_F(HostWindowTest, ZoomExtentsShowsTextsWhole)
         EXPECT_EQ(atTheEdge, 0);
         EXPECT_TRUE(window->grab().toImage().save(QStringLiteral("%1/acadhost-extents-%2.png").arg(folder, QLatin1String(c.name))));
         entity->Delete();
+    }
+}
+
+// The points zoom extents fits are exactly those an entity is drawn through, whatever way a view
+// looks: a line's ends, a face's corners, a leader's vertices and the corners of each line of text
+// as laid out, not the corners of their boxes, which stand out of the picture in isometric.
+TEST_F(HostWindowTest, ExtentPointsAreWhatIsDrawn)
+{
+    for (const auto &entity : document->ModelSpace().Entities())
+        entity->Delete();
+    // Texts 70 high take one world unit for a pixel of the picture's 100-pixel font.
+    const double height = 70;
+    QFont font;
+    font.setPixelSize(100);
+    const QFontMetricsF metrics(font);
+    // The corners of a line of text whose baseline starts at `start`, running along `x`, `y` up.
+    const auto textCorners = [&](ax::Point3 start, ax::Point3 x, ax::Point3 y, const QString &line) {
+        QList<ax::Point3> corners;
+        for (const double along : {0.0, metrics.horizontalAdvance(line)})
+            for (const double up : {metrics.ascent(), -metrics.descent()})
+                corners << acad::Plus(start, acad::Plus(acad::Times(x, along), acad::Times(y, up)));
+        return corners;
+    };
+    const ax::Point3 east{1, 0, 0}, north{0, 1, 0}, west{-1, 0, 0};
+    const double lineStep = 1.667 * height; // from baseline to baseline
+
+    struct Case {
+        const char *name;
+        std::shared_ptr<acad::Entity> entity;
+        QList<ax::Point3> points;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"line", std::make_shared<acad::Line>(document.get(), ax::Point3{10, 20, 30}, ax::Point3{110, -20, 60}),
+                     {{10, 20, 30}, {110, -20, 60}}});
+    const std::array<ax::Point3, 4> slanted{{{0, 0, 0}, {100, 50, 0}, {100, 50, 80}, {0, 0, 80}}};
+    cases.push_back({"face", std::make_shared<acad::Face3D>(document.get(), slanted), {slanted.begin(), slanted.end()}});
+
+    auto text = std::make_shared<acad::Text>(document.get(), QStringLiteral("Door"), ax::Point3{10, 20, 5}, height);
+    text->Ref().Put(QStringLiteral("Rotation"), M_PI / 2); // the baseline runs north, up is west
+    cases.push_back({"text", text, textCorners({10, 20, 5}, north, west, QStringLiteral("Door"))});
+
+    auto mtext = std::make_shared<acad::MText>(document.get(), ax::Point3{0, 0, 0}, 0.0, QStringLiteral("Side\\PTop"));
+    mtext->SetHeight(height); // hangs from its insertion point, a line under the other
+    cases.push_back({"mtext", mtext,
+                     textCorners({0, -height, 0}, east, north, QStringLiteral("Side"))
+                         + textCorners({0, -height - lineStep, 0}, east, north, QStringLiteral("Top"))});
+
+    // The text ends a quarter of its height before the last vertex, its middle level with it.
+    auto leader = std::make_shared<acad::MLeader>(document.get(), QList<ax::Point3>{{0, 0, 0}, {200, 100, 0}});
+    leader->Ref().Put(QStringLiteral("TextString"), QStringLiteral("Panel.1"));
+    leader->Ref().Put(QStringLiteral("TextHeight"), height);
+    leader->Ref().Call(QStringLiteral("SetDoglegDirection"), {0, ax::FromPoint(west)});
+    const double width = metrics.horizontalAdvance(QStringLiteral("Panel.1"));
+    cases.push_back({"leader", leader,
+                     QList<ax::Point3>{{0, 0, 0}, {200, 100, 0}}
+                         + textCorners({200 - height / 4 - width, 100 - height / 2, 0}, east, north, QStringLiteral("Panel.1"))});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        document->ModelSpace().Add(c.entity);
+        const QList<ax::Point3> points = acadhost::Renderer::ExtentPoints(*document);
+        c.entity->Delete();
+        ASSERT_EQ(points.size(), c.points.size());
+        for (const ax::Point3 &expected : c.points) {
+            const bool found = std::any_of(points.begin(), points.end(), [&](const ax::Point3 &p) {
+                return acad::Length(acad::Minus(p, expected)) < 1e-9;
+            });
+            EXPECT_TRUE(found) << expected[0] << "," << expected[1] << "," << expected[2];
+        }
     }
 }
 
