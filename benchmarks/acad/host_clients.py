@@ -6,7 +6,12 @@ and prints the host's memory (VmRSS, VmHWM) and descriptors before and under it.
 
 Attacks: idle (connections held open, at descriptor limits 64, 256 and the system's: with and
 without the client's hello, then File > Open), partial (1,000 clients each holding 1 MiB - 1 of
-a message), prompt (a client floods the host while its own call waits for the host's user).
+a message), prompt (a client floods the host while its own call waits for the host's user),
+unread (24 clients each send one 32 MiB call and read no answer: a system variable's text, and
+extended data, which the answer carries back), undo (24 undo groups each setting a new 16 MiB
+text: a system variable's, and extended data; memory once the client has gone), silent (a program
+attaching among 300 clients that never say hello at a limit of 256 descriptors, and among 8 such
+clients renewed before their time for the hello runs out).
 """
 import os
 import resource
@@ -22,8 +27,8 @@ import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SAMPLE = os.path.join(SOURCE, "resources", "drawings", "cabinet.json")
-KIND_GET, KIND_CALL = 0, 2
-TAG_BOOL, TAG_STRING = 2, 6
+KIND_GET, KIND_PUT, KIND_CALL = 0, 1, 2
+TAG_BOOL, TAG_INT32, TAG_STRING, TAG_INT16_ARRAY, TAG_VARIANT_LIST = 2, 4, 6, 8, 10
 
 
 def frame(payload):
@@ -300,7 +305,150 @@ def attack_prompt(exe):
         host.close()
 
 
-ATTACKS = {"idle": attack_idle, "partial": attack_partial, "prompt": attack_prompt}
+def object_id(client, call_id, object_id_, kind, member, args=b"", count=0):
+    client.sock.sendall(call(call_id, object_id_, kind, member, args, count))
+    return struct.unpack("<I", client.reply()[2][1:5])[0]
+
+
+def program(host):
+    """A client served, with the ids of the drawing and of its first entity."""
+    client = Client(host.socket)
+    client.sock.settimeout(60)
+    client.served()
+    document = object_id(client, 1, 0, KIND_GET, "ActiveDocument")
+    space = object_id(client, 2, document, KIND_GET, "ModelSpace")
+    entity = object_id(client, 3, space, KIND_CALL, "Item", struct.pack("<Bi", TAG_INT32, 0), 1)
+    return client, document, entity
+
+
+def set_variable(text):
+    return "SetVariable", bytes([TAG_STRING]) + qstring("TRUSTEDPATHS") + bytes([TAG_STRING]) + qstring(text), 2
+
+
+def set_xdata(text):
+    types = bytes([TAG_INT16_ARRAY]) + struct.pack("<Ihh", 2, 1001, 1000)
+    values = bytes([TAG_VARIANT_LIST]) + struct.pack("<I", 2) + bytes([TAG_STRING]) + qstring("BIG") \
+        + bytes([TAG_STRING]) + qstring(text)
+    return "SetXData", types + values, 2
+
+
+def attack_unread(exe):
+    for what, make in (("a system variable's text", set_variable), ("extended data", set_xdata)):
+        host = Host(exe)
+        try:
+            before = host.figures()
+            clients = []
+            for i in range(24):
+                client, document, entity = program(host)
+                member, args, count = make(chr(ord("a") + i) * (16 * 1024 * 1024))
+                target = document if member == "SetVariable" else entity
+                client.sock.settimeout(None)
+                try:
+                    client.sock.sendall(call(10, target, KIND_CALL, member, args, count))
+                except OSError:
+                    pass  # dropped on the way
+                clients.append(client)
+            time.sleep(2)
+            under = host.figures()
+            reader, _, _ = program(host)
+            reader.sock.sendall(call(20, 0, KIND_GET, "Caption"))
+            served = "served" if reader.reply()[1] else "refused"
+            kept = sum(client.connected() for client in clients)
+            print(f"24 clients each sending one 32 MiB call ({what}) and reading nothing: {kept} still connected; "
+                  f"before: {before}; under it: {under}; a reading client: {served}", flush=True)
+            for client in clients + [reader]:
+                client.close()
+        finally:
+            host.close()
+
+
+def attack_undo(exe):
+    for what, make in (("a system variable's text", set_variable), ("extended data", set_xdata)):
+        host = Host(exe)
+        try:
+            before = host.figures()
+            client, document, entity = program(host)
+            refused = 0
+            for i in range(24):
+                member, args, count = make(chr(ord("a") + i) * (8 * 1024 * 1024))
+                target = document if member == "SetVariable" else entity
+                client.sock.sendall(call(30, document, KIND_CALL, "StartUndoMark"))
+                client.reply()
+                client.sock.sendall(call(31, target, KIND_CALL, member, args, count))
+                refused += not client.reply()[1]
+                client.sock.sendall(call(32, document, KIND_CALL, "EndUndoMark"))
+                client.reply()
+            client.close()
+            time.sleep(3)
+            print(f"24 undo groups each setting a new 16 MiB text ({what}, {refused} refused): before: {before}; "
+                  f"once the client has gone: {host.figures()}", flush=True)
+        finally:
+            host.close()
+
+
+def attach_time(host, seconds=20):
+    """Seconds until a program that says hello at once is served, trying again as it is refused."""
+    started = time.monotonic()
+    while time.monotonic() - started < seconds:
+        if attaches(host):
+            return f"{time.monotonic() - started:.2f} s"
+        time.sleep(0.2)
+    return f"not within {seconds} s"
+
+
+def attack_silent(exe):
+    host = Host(exe, 256)
+    try:
+        silent = []
+        for _ in range(300):
+            try:
+                silent.append(Client(host.socket, hello=False))
+            except OSError:
+                pass
+        print(f"a program among 300 silent clients at a limit of 256 descriptors: attached in {attach_time(host)}; "
+              f"{host.figures()}", flush=True)
+        for client in silent:
+            client.close()
+    finally:
+        host.close()
+    host = Host(exe)
+    try:
+        stop = threading.Event()
+
+        def renew():
+            # Eight silent connections, each renewed after 8 s, one a second once all are there.
+            held = []
+            while not stop.is_set():
+                if len(held) >= 8:
+                    held.pop(0).close()
+                try:
+                    held.append(Client(host.socket, hello=False))
+                except OSError:
+                    pass
+                stop.wait(1.0)
+            for client in held:
+                client.close()
+
+        thread = threading.Thread(target=renew, daemon=True)
+        thread.start()
+        time.sleep(9)
+        tries, times = 10, []
+        for _ in range(tries):
+            started = time.monotonic()
+            if attaches(host):
+                times.append(time.monotonic() - started)
+            time.sleep(2)
+        stop.set()
+        thread.join()
+        slowest = f", slowest {max(times):.2f} s" if times else ""
+        print(f"a program among 8 silent clients renewed every 8 s: {len(times)} of {tries} attach tries "
+              f"served over {2 * tries} s{slowest}", flush=True)
+    finally:
+        host.close()
+
+
+ATTACKS = {"idle": attack_idle, "partial": attack_partial, "prompt": attack_prompt, "unread": attack_unread,
+           "undo": attack_undo, "silent": attack_silent}
 
 
 def main():

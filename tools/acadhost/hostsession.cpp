@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
@@ -45,8 +46,13 @@ bool HostSession::Start(const QString &drawing, QString &error)
     // However many programs attach, opening and saving files, the file dialogs' threads and the
     // mesher's workers always find a descriptor.
     server_->ReserveDescriptors(ax::kReservedDescriptors + QThread::idealThreadCount());
+    QString unserved;
     try {
         server_->Listen();
+    } catch (const ax::SocketFolderError &e) {
+        // The drawing program still opens for its user, who learns why programs cannot attach.
+        unserved = e.Text();
+        server_.reset();
     } catch (const ax::AutomationError &e) {
         error = e.Text();
         server_.reset();
@@ -62,15 +68,29 @@ bool HostSession::Start(const QString &drawing, QString &error)
     });
     if (!drawing.isEmpty())
         window_->OpenDrawing(drawing, true);
-    QObject::connect(server_.get(), &ax::RemoteServer::CallServed, window_.get(), &HostWindow::CallServed);
-    QObject::connect(server_.get(), &ax::RemoteServer::ClientGone, window_.get(), &HostWindow::ClientGone);
+    if (server_) {
+        QObject::connect(server_.get(), &ax::RemoteServer::CallServed, window_.get(), &HostWindow::CallServed);
+        QObject::connect(server_.get(), &ax::RemoteServer::ClientGone, window_.get(), &HostWindow::ClientGone);
+    }
     // Whoever started the host learns when the picture of a large drawing is complete.
     QObject::connect(window_.get(), &HostWindow::Shaded, [](int count) {
         std::printf("shaded %d solids\n", count);
         std::fflush(stdout);
     });
     window_->show();
+    if (!unserved.isEmpty())
+        TellNotServing(unserved);
     return true;
+}
+
+void HostSession::TellNotServing(const QString &why)
+{
+    std::fprintf(stderr, "acadhost: %s\n", why.toLocal8Bit().constData());
+    window_->Pane()->Append(why);
+    auto *box = new QMessageBox(QMessageBox::Warning, window_->windowTitle(), why, QMessageBox::Ok, window_.get());
+    box->setObjectName(QStringLiteral("NotServing"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void HostSession::TypeFromStandardInput()

@@ -27,10 +27,13 @@ public:
     ~HostSession();
 
     // Starts serving, opens the drawing (when given) and shows the window. False with the reason,
-    // before any window or drawing, when the host cannot serve (another one runs, the socket
-    // folder is not private).
+    // before any window or drawing, when another host already serves. A folder of the sockets
+    // that cannot be used leaves the host without serving: it says why on its window and on
+    // standard error.
     // A drawing that cannot be read is reported in the window; the host runs on without it.
     bool Start(const QString &drawing, QString &error);
+    // Programs can attach.
+    bool Serving() const { return server_ != nullptr; }
     QString SocketPath() const;
     // Standard input types into the command line as well: each line is typed and ends with
     // Enter, an Escape character (0x1B) is the Escape key. For whoever drives the host as a
@@ -44,6 +47,7 @@ public:
     HostWindow &Window() const { return *window_; }
 
 private:
+    void TellNotServing(const QString &why);
     void TakeInput();
     QAction *ShortcutOf(char c) const;
     void Enter(const QString &line);

@@ -5,7 +5,8 @@
 //
 // With --stdin, standard input types into the command line too (Escape as the character 0x1B;
 // 0x13 holds the window's thread, printing "held", until 0x11 comes, as a long job would).
-// Prints "ready <socket>" on standard output once programs can attach, then its command line, and
+// Prints "ready <socket>" on standard output once programs can attach (never, when the folder of
+// the sockets cannot be used: the window and standard error say so), then its command line, and
 // "shaded <n> solids" once the solids of a large drawing, meshed on worker threads, all show. When a host already runs
 // for this user, it ends at once with a line on standard error and status 1.
 #include "acadhost/hostsession.h"
@@ -42,7 +43,9 @@ int main(int argc, char **argv)
     }
     if (parser.isSet(typed))
         session.TypeFromStandardInput();
-    std::printf("ready %s\n", qPrintable(session.SocketPath()));
-    std::fflush(stdout);
+    if (session.Serving()) {
+        std::printf("ready %s\n", qPrintable(session.SocketPath()));
+        std::fflush(stdout);
+    }
     return qapp.exec();
 }

@@ -12,7 +12,7 @@ void XRecord::SetData(const QList<XDatum> &data)
     QList<XDatum> checked;
     for (const XDatum &d : data)
         checked.append(XDatum{d.code, CoerceDatum(RecordDataKind(d.code), d.value)});
-    RequireDoc().Changes().Record(this, [this] { return KeepStateOf(*this); });
+    RequireDoc().Changes().Record(this, [this] { return KeepStateOf(*this); }, [this] { return BytesOf(data_); });
     data_ = checked;
 }
 

@@ -175,15 +175,29 @@ QVariant Document::GetVariable(const QString &name) const
 
 void Document::SetVariable(const QString &name, const QVariant &value)
 {
-    if (!variables_.contains(name.toUpper()))
+    const auto found = variables_.constFind(name.toUpper());
+    if (found == variables_.constEnd())
         throw ax::AutomationError(err::kVariableReadOnly);
+    QVariant converted;
+    if (found->metaType().id() == QMetaType::QString) {
+        const QString text = ax::ToString(value);
+        if (text.size() > kMaxVariableText)
+            throw ax::AutomationError(QStringLiteral("%1: the text for %2 has %3 characters, at most %4")
+                                          .arg(QString::fromLatin1(err::kVariableReadOnly), found.key())
+                                          .arg(text.size())
+                                          .arg(kMaxVariableText));
+        converted = text;
+    } else {
+        converted = QVariant::fromValue(qint16(ax::ToInt(value)));
+    }
     // Kept before the map is written to: an iterator taken earlier would write into the copy.
-    changes_.Record(&variables_, [this] { return [this, old = variables_] { variables_ = old; }; });
-    auto it = variables_.find(name.toUpper());
-    if (it->metaType().id() == QMetaType::QString)
-        *it = ax::ToString(value);
-    else
-        *it = QVariant::fromValue(qint16(ax::ToInt(value)));
+    changes_.Record(&variables_, [this] { return [this, old = variables_] { variables_ = old; }; }, [this] {
+        qsizetype bytes = 0;
+        for (const QVariant &v : std::as_const(variables_))
+            bytes += BytesOf(v);
+        return bytes;
+    });
+    variables_[name.toUpper()] = converted;
 }
 
 ax::Matrix PlanView()

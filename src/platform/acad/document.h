@@ -69,7 +69,11 @@ public:
     // Entries kept for erased entities (those no one holds any more are swept now and then).
     int ErasedKept() const { return int(erased_.size()); }
 
-    // System variables the stand-in knows ("TRUSTEDPATHS"); names without regard to case.
+    // The longest text a system variable takes: Windows' own texts (a path, an environment
+    // variable) end at 32,767 characters, and real system variables stay far below.
+    static constexpr qsizetype kMaxVariableText = 32767;
+    // System variables the stand-in knows ("TRUSTEDPATHS"); names without regard to case. A text
+    // longer than kMaxVariableText is refused.
     QVariant GetVariable(const QString &name) const;
     void SetVariable(const QString &name, const QVariant &value);
     const QMap<QString, QVariant> &Variables() const { return variables_; }

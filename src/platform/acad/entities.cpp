@@ -720,6 +720,15 @@ void Table::CheckCell(int row, int column) const
         throw ax::AutomationError(err::kInvalidIndex);
 }
 
+qsizetype Table::StateBytes() const
+{
+    qsizetype bytes = Entity::StateBytes() + 8 * (rowHeights_.size() + columnWidths_.size());
+    for (const auto &row : cells_)
+        for (const Cell &cell : row)
+            bytes += qsizetype(sizeof(Cell)) + 2 * cell.text.size();
+    return bytes;
+}
+
 QString Table::CellText(int row, int column) const
 {
     CheckCell(row, column);

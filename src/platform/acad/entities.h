@@ -168,6 +168,7 @@ protected:
     void CopyTextTo(TextEntity &copy) const;
     bool InvokeOwn(ax::CallKind kind, const QString &member, QVariantList &args, QVariant &result) override;
     void ApplyTransform(const ax::Matrix &matrix) override;
+    qsizetype StateBytes() const override { return Entity::StateBytes() + 2 * text_.size(); }
 
 private:
     QString text_;
@@ -240,6 +241,10 @@ protected:
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
     std::function<void()> KeepState() override { return KeepStateOf(*this); }
+    qsizetype StateBytes() const override
+    {
+        return Entity::StateBytes() + 2 * text_.size() + qsizetype(sizeof(ax::Point3)) * vertices_.size();
+    }
 
 private:
     QList<ax::Point3> vertices_;
@@ -300,6 +305,7 @@ protected:
     void ApplyTransform(const ax::Matrix &matrix) override;
     std::shared_ptr<Entity> CloneGeometry() const override;
     std::function<void()> KeepState() override { return KeepStateOf(*this); }
+    qsizetype StateBytes() const override;
 
 private:
     struct Cell {

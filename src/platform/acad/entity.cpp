@@ -59,7 +59,15 @@ void Entity::CheckWritable() const
 void Entity::Changing()
 {
     CheckWritable();
-    RequireDoc().Changes().Record(this, [this] { return KeepState(); });
+    RequireDoc().Changes().Record(this, [this] { return KeepState(); }, [this] { return StateBytes(); });
+}
+
+qsizetype Entity::StateBytes() const
+{
+    qsizetype bytes = 2 * (handle_.size() + layer_.size() + linetype_.size());
+    for (const XDataList &list : xdata_)
+        bytes += BytesOf(list);
+    return bytes;
 }
 
 void Entity::SetLayer(const QString &name)

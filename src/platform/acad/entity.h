@@ -100,6 +100,8 @@ protected:
     virtual std::shared_ptr<Entity> CloneGeometry() const = 0;
     // Undo: puts the whole entity back as it is now (KeepStateOf).
     virtual std::function<void()> KeepState() = 0;
+    // What that kept state holds of texts and data (shapes are shared and not counted).
+    virtual qsizetype StateBytes() const;
 
 private:
     friend class Block; // takes back an entity it added

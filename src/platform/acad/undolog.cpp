@@ -64,10 +64,20 @@ void UndoLog::CloseStep(const QString &nextName)
 UndoLog::Step &UndoLog::Collecting()
 {
     if (!collecting_) {
-        steps_.push_back(Step{nextName_.isEmpty() ? kProgramStep : nextName_, {}, {}});
+        steps_.push_back(Step{nextName_.isEmpty() ? kProgramStep : nextName_, {}, {}, {}, 0});
         collecting_ = true;
     }
     return steps_.back();
+}
+
+void UndoLog::Kept(Step &step, qsizetype bytes)
+{
+    step.bytes += bytes;
+    bytes_ += bytes;
+    while (bytes_ > budget_ && steps_.size() > 1) {
+        bytes_ -= steps_.front().bytes;
+        steps_.pop_front();
+    }
 }
 
 bool UndoLog::ForgetNew(const void *object)
@@ -98,6 +108,7 @@ QStringList UndoLog::Undo(int count)
     while (undone.size() < count && !steps_.empty()) {
         Step step = std::move(steps_.back());
         steps_.pop_back();
+        bytes_ -= step.bytes;
         bool changed = false; // a step of temporary entities only changed nothing
         for (const auto &revert : std::views::reverse(step.reverts)) {
             if (revert) {
@@ -116,6 +127,7 @@ QStringList UndoLog::Undo(int count)
 void UndoLog::Reset()
 {
     steps_.clear();
+    bytes_ = 0;
     collecting_ = false;
     nextName_.clear();
     modified_ = false;

@@ -11,11 +11,18 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace acad {
+
+// What keeping an object's state costs besides its texts and data: the copy and its revert.
+inline constexpr qsizetype kKeptStateBytes = 256;
+// The memory the steps keep at most; beyond it the oldest steps go, as editors with an undo
+// limit drop them. An ordinary step keeps a few KiB, so this holds many thousands of them.
+inline constexpr qsizetype kUndoBudgetBytes = 64 * 1024 * 1024;
 
 class UndoLog {
 public:
@@ -34,9 +41,10 @@ public:
     void CommandEnds();
 
     // Records a change of `object` (nullptr: a change that is always recorded, an erase). The
-    // revert is made by `makeRevert` only when the object has not been kept in this step yet.
-    template <class MakeRevert>
-    void Record(const void *object, MakeRevert makeRevert)
+    // revert is made by `makeRevert` only when the object has not been kept in this step yet;
+    // `keptBytes` tells then what the kept state holds beyond kKeptStateBytes (texts and data).
+    template <class MakeRevert, class KeptBytes>
+    void Record(const void *object, MakeRevert makeRevert, KeptBytes keptBytes)
     {
         if (reverting_)
             return;
@@ -46,7 +54,14 @@ public:
             return;
         if (object)
             step.kept.insert(object);
+        const qsizetype bytes = kKeptStateBytes + keptBytes();
         step.reverts.push_back(makeRevert());
+        Kept(step, bytes);
+    }
+    template <class MakeRevert>
+    void Record(const void *object, MakeRevert makeRevert)
+    {
+        Record(object, std::move(makeRevert), [] { return qsizetype(0); });
     }
 
     // A new entity: taking it back is the revert `makeRevert` makes. One that goes again in the
@@ -61,6 +76,7 @@ public:
         step.kept.insert(object);
         step.added.insert(object, step.reverts.size());
         step.reverts.push_back(makeRevert());
+        Kept(step, kKeptStateBytes);
     }
     // False when the object is not new in this step.
     bool ForgetNew(const void *object);
@@ -76,6 +92,10 @@ public:
     // Takes back at most `count` steps, the last first; the names of those taken back.
     QStringList Undo(int count);
     int Steps() const { return int(steps_.size()); }
+    // What the steps keep, by the figures their changes were recorded with.
+    qsizetype KeptBytes() const { return bytes_; }
+    // Tests only: another budget (0 restores kUndoBudgetBytes).
+    void SetBudgetForTests(qsizetype bytes) { budget_ = bytes > 0 ? bytes : kUndoBudgetBytes; }
 
     // Changed since it was opened or saved.
     bool Modified() const { return modified_; }
@@ -89,13 +109,19 @@ private:
         std::vector<std::function<void()>> reverts;
         QSet<const void *> kept;
         QHash<const void *, std::size_t> added;
+        qsizetype bytes = 0;
     };
     Step &Collecting();
+    // Counts what the step keeps now; beyond the budget the oldest steps go, never the one
+    // being collected.
+    void Kept(Step &step, qsizetype bytes);
     // The next change starts a step of its own.
     void CloseStep(const QString &nextName = {});
     void GroupsEnded(int count);
 
-    std::vector<Step> steps_;
+    std::deque<Step> steps_;
+    qsizetype bytes_ = 0;
+    qsizetype budget_ = kUndoBudgetBytes;
     bool collecting_ = false;
     QString nextName_;
     int depth_ = 0;

@@ -82,6 +82,24 @@ QVariant CoerceDatum(XKind kind, const QVariant &value)
     throw ax::AutomationError(err::kInvalidInput);
 }
 
+qsizetype BytesOf(const QVariant &value)
+{
+    constexpr qsizetype kValueBytes = 32;
+    if (value.metaType().id() == QMetaType::QString)
+        return kValueBytes + 2 * value.toString().size();
+    if (value.metaType() == QMetaType::fromType<ax::DoubleArray>())
+        return kValueBytes + 8 * value.value<ax::DoubleArray>().size();
+    return kValueBytes;
+}
+
+qsizetype BytesOf(const XDataList &data)
+{
+    qsizetype bytes = 0;
+    for (const XDatum &d : data)
+        bytes += BytesOf(d.value);
+    return bytes;
+}
+
 void ToArrays(const XDataList &data, QVariant &types, QVariant &values)
 {
     if (data.isEmpty()) {

@@ -24,6 +24,11 @@ XKind RecordDataKind(int code);
 // raises "Invalid input" when it cannot be converted.
 QVariant CoerceDatum(XKind kind, const QVariant &value);
 
+// The memory a value or a list holds, for undo's budget: texts by their characters, the rest by
+// a small figure per value.
+qsizetype BytesOf(const QVariant &value);
+qsizetype BytesOf(const XDataList &data);
+
 // The two parallel automation arrays: type codes (int16) and values (variants).
 void ToArrays(const XDataList &data, QVariant &types, QVariant &values);
 XDataList FromArrays(const QVariant &types, const QVariant &values, XKind (*kindOf)(int));

@@ -38,10 +38,12 @@ inline constexpr int kBusyNoticeMs = 1000;
 // this time is closed.
 inline constexpr int kGreetingTimeoutMs = 10000;
 // Connections not served yet (waiting for their client's hello, or greeted and waiting for a busy
-// serving thread): beyond this many a new one is refused at once (closed without a hello), after
-// those whose peer has gone were let go.
+// serving thread): beyond this many, after those whose peer has gone were let go, a new one takes
+// the place of the one that has waited longest without saying hello, and is refused at once
+// (closed without a hello) when every place is held by a client that said it.
 inline constexpr int kMaxWaitingClients = 8;
-// Connections in all, waiting and served: a new one beyond is refused at once.
+// Connections in all, waiting and served: a new one beyond is refused at once, unless one waits
+// without having said hello (it makes way as above).
 inline constexpr int kMaxConnections = 64;
 // Descriptors the server leaves to the rest of its process (files, dialogs, threads) unless told
 // otherwise: a new connection that would leave fewer is refused at once.
@@ -62,8 +64,16 @@ inline constexpr int kAnswerAtOnceMs = 50;
 QString SocketFolder();
 // The socket of a registered name inside that folder.
 QString SocketPath(const QString &progId);
+// The folder of the sockets cannot be used: it cannot be made, is not a folder, or belongs to
+// another user. The text names the folder and its owner, and, where the folder is the one used
+// for lack of XDG_RUNTIME_DIR, that setting XDG_RUNTIME_DIR avoids it.
+class SocketFolderError : public AutomationError {
+public:
+    using AutomationError::AutomationError;
+};
+
 // Creates the folder when missing and makes sure it is a real folder of this user that nobody
-// else may enter; raises an AutomationError when it cannot be made so.
+// else may enter; raises a SocketFolderError when it cannot be made so.
 void PrepareSocketFolder(const QString &folder);
 // True when the folder exists, is a real folder owned by this user and closed to everyone else.
 bool IsPrivateFolder(const QString &folder);

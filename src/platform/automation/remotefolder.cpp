@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,17 +42,50 @@ bool IsPrivateFolder(const QString &folder)
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
+namespace {
+
+// A user by name and number ("alice (uid 1001)"), by number alone when the system has no name.
+QString UserName(uid_t uid)
+{
+    passwd entry {};
+    passwd *found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QStringLiteral("%1 (uid %2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
+}
+
+// Why programs cannot attach, and what helps where the folder is the shared /tmp's.
+[[noreturn]] void FolderUnusable(const QString &problem)
+{
+    QString text = problem + QStringLiteral(": programs cannot attach to this drawing program.");
+    if (qEnvironmentVariableIsEmpty("KORTELO_AUTOMATION_DIR") && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        text += QStringLiteral(" Setting XDG_RUNTIME_DIR to a folder of your own avoids it.");
+    throw SocketFolderError(text);
+}
+
+} // namespace
+
 void PrepareSocketFolder(const QString &folder)
 {
     const QByteArray path = QFile::encodeName(folder);
     if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        throw AutomationError(QStringLiteral("Cannot create the folder %1 of the automation sockets").arg(folder));
+        FolderUnusable(QStringLiteral("Cannot create the folder %1 of the automation sockets (%2)")
+                           .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat st {};
-    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        throw AutomationError(QStringLiteral("The folder %1 of the automation sockets does not belong to this user").arg(folder));
+    if (lstat(path.constData(), &st) != 0)
+        FolderUnusable(QStringLiteral("Cannot read the folder %1 of the automation sockets (%2)")
+                           .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    if (st.st_uid != geteuid())
+        FolderUnusable(QStringLiteral("%1, the folder of the automation sockets, belongs to another user, %2")
+                           .arg(folder, UserName(st.st_uid)));
+    if (!S_ISDIR(st.st_mode))
+        FolderUnusable(QStringLiteral("%1, the folder of the automation sockets, is a file or a link of %2, not a folder")
+                           .arg(folder, UserName(st.st_uid)));
     // Our own folder with looser rights (made by hand): close it.
     if ((st.st_mode & 077) != 0 && chmod(path.constData(), 0700) != 0)
-        throw AutomationError(QStringLiteral("The folder %1 of the automation sockets cannot be made private").arg(folder));
+        FolderUnusable(QStringLiteral("The folder %1 of the automation sockets cannot be made private (%2)")
+                           .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 bool PeerIsThisUser(qintptr socketDescriptor)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -75,11 +76,30 @@ public:
     }
 
     // Bytes of messages received and not yet served, a message still arriving with the length
-    // it announced; counted against the bound that all connections share.
+    // it announced.
     qint64 Reserved() const { return buffer_.size() < 4 ? buffer_.size() : 4 + qint64(Announced()); }
+    // What the server holds for this client: its messages not yet served and its answers not yet
+    // read; counted against the bound that all connections share.
+    qint64 Held() const { return Reserved() + Unsent(); }
+    // Answers wait unread, and since when the client has taken none of them.
+    bool Stalled() const { return Unsent() > 0; }
+    std::chrono::steady_clock::time_point TakenAt() const { return takenAt_; }
+    // The client is gone for good, and what it owned on the server goes with it; so does its
+    // descriptor, at once.
+    void Drop()
+    {
+        if (gone_)
+            return;
+        gone_ = true;
+        Close();
+        emit server_->ClientGone(client_);
+        if (!calling_)
+            deleteLater();
+    }
 
 private:
     quint32 Announced() const { return qFromLittleEndian<quint32>(buffer_.constData()); }
+    qsizetype Unsent() const { return unsent_.size() - sentOf_; }
 
     // Serves the messages of the client one after another, reading each as it comes.
     void Serve()
@@ -91,6 +111,9 @@ private:
             try {
                 if (wire::TakeFrame(buffer_, payload)) {
                     partial_.stop();
+                    // Nothing is read beyond a message: the room it took goes with it.
+                    if (buffer_.isEmpty())
+                        buffer_ = QByteArray();
                     HandleMessage(payload);
                     if (gone_)
                         return;
@@ -100,7 +123,7 @@ private:
                 Drop(); // a malformed message
                 return;
             }
-            if (unsent_.size() > kMaxUnsentBytes || !Read())
+            if (Unsent() > kMaxUnsentBytes || !Read())
                 break;
         }
         if (gone_)
@@ -110,7 +133,7 @@ private:
             partial_.stop();
         else if (!partial_.isActive())
             partial_.start(wire::MessageTimeout());
-        readable_->setEnabled(unsent_.size() <= kMaxUnsentBytes);
+        readable_->setEnabled(Unsent() <= kMaxUnsentBytes);
     }
 
     // Reads the rest of the message at the front (never beyond it); false when nothing more has
@@ -134,10 +157,11 @@ private:
         return size >= 4 || buffer_.size() < 4 || Admit();
     }
 
-    // A message whose length has come must fit into what the server keeps for all connections.
+    // A message whose length has come must fit into what the server keeps for all connections,
+    // after clients that leave their answers unread have made room.
     bool Admit()
     {
-        if (Announced() > wire::kMaxFrameBytes || ReservedByAll() > wire::kMaxBufferedBytes) {
+        if (Announced() > wire::kMaxFrameBytes || !MakeRoom()) {
             Drop();
             return false;
         }
@@ -145,22 +169,39 @@ private:
         return true;
     }
 
-    qint64 ReservedByAll() const;
+    // Drops the clients that have left their answers unread the longest, this one too, until what
+    // all connections hold fits into the bound; false when it still does not.
+    bool MakeRoom();
 
     void Send(const QByteArray &payload)
     {
         if (gone_)
             return;
+        if (Unsent() == 0)
+            takenAt_ = std::chrono::steady_clock::now();
         unsent_.append(wire::Frame(payload));
         Flush();
+        // Answers left unread count against the bound as messages not yet served do.
+        if (!gone_ && Unsent() > 0)
+            MakeRoom();
     }
 
     void Flush()
     {
-        while (!unsent_.isEmpty()) {
-            const ssize_t n = ::send(fd_, unsent_.constData(), size_t(unsent_.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (Unsent() > 0) {
+            const ssize_t n = ::send(fd_, unsent_.constData() + sentOf_, size_t(Unsent()), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
-                unsent_.remove(0, qsizetype(n));
+                // Sent from the front without moving the rest each time; the memory goes once
+                // all has been sent, and the part sent once it is half of what is held.
+                sentOf_ += qsizetype(n);
+                if (Unsent() == 0) {
+                    unsent_ = QByteArray();
+                    sentOf_ = 0;
+                } else if (sentOf_ > unsent_.size() / 2) {
+                    unsent_ = unsent_.mid(sentOf_);
+                    sentOf_ = 0;
+                }
+                takenAt_ = std::chrono::steady_clock::now();
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 writable_->setEnabled(true);
                 return;
@@ -176,28 +217,16 @@ private:
     {
         Flush();
         // The client has read its answers: its next message may come in.
-        if (!gone_ && unsent_.isEmpty())
+        if (!gone_ && Unsent() == 0)
             Serve();
-    }
-
-    // The client is gone for good, and what it owned on the server goes with it; so does its
-    // descriptor, at once.
-    void Drop()
-    {
-        if (gone_)
-            return;
-        gone_ = true;
-        Close();
-        emit server_->ClientGone(client_);
-        if (!calling_)
-            deleteLater();
     }
 
     void Close()
     {
         partial_.stop();
         buffer_.clear();
-        unsent_.clear();
+        unsent_ = QByteArray();
+        sentOf_ = 0;
         if (fd_ < 0)
             return;
         readable_->setEnabled(false);
@@ -348,23 +377,38 @@ private:
     QSocketNotifier *readable_ = nullptr;
     QSocketNotifier *writable_ = nullptr;
     QByteArray buffer_; // the message still arriving
-    QByteArray unsent_;
+    QByteArray unsent_; // answers, of which the first sentOf_ bytes have been sent
+    qsizetype sentOf_ = 0;
     QHash<quint32, Object> objects_;
     QHash<const Dispatch *, quint32> ids_;
     quint32 nextId_ = 1;
     QTimer alive_;
     QTimer partial_; // runs while a message is still arriving
+    std::chrono::steady_clock::time_point takenAt_;
     bool calling_ = false;
     bool gone_ = false;
 };
 
-qint64 ServerConnection::ReservedByAll() const
+bool ServerConnection::MakeRoom()
 {
-    qint64 total = 0;
-    for (const QObject *sibling : parent()->findChildren<QObject *>(QStringLiteral("automation connection"),
-                                                                   Qt::FindDirectChildrenOnly))
-        total += static_cast<const ServerConnection *>(sibling)->Reserved();
-    return total;
+    for (;;) {
+        qint64 held = 0;
+        ServerConnection *stalled = nullptr;
+        for (QObject *sibling : parent()->findChildren<QObject *>(QStringLiteral("automation connection"),
+                                                                 Qt::FindDirectChildrenOnly)) {
+            auto *connection = static_cast<ServerConnection *>(sibling);
+            held += connection->Held();
+            if (connection->Stalled() && (!stalled || connection->TakenAt() < stalled->TakenAt()))
+                stalled = connection;
+        }
+        if (held <= wire::kMaxBufferedBytes)
+            return true;
+        if (!stalled)
+            return false;
+        stalled->Drop();
+        if (stalled == this)
+            return false;
+    }
 }
 
 // The peer of a connection not served yet has closed its end.
@@ -418,9 +462,11 @@ public:
     // The connection, handed on: it is no longer this greeting's to close.
     int Take() { return std::exchange(fd_, -1); }
 
-private:
+    // Takes what has come of the hello; the greeting is done once it is whole or refused.
     void Read()
     {
+        if (finished_)
+            return;
         // Only the hello, never beyond it: what follows is for the server's thread.
         const ssize_t n = ::recv(fd_, received_.data() + got_, size_t(received_.size() - got_), MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -434,8 +480,10 @@ private:
             Finish(received_ == expected_);
     }
 
+private:
     void Finish(bool greeted)
     {
+        finished_ = true;
         notifier_->setEnabled(false);
         timer_.stop();
         done_(this, greeted);
@@ -445,6 +493,7 @@ private:
     const QByteArray expected_;
     QByteArray received_;
     qsizetype got_ = 0;
+    bool finished_ = false;
     QSocketNotifier *notifier_ = nullptr;
     QTimer timer_;
     std::function<void(Greeting *, bool)> done_;
@@ -537,14 +586,30 @@ private:
     }
 
     // Whether the connection just accepted may stay: the connections not served yet, the
-    // connections in all and the descriptors left to the process are bounded.
+    // connections in all and the descriptors left to the process are bounded. When they are all
+    // taken, the connection that has waited longest without saying hello makes way, so that a
+    // client that says hello at once always gets in.
     bool Room()
     {
         for (qsizetype i = greetings_.size() - 1; i >= 0; --i)
             if (PeerHasGone(greetings_[i]->Descriptor()))
                 delete greetings_.takeAt(i);
-        const int waiting = int(greetings_.size()) + waiting_();
-        return waiting < kMaxWaitingClients && waiting + served_() < kMaxConnections && DescriptorsLeft() >= reserved_;
+        const auto room = [this] {
+            const int waiting = int(greetings_.size()) + waiting_();
+            return waiting < kMaxWaitingClients && waiting + served_() < kMaxConnections
+                && DescriptorsLeft() >= reserved_;
+        };
+        while (!room()) {
+            // A hello that has come meanwhile is taken before its connection could be given up.
+            for (Greeting *greeting : QList<Greeting *>(greetings_))
+                greeting->Read();
+            if (room())
+                return true;
+            if (greetings_.isEmpty())
+                return false;
+            delete greetings_.takeFirst();
+        }
+        return true;
     }
 
     void Done(Greeting *greeting, bool greeted)

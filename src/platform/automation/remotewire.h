@@ -23,9 +23,10 @@ inline constexpr quint32 kRootId = 0;
 inline constexpr quint32 kNullObjectId = 0xffffffffu;
 // No honest message comes near this; a larger length means a broken or hostile peer.
 inline constexpr quint32 kMaxFrameBytes = 64u * 1024u * 1024u;
-// A server keeps at most this many bytes of messages received and not yet served, over all its
-// connections together; a message still arriving counts with the length it announced. The
-// connection whose message would go beyond is dropped.
+// A server keeps at most this many bytes of messages received and not yet served and of answers
+// not yet read, over all its connections together; a message still arriving counts with the
+// length it announced. What would go beyond first drops the clients that have left answers unread
+// the longest; a message that still does not fit drops its connection.
 inline constexpr qint64 kMaxBufferedBytes = kMaxFrameBytes;
 
 // A message that breaks the wire's rules: the peer is out of step or hostile.

@@ -38,6 +38,8 @@ struct Drawing : Session {
     }
     std::shared_ptr<Solid3D> a, b;
     std::shared_ptr<Line> edge;
+    std::shared_ptr<acad::Text> text;
+    std::shared_ptr<XRecord> record;
 };
 
 } // namespace
@@ -188,4 +190,48 @@ TEST(Undo, OpeningOrSavingLeavesTheDrawingUnchanged)
     s.Send(QStringLiteral("_u "));
     EXPECT_EQ(s.line->History().last(), QStringLiteral("Everything has been undone"));
     EXPECT_EQ(opened->ModelSpace().Count(), 3);
+}
+
+// Undo keeps what its budget holds, counting the texts and data each step keeps: the oldest
+// steps go first and the latest are taken back whole, for every kind of object that keeps text.
+TEST(Undo, OnlyTheLatestStepsWithinTheBudgetAreKept)
+{
+    struct Case {
+        const char *what;
+        std::function<void(Drawing &, const QString &)> set;
+        std::function<QString(Drawing &)> get;
+    };
+    const Case cases[] = {
+        {"a system variable", [](Drawing &d, const QString &t) { d.doc.SetVariable(QStringLiteral("TRUSTEDPATHS"), t); },
+         [](Drawing &d) { return d.doc.GetVariable(QStringLiteral("TRUSTEDPATHS")).toString(); }},
+        {"extended data", [](Drawing &d, const QString &t) { d.b->SetXData({{1001, QStringLiteral("Big")}, {1000, t}}); },
+         [](Drawing &d) { return d.b->XData(QStringLiteral("Big")).value(1).value.toString(); }},
+        {"a text", [](Drawing &d, const QString &t) { d.text->Ref().Put(QStringLiteral("TextString"), t); },
+         [](Drawing &d) { return d.text->TextString(); }},
+        {"an XRecord", [](Drawing &d, const QString &t) { d.record->SetData({{1, t}}); },
+         [](Drawing &d) { return d.record->Data().value(0).value.toString(); }},
+    };
+    // Each step keeps the 16 KiB text the step before it set: four of them pass the budget.
+    const qsizetype budget = 64 * 1024;
+    const int groups = 10;
+    const auto textOf = [](int group) { return QString(8 * 1024, QChar(u'a' + group)); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d;
+        d.text = d.doc.ModelSpace().AddText(QStringLiteral("t"), {0, 0, 0}, 10);
+        d.record = d.doc.DictionaryTable().Add(QStringLiteral("D"))->AddXRecord(QStringLiteral("R"));
+        d.doc.Changes().Reset();
+        d.doc.Changes().SetBudgetForTests(budget);
+        for (int group = 0; group < groups; ++group) {
+            d.doc.StartUndoMark();
+            c.set(d, textOf(group));
+            d.doc.EndUndoMark();
+            EXPECT_LE(d.doc.Changes().KeptBytes(), budget);
+        }
+        const int kept = d.doc.Changes().Steps();
+        EXPECT_EQ(kept, 3);
+        EXPECT_EQ(d.doc.Changes().Undo(groups).size(), kept);
+        EXPECT_EQ(c.get(d), textOf(groups - 1 - kept));
+        EXPECT_EQ(d.doc.Changes().KeptBytes(), 0);
+    }
 }

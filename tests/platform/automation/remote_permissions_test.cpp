@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/environment.h"
 
 #include <cerrno>
 #include <grp.h>
@@ -107,4 +109,43 @@ TEST(RemotePermissions, AnotherUserCannotConnect)
     EXPECT_EQ(ConnectAs(nobody, served.path), kDroppedByServer);
     ASSERT_EQ(chmod(QFile::encodeName(served.folder).constData(), 0700), 0);
     EXPECT_TRUE(Attaches());
+}
+
+// A folder of the sockets that cannot be used is refused naming it and its owner; where it is the
+// shared one used for lack of XDG_RUNTIME_DIR, the refusal says that setting it avoids this.
+TEST(RemotePermissions, AnUnusableSocketFolderIsToldWithItsOwnerAndWhatAvoidsIt)
+{
+    QTemporaryDir temp;
+    const QString file = temp.filePath(QStringLiteral("kortelo-taken"));
+    QFile taken(file);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    const QString me = QStringLiteral("(uid %1)").arg(geteuid());
+    const QString advice = QStringLiteral(" Setting XDG_RUNTIME_DIR to a folder of your own avoids it.");
+    struct Case {
+        const char *what;
+        QByteArray runtime;
+        QByteArray forced;
+        bool advised;
+    };
+    const Case cases[] = {
+        {"for lack of XDG_RUNTIME_DIR", "", "", true},
+        {"under XDG_RUNTIME_DIR", temp.path().toUtf8(), "", false},
+        {"named for tests", "", temp.path().toUtf8(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
+        const testsupport::ScopedEnv forced("KORTELO_AUTOMATION_DIR", c.forced);
+        QString text;
+        try {
+            ax::PrepareSocketFolder(file);
+        } catch (const ax::SocketFolderError &e) {
+            text = e.Text();
+        }
+        EXPECT_TRUE(text.startsWith(file + QStringLiteral(", the folder of the automation sockets, is a file or a link of ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(me + QStringLiteral(", not a folder: programs cannot attach to this drawing program.")))
+            << text.toStdString();
+        EXPECT_EQ(text.endsWith(advice), c.advised) << text.toStdString();
+    }
 }

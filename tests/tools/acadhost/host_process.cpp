@@ -21,9 +21,10 @@ QString CopyOfSample(const QString &folder)
     return copy;
 }
 
-HostProcess::HostProcess(const QStringList &arguments, const QString &platform, int descriptorLimit)
+HostProcess::HostProcess(const QStringList &arguments, const QString &platform, int descriptorLimit,
+                         const QString &socketFolder)
 {
-    const QString sockets = temp_.path() + QStringLiteral("/sockets");
+    const QString sockets = socketFolder.isEmpty() ? temp_.path() + QStringLiteral("/sockets") : socketFolder;
     qputenv("KORTELO_AUTOMATION_DIR", sockets.toUtf8());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KORTELO_AUTOMATION_DIR"), sockets);

@@ -15,9 +15,10 @@ namespace hosttest {
 class HostProcess {
 public:
     // Starts the host with these arguments (a drawing file, say) on the given Qt platform; with
-    // `descriptorLimit`, it may open no more descriptors than that (the soft and the hard limit).
+    // `descriptorLimit`, it may open no more descriptors than that (the soft and the hard limit);
+    // its sockets go into `socketFolder` when given, else into a folder of its own.
     explicit HostProcess(const QStringList &arguments, const QString &platform = QStringLiteral("offscreen"),
-                         int descriptorLimit = 0);
+                         int descriptorLimit = 0, const QString &socketFolder = QString());
     ~HostProcess();
 
     // Waits until the host printed a line containing `part`; false when it ended first or did

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include "support/automationerrors.h"
 #include "support/environment.h"
@@ -474,4 +475,312 @@ TEST(HostProcess, AtItsDescriptorLimitTheHostKeepsEnoughForItsFilesAndDialogs)
         QThread::msleep(100);
     ASSERT_FALSE(later.IsNull());
     EXPECT_TRUE(ax::ToString(later.Get("Caption")).contains(QStringLiteral("other.json")));
+}
+
+namespace {
+
+// A program that speaks the wire by hand, so that it can leave its answers unread.
+class RawProgram {
+public:
+    explicit RawProgram(const QString &path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const timeval wait{30, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        connected = ::connect(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~RawProgram() { ::close(fd_); }
+
+    // Says hello when greeted; true once the server serves it.
+    bool Attach()
+    {
+        QByteArray payload;
+        if (!connected || !Message(payload) || payload != ax::wire::Hello())
+            return false;
+        Send(ax::wire::Frame(ax::wire::Hello()));
+        return Message(payload) && payload == ax::wire::Signal(ax::wire::kReady);
+    }
+
+    // A call whose answer is an object: its id (0xffffffff when there is none).
+    quint32 ObjectOf(quint32 object, ax::CallKind kind, const char *member, const QVariantList &args = {})
+    {
+        Send(Call(object, kind, member, args));
+        QByteArray payload;
+        while (Message(payload) && payload.startsWith(char(ax::wire::kAlive))) {
+        }
+        // Type, call id, ok, then the result's tag and id.
+        if (payload.size() < 11 || payload[5] != 1 || payload[6] != 7)
+            return ax::wire::kNullObjectId;
+        return qFromLittleEndian<quint32>(payload.constData() + 7);
+    }
+
+    static QByteArray Call(quint32 object, ax::CallKind kind, const char *member, const QVariantList &args)
+    {
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        ax::wire::SetUp(out);
+        out << quint8(ax::wire::kCall) << quint32(1) << quint32(0) << object << quint8(kind) << QString::fromLatin1(member);
+        ax::wire::WriteValues(out, args, [](const ax::Object &) { return ax::wire::kNullObjectId; });
+        return ax::wire::Frame(payload);
+    }
+
+    void Send(const QByteArray &bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd_, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += n;
+        }
+    }
+
+    // Reads until the answer to the call sent last has come whole (true) or the server closed the
+    // connection first (false).
+    bool Answered()
+    {
+        QByteArray payload;
+        while (Message(payload))
+            if (payload.startsWith(char(ax::wire::kReply)))
+                return true;
+        return false;
+    }
+
+    bool connected = false;
+
+private:
+    bool Read(char *into, qsizetype size)
+    {
+        for (qsizetype got = 0; got < size;) {
+            const ssize_t n = ::recv(fd_, into + got, size_t(size - got), 0);
+            if (n <= 0)
+                return false;
+            got += n;
+        }
+        return true;
+    }
+
+    bool Message(QByteArray &payload)
+    {
+        char length[4];
+        if (!Read(length, 4))
+            return false;
+        payload.resize(qFromLittleEndian<quint32>(length));
+        return Read(payload.data(), payload.size());
+    }
+
+    int fd_ = -1;
+};
+
+QVariantList BigXData(const QString &text)
+{
+    return {QVariant::fromValue(ax::Int16Array{1001, 1000}), QVariantList{QStringLiteral("BIG"), text}};
+}
+
+} // namespace
+
+// Answers nobody reads count against the bound of what the host keeps for all connections: the
+// programs that have left theirs unread the longest are dropped as others need room, while a
+// program that reads is served throughout, large answers too.
+TEST(HostProcess, AnswersLeftUnreadAreBoundedTogetherWithWhatWaitsToBeServed)
+{
+    QTemporaryDir temp;
+    HostProcess host({hosttest::CopyOfSample(temp.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    const QString path = ax::SocketPath(QString::fromLatin1(kProgId));
+    // Each answer carries its 8 MiB text back: ten of them pass the bound.
+    const QString text(4 * 1024 * 1024, u'x');
+    std::vector<std::unique_ptr<RawProgram>> silent;
+    for (int i = 0; i < 10; ++i) {
+        silent.push_back(std::make_unique<RawProgram>(path));
+        RawProgram &program = *silent.back();
+        ASSERT_TRUE(program.Attach()) << i;
+        const quint32 document = program.ObjectOf(ax::wire::kRootId, ax::CallKind::Get, "ActiveDocument");
+        const quint32 space = program.ObjectOf(document, ax::CallKind::Get, "ModelSpace");
+        const quint32 entity = program.ObjectOf(space, ax::CallKind::Call, "Item", {0});
+        ASSERT_NE(entity, ax::wire::kNullObjectId);
+        program.Send(RawProgram::Call(entity, ax::CallKind::Call, "SetXData", BigXData(text)));
+    }
+
+    // A program that reads is served, its own large answers included.
+    const ax::Object app = ax::ConnectToRunningServer(kProgId);
+    ASSERT_FALSE(app.IsNull());
+    const ax::Object entity = app.GetObject("ActiveDocument").GetObject("ModelSpace").CallObject("Item", {0});
+    const QString other(4 * 1024 * 1024, u'y');
+    entity.Call("SetXData", BigXData(other));
+    QVariant types, values;
+    entity.Call("GetXData", {QStringLiteral("BIG"), ax::Out(types), ax::Out(values)});
+    EXPECT_EQ(ax::ToVariantList(values).value(1).toString(), other);
+
+    // Of the silent ones, only as many as the bound holds still have their answers; the others
+    // were dropped, those that had waited longest first.
+    std::vector<bool> answered;
+    for (const auto &program : silent)
+        answered.push_back(program->Answered());
+    const auto kept = std::count(answered.begin(), answered.end(), true);
+    EXPECT_GE(kept, 1);
+    EXPECT_LE(kept, qsizetype(ax::wire::kMaxBufferedBytes / (2 * text.size())));
+    EXPECT_FALSE(answered.front());
+}
+
+// Undo keeps what its budget holds: the oldest steps go first, so U takes back the latest steps
+// whole and stops where the history now begins.
+TEST(HostProcess, UndoKeepsItsLatestStepsWithinItsMemoryBudget)
+{
+    QTemporaryDir temp;
+    HostProcess host({QStringLiteral("--stdin"), hosttest::CopyOfSample(temp.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    const auto xdataOf = [](const ax::Object &entity) {
+        QVariant types, values;
+        entity.Call("GetXData", {QStringLiteral("BIG"), ax::Out(types), ax::Out(values)});
+        return ax::ToVariantList(values).value(1).toString();
+    };
+    // Each step keeps the 12 MiB text the step before it set: six of them pass the budget.
+    const int groups = 7;
+    const auto textOf = [](int group) { return QString(6 * 1024 * 1024, QChar(u'a' + group)); };
+    {
+        const ax::Object document = ax::ConnectToRunningServer(kProgId).GetObject("ActiveDocument");
+        const ax::Object entity = document.GetObject("ModelSpace").CallObject("Item", {0});
+        for (int group = 0; group < groups; ++group) {
+            document.Call("StartUndoMark");
+            entity.Call("SetXData", BigXData(textOf(group)));
+            document.Call("EndUndoMark");
+        }
+    }
+    host.Type("_undo\n100\n");
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("Everything has been undone"))) << host.Lines().join(u'\n').toStdString();
+    const int undone = int(host.Lines().filter(QStringLiteral("Undone: GROUP")).size());
+    EXPECT_GE(undone, 2);
+    EXPECT_LT(undone, groups);
+    const ax::Object entity = ax::ConnectToRunningServer(kProgId).GetObject("ActiveDocument").GetObject("ModelSpace").CallObject("Item", {0});
+    EXPECT_EQ(xdataOf(entity), textOf(groups - 1 - undone));
+}
+
+// A system variable takes a text as long as real ones get, and refuses a longer one with the
+// reason, keeping its value.
+TEST(HostProcess, ASystemVariableRefusesATextLongerThanRealOnesGet)
+{
+    QTemporaryDir temp;
+    HostProcess host({hosttest::CopyOfSample(temp.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    const ax::Object document = ax::ConnectToRunningServer(kProgId).GetObject("ActiveDocument");
+    const QString longest(acad::Document::kMaxVariableText, u'p');
+    EXPECT_EQ(ErrorOf([&] { document.Call("SetVariable", {QStringLiteral("TRUSTEDPATHS"), longest}); }), QString());
+    EXPECT_EQ(ErrorOf([&] { document.Call("SetVariable", {QStringLiteral("trustedpaths"), longest + u'p'}); }),
+              QStringLiteral("Error setting system variable: the text for TRUSTEDPATHS has 32768 characters, at most 32767"));
+    EXPECT_EQ(ax::ToString(document.Call("GetVariable", {QStringLiteral("TRUSTEDPATHS")})), longest);
+}
+
+// Connections that never say hello hold no waiting place against a program that says it at once:
+// the one that has waited longest makes way, with every place taken by a few silent ones and
+// with hundreds of them at a low descriptor limit.
+TEST(HostProcess, AProgramThatSaysHelloGetsInAmongSilentConnections)
+{
+    struct Case {
+        const char *what;
+        int silent;
+        int descriptorLimit;
+    };
+    const Case cases[] = {
+        {"every waiting place taken", ax::kMaxWaitingClients, 0},
+        {"300 at a limit of 256 descriptors", 300, 256},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir temp;
+        HostProcess host({hosttest::CopyOfSample(temp.path())}, QStringLiteral("offscreen"), c.descriptorLimit);
+        ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+        const QString path = ax::SocketPath(QString::fromLatin1(kProgId));
+        std::vector<std::unique_ptr<RawProgram>> silent;
+        for (int i = 0; i < c.silent; ++i)
+            silent.push_back(std::make_unique<RawProgram>(path));
+        // Well inside the time the silent ones have for their hello.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const ax::Object app = ax::ConnectToRunningServer(kProgId);
+            ASSERT_FALSE(app.IsNull()) << attempt;
+            EXPECT_TRUE(ax::ToString(app.Get("Caption")).contains(QStringLiteral("cabinet")));
+        }
+    }
+}
+
+// A folder of the sockets that another user holds leaves the host without serving: its window
+// and its standard error say so, naming the folder and its owner, and it says no "ready".
+TEST(HostProcess, ASocketFolderOfAnotherUserIsToldOnTheWindowAndOnStandardError)
+{
+    QTemporaryDir temp;
+    // Root hands a folder to nobody; anyone else finds the root folder someone else's.
+    QString folder = QStringLiteral("/");
+    QString owner = QStringLiteral("uid 0)");
+    if (geteuid() == 0) {
+        folder = temp.filePath(QStringLiteral("sockets"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        owner = QStringLiteral("uid 65534)");
+    }
+    HostProcess host({hosttest::CopyOfSample(temp.path())}, QStringLiteral("offscreen"), 0, folder);
+    const QString told = folder + QStringLiteral(", the folder of the automation sockets, belongs to another user, ");
+    ASSERT_TRUE(host.WaitForLine(told)) << host.Lines().join(u'\n').toStdString();
+    const QString line = host.Lines().filter(told).value(0);
+    EXPECT_TRUE(line.contains(owner)) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(": programs cannot attach to this drawing program."))) << line.toStdString();
+    QFile errors(host.Folder() + QStringLiteral("/host.err"));
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLocal8Bit(errors.readAll()).contains(QStringLiteral("acadhost: ") + line));
+    EXPECT_TRUE(host.Lines().filter(QStringLiteral("ready ")).isEmpty());
+}
+
+namespace {
+
+// The host's resident memory in KiB.
+qint64 ResidentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// What a large message and its large answer took is given back once they have been served and
+// read, also while their program stays attached: programs that each sent one are not held at its
+// size.
+TEST(HostProcess, ALargeCallServedLeavesNothingHeldBehind)
+{
+    QTemporaryDir temp;
+    HostProcess host({hosttest::CopyOfSample(temp.path())});
+    ASSERT_TRUE(host.WaitForLine(QStringLiteral("ready "))) << host.Lines().join(u'\n').toStdString();
+    const QString path = ax::SocketPath(QString::fromLatin1(kProgId));
+    // A 16 MiB message refused at once for its length, and an 8 MiB one whose answer carries it
+    // back (the drawing keeps the last one).
+    const QVariantList tooLong = {QStringLiteral("TRUSTEDPATHS"), QString(8 * 1024 * 1024, u'x')};
+    const QVariantList echoed = BigXData(QString(4 * 1024 * 1024, u'y'));
+    std::vector<std::unique_ptr<RawProgram>> programs;
+    const auto attachAndCall = [&] {
+        programs.push_back(std::make_unique<RawProgram>(path));
+        RawProgram &program = *programs.back();
+        if (!program.Attach())
+            return false;
+        const quint32 document = program.ObjectOf(ax::wire::kRootId, ax::CallKind::Get, "ActiveDocument");
+        const quint32 space = program.ObjectOf(document, ax::CallKind::Get, "ModelSpace");
+        const quint32 entity = program.ObjectOf(space, ax::CallKind::Call, "Item", {0});
+        program.Send(RawProgram::Call(document, ax::CallKind::Call, "SetVariable", tooLong));
+        if (!program.Answered())
+            return false;
+        program.Send(RawProgram::Call(entity, ax::CallKind::Call, "SetXData", echoed));
+        return program.Answered();
+    };
+    ASSERT_TRUE(attachAndCall());
+    const qint64 before = ResidentKiB(host.Pid());
+    for (int i = 0; i < 24; ++i)
+        ASSERT_TRUE(attachAndCall()) << i;
+    // Either held would be 192 MiB more at least; what the allocator keeps for reuse stays well
+    // below.
+    EXPECT_LT(ResidentKiB(host.Pid()) - before, 96 * 1024);
 }

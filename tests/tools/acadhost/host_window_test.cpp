@@ -5,6 +5,7 @@
 
 #include "acadhost/commandpane.h"
 #include "acadhost/drawingview.h"
+#include "acadhost/hostsession.h"
 #include "acadhost/hostwindow.h"
 #include "acadhost/interactiveuser.h"
 #include "acadhost/layerpanel.h"
@@ -927,4 +928,32 @@ TEST_F(HostWindowTest, ZoomExtentsFillsTheViewInEveryView)
         for (const auto &label : labels)
             label->Delete();
     }
+}
+
+// A host whose folder of the sockets cannot be used opens all the same and says why over its
+// window, in a box and on its command line.
+TEST(HostSessionWindow, AnUnusableSocketFolderIsToldOverTheWindow)
+{
+    QTemporaryDir temp;
+    const QString taken = temp.filePath(QStringLiteral("kortelo-taken"));
+    QFile file(taken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const testsupport::ScopedEnv forced("KORTELO_AUTOMATION_DIR", QFile::encodeName(taken));
+    acadhost::HostSession session;
+    QString error;
+    ASSERT_TRUE(session.Start(hosttest::CopyOfSample(temp.path()), error)) << error.toStdString();
+    EXPECT_FALSE(session.Serving());
+    session.Window().resize(1200, 800);
+    QCoreApplication::processEvents();
+    auto *box = session.Window().findChild<QMessageBox *>(QStringLiteral("NotServing"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().startsWith(taken + QStringLiteral(", the folder of the automation sockets, is a file or a link of ")))
+        << box->text().toStdString();
+    EXPECT_EQ(session.Window().Pane()->Lines().last(), box->text());
+
+    const QString folder = QStringLiteral(KORTELO_BUILD_PATH "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(session.Window().grab().toImage().save(folder + QStringLiteral("/acadhost-not-serving.png")));
+    EXPECT_TRUE(box->grab().toImage().save(folder + QStringLiteral("/acadhost-not-serving-box.png")));
 }
