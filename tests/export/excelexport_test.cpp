@@ -23,6 +23,9 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -449,6 +452,167 @@ TEST_F(ExcelExports, ATemplateThatCannotBeUsedIsNamedWithTheReason)
     }
 }
 
+// The template's file with bytes of the headers of `part` changed, each at an offset from the
+// start of the part's name: in its local header (occurrence 1) and in the package's directory (2).
+void ChangeHeaders(const QString &file, const QByteArray &part, const std::vector<std::pair<int, int>> &offsets,
+                   char mask)
+{
+    QFile package(file);
+    ASSERT_TRUE(package.open(QIODevice::ReadWrite));
+    QByteArray bytes = package.readAll();
+    for (const auto &[occurrence, offset] : offsets) {
+        qsizetype at = -1;
+        for (int n = 0; n < occurrence; ++n)
+            at = bytes.indexOf(part, at + 1);
+        ASSERT_GE(at, 0);
+        bytes[at + offset] = char(bytes[at + offset] ^ mask);
+    }
+    ASSERT_TRUE(package.seek(0));
+    ASSERT_EQ(package.write(bytes), bytes.size());
+}
+
+// What a template holds that its pages could not keep as the spreadsheet program reads it: a part
+// read in an encoding other than the Unicode ones (whose bytes may also read as UTF-8, which
+// would change "Р«1" into "Ы1"), parts whose names the package format takes for one or does not
+// allow, a part damaged (its check sum, its size, or encrypted). Each is refused naming the part,
+// and no workbook is left; each case has a home of its own, so that one not refused tells of
+// itself only.
+TEST_F(ExcelExports, WhatATemplateMayHoldIsDecidedForEveryPartAlike)
+{
+    const QByteArray main = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+    const auto declaring = [&](const QByteArray &encoding, const QByteArray &text) {
+        testsupport::TemplateXml xml;
+        xml.detailsPart = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?><worksheet " + main +
+                          R"(><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>)" + text +
+                          "</t></is></c></row></sheetData></worksheet>";
+        return xml;
+    };
+    const auto holding = [](std::vector<std::pair<QByteArray, QByteArray>> parts) {
+        testsupport::TemplateXml xml;
+        xml.moreParts = std::move(parts);
+        return xml;
+    };
+    const QByteArray picture = "xl/media/image1.png";
+    // Offsets from the part's name: in the local header and in the directory.
+    const std::vector<std::pair<int, int>> checkSum{{1, -16}, {2, -30}}, size{{1, -8}, {2, -22}}, flags{{1, -24}, {2, -38}};
+    const QString sheet = "xl/worksheets/sheet2.xml";
+    const struct {
+        const char *name;
+        testsupport::TemplateXml xml;
+        std::vector<std::pair<int, int>> changed; // in the headers of `picture`
+        char mask;
+        QString reason;
+    } cases[] = {
+        {"windows-1251", declaring("windows-1251", "\xD0\xAB" "1"), {}, 0,
+         "its part " + sheet + " declares the encoding windows-1251, but workbook parts are in UTF-8, UTF-16 or UTF-32"},
+        {"ISO-8859-1", declaring("ISO-8859-1", "caf\xC3\xA9"), {}, 0,
+         "its part " + sheet + " declares the encoding ISO-8859-1, but workbook parts are in UTF-8, UTF-16 or UTF-32"},
+        {"names in two cases", holding({{"xl/media/Image1.png", "1"}, {picture, "2"}}), {}, 0,
+         "the names of its parts xl/media/Image1.png and xl/media/image1.png differ only in case"},
+        {"backslash", holding({{"xl\\media\\image1.png", "1"}}), {}, 0,
+         "the name of its part xl\\media\\image1.png holds a \"\\\""},
+        {"dot", holding({{"xl/./media/image1.png", "1"}}), {}, 0,
+         "the name of its part xl/./media/image1.png has a segment \".\""},
+        {"dot dot", holding({{"xl/media/../image1.png", "1"}}), {}, 0,
+         "the name of its part xl/media/../image1.png has a segment \"..\""},
+        {"check sum", holding({{picture, QByteArray(100, 'A')}}), checkSum, 0x55,
+         "its part xl/media/image1.png does not unpack whole"},
+        {"size larger", holding({{picture, QByteArray(100, 'A')}}), size, 0x01, // 101 bytes
+         "its part xl/media/image1.png does not unpack whole"},
+        {"size smaller", holding({{picture, QByteArray(100, 'A')}}), size, 0x04, // 96 bytes
+         "its part xl/media/image1.png does not unpack whole"},
+        {"encrypted", holding({{picture, QByteArray(100, 'A')}}), flags, 0x01,
+         "its part xl/media/image1.png is encrypted"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        home_.reset();
+        home_.emplace(folder);
+        opened.clear();
+        const QString file = folder + "/template.xltx";
+        testsupport::WriteTemplate(file, c.xml);
+        if (!c.changed.empty())
+            ASSERT_NO_FATAL_FAILURE(ChangeHeaders(file, picture, c.changed, c.mask));
+        dialogs->shown.clear();
+        RunExcelExport("Order 2024-17", msg::ErrExcelRun, [&](excel::Application &excel) {
+            excel.AddWorkbook(file).Worksheets(2).SetValue(1, 3, 400.0);
+        });
+        EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(msg::ErrTemplateUnusable, {file, c.reason})});
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(QDir(home_->WorkbookFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+// A part the pages take as they are is not looked at: an SVG picture with its document type, as
+// illustration programs write it, goes into every page byte for byte.
+TEST_F(ExcelExports, APictureWithADocumentTypeGoesIntoThePagesAsItIs)
+{
+    const QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+                           "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><text x=\"0\" y=\"15\">Logo</text></svg>\n";
+    testsupport::TemplateXml xml;
+    xml.moreParts = {{"xl/media/image1.svg", svg}};
+    const QString file = dir.filePath("logo.xltx");
+    testsupport::WriteTemplate(file, xml);
+    RunExcelExport("Order 2024-17", msg::ErrExcelRun, [&](excel::Application &excel) {
+        for (int page = 1; page <= 2; ++page)
+            excel.AddWorkbook(file).Worksheets(2).SetValue(1, 3, 400.0 + page);
+    });
+    EXPECT_EQ(dialogs->Texts(), QStringList());
+    ASSERT_EQ(opened.size(), 2);
+    for (int page = 0; page < 2; ++page) {
+        const auto book = Book(page);
+        EXPECT_EQ(book.parts.at("xl/media/image1.svg"), svg);
+        EXPECT_EQ(book.sheets.at(1).Value(1, 3), QVariant(401.0 + page));
+    }
+}
+
+// A template replaced between its pages by a file of the same size and modification time, to the
+// nanosecond, is not the one checked: written over in place (the same inode) or put in its place
+// under its name (another inode), the pages refuse it rather than copy what was never checked.
+TEST_F(ExcelExports, ATemplateReplacedBetweenPagesIsRefused)
+{
+    testsupport::TemplateXml checked, other;
+    checked.moreParts = {{"xl/media/image1.png", QByteArray(100, 'A')}};
+    other.moreParts = {{"xl/media/image1.png", QByteArray(100, 'B')}}; // the same size packed
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "written over" : "put in its place");
+        const QString folder = dir.filePath(inPlace ? "written over" : "put in its place");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        home_.reset();
+        home_.emplace(folder);
+        opened.clear();
+        const QString file = folder + "/form.xltx", otherFile = folder + "/other.xltx";
+        testsupport::WriteTemplate(file, checked);
+        testsupport::WriteTemplate(otherFile, other);
+        struct stat before {};
+        ASSERT_EQ(stat(QFile::encodeName(file).constData(), &before), 0);
+        dialogs->shown.clear();
+        RunExcelExport("Order 2024-17", msg::ErrExcelRun, [&](excel::Application &excel) {
+            excel.AddWorkbook(file).Worksheets(2).SetValue(1, 3, 400.0);
+            QFile replacement(otherFile);
+            ASSERT_TRUE(replacement.open(QIODevice::ReadOnly));
+            const QByteArray bytes = replacement.readAll();
+            ASSERT_EQ(bytes.size(), qint64(before.st_size));
+            if (inPlace) {
+                QFile same(file);
+                ASSERT_TRUE(same.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(same.write(bytes), bytes.size());
+            } else {
+                ASSERT_EQ(std::rename(QFile::encodeName(otherFile).constData(), QFile::encodeName(file).constData()), 0);
+            }
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+            excel.AddWorkbook(file).Worksheets(2).SetValue(1, 3, 500.0);
+        });
+        EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(msg::ErrTemplateUnusable, {file, "it has changed while it was in use"})});
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(QDir(home_->WorkbookFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
 // The template lies beside the program: one test, so that no other test process races for it.
 TEST_F(ExcelExports, TollekTwentyDetailsPerWorkbookFromTheTemplate)
 {
@@ -478,6 +642,36 @@ TEST_F(ExcelExports, TollekTwentyDetailsPerWorkbookFromTheTemplate)
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(msg::ErrTemplateUnusable, {templateFile, LoadStr(msg::TemplateNoSecondSheet)})});
     EXPECT_EQ(QDir(home_->WorkbookFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    dialogs->shown.clear();
+
+    // A chart sheet is no worksheet: with one second, the pages go into the third sheet, the
+    // second worksheet; with one worksheet besides, the template is refused as above.
+    const QByteArray officeDocument = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    testsupport::TemplateXml chartSecond;
+    chartSecond.detailsName = "Chart1";
+    chartSecond.detailsType = "chartsheet";
+    chartSecond.detailsPart = R"(<?xml version="1.0"?><chartsheet xmlns="http://schemas.openxmlformats.org/)"
+                              R"(spreadsheetml/2006/main"><sheetViews><sheetView workbookViewId="0"/></sheetViews></chartsheet>)";
+    testsupport::TemplateXml chartOnly = chartSecond;
+    chartSecond.moreSheets = R"(<sheet name="Details" sheetId="3" r:id="rId9"/>)";
+    chartSecond.moreRelationships =
+        R"(<Relationship Id="rId9" Type=")" + officeDocument + R"(/worksheet" Target="worksheets/sheet3.xml"/>)";
+    chartSecond.moreParts = {{"xl/worksheets/sheet3.xml", R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.)"
+                                                          R"(openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)"}};
+    testsupport::WriteTemplate(templateFile, chartSecond);
+    ExportTollek();
+    EXPECT_EQ(dialogs->Texts(), QStringList());
+    ASSERT_EQ(opened.size(), 1);
+    const auto charted = Book(0);
+    ASSERT_EQ(charted.sheets.size(), 3u);
+    EXPECT_EQ(charted.sheets[2].name, "Details");
+    EXPECT_EQ(Row(charted.sheets[2], 22, 2), (QVariantList{"Client", "Client 1"}));
+    EXPECT_TRUE(charted.sheets[1].cells.empty());
+    opened.clear();
+    testsupport::WriteTemplate(templateFile, chartOnly);
+    ExportTollek();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(dialogs->Texts(), QStringList{FormatMsg(msg::ErrTemplateUnusable, {templateFile, LoadStr(msg::TemplateNoSecondSheet)})});
     dialogs->shown.clear();
 
     // The template shipped beside the program.

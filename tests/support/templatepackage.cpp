@@ -39,13 +39,13 @@ void WriteTemplate(const QString &fileName, const TemplateXml &xml)
                             R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
         {"xl/workbook.xml", Head + "<workbook " + Main + R"( xmlns:r=")" + Officedoc + R"("><sheets>)" +
                                 R"(<sheet name="Total" sheetId="1" r:id="rId1"/>)" +
-                                R"(<sheet name="Details" sheetId="2" r:id="rId2"/>)" + xml.moreSheets + "</sheets>" +
+                                R"(<sheet name=")" + xml.detailsName + R"(" sheetId="2" r:id="rId2"/>)" + xml.moreSheets + "</sheets>" +
                                 xml.workbookTail +
                                 "</workbook>"},
         {"xl/_rels/workbook.xml.rels",
          Head + "<Relationships " + Relations + ">" + R"(<Relationship Id="rId1" Type=")" + Officedoc +
              R"(/worksheet" Target="worksheets/sheet1.xml"/>)" + R"(<Relationship Id="rId2" Type=")" + Officedoc +
-             R"(/worksheet" Target=")" + xml.detailsTarget + R"("/>)" + R"(<Relationship Id="rId3" Type=")" + Officedoc +
+             R"(/)" + xml.detailsType + R"(" Target=")" + xml.detailsTarget + R"("/>)" + R"(<Relationship Id="rId3" Type=")" + Officedoc +
              R"(/calcChain" Target="calcChain.xml"/>)" + xml.moreRelationships + "</Relationships>"},
         {"xl/calcChain.xml", Head + "<calcChain " + Main + R"(><c r="A1" i="1"/></calcChain>)"},
         {"xl/worksheets/sheet1.xml", Worksheet(xml.total) + "</worksheet>"},

@@ -15,8 +15,10 @@ struct TemplateXml {
     QByteArray workbookTail;                          // after <sheets> in the workbook, e.g. a <calcPr>
     QByteArray total = "<sheetData/>";                // inside the first <worksheet>
     QByteArray details = "<sheetData/>";              // inside the second <worksheet>
+    QByteArray detailsName = "Details";               // the second sheet's, as the workbook writes it
     QByteArray detailsPart;                           // when set, the whole second worksheet part
     QByteArray detailsTarget = "worksheets/sheet2.xml"; // the part the workbook names for "Details"
+    QByteArray detailsType = "worksheet";             // of the second sheet: "chartsheet" for a chart
     qint64 detailsBlanks = 0;                         // blanks after it, written a MiB at a time
     int fillers = 0;                                  // parts "xl/media/filler<n>.bin" of blanks
     qint64 fillerBlanks = 0;                          // the blanks of each

@@ -271,21 +271,23 @@ Workbook::Workbook(const QStringList &sheetNames)
 {
     if (sheetNames.isEmpty())
         throw ExcelError(QStringLiteral("A workbook needs a worksheet"));
-    for (const QString &name : sheetNames)
+    for (const QString &name : sheetNames) {
+        worksheets_.push_back(sheets_.size());
         sheets_.push_back(std::make_unique<Worksheet>(name));
+    }
 }
 
 Worksheet &Workbook::Worksheets(int index)
 {
     if (index < 1 || index > Count())
         throw ExcelError(QStringLiteral("The workbook has no worksheet %1").arg(index));
-    return *sheets_[std::size_t(index - 1)];
+    return *sheets_[worksheets_[std::size_t(index - 1)]];
 }
 
 void Workbook::Activate(int index)
 {
     Worksheets(index);
-    active_ = index - 1;
+    active_ = int(worksheets_[std::size_t(index - 1)]);
 }
 
 std::unique_ptr<Workbook> Workbook::FromTemplate(const QString &templateFile)
@@ -296,6 +298,10 @@ std::unique_ptr<Workbook> Workbook::FromTemplate(const QString &templateFile)
 std::unique_ptr<Workbook> Workbook::FromTemplate(std::shared_ptr<const TemplateInfo> checked)
 {
     auto book = std::make_unique<Workbook>(checked->sheetNames);
+    book->worksheets_.clear();
+    for (std::size_t i = 0; i < checked->worksheet.size(); ++i)
+        if (checked->worksheet[i])
+            book->worksheets_.push_back(i);
     book->active_ = checked->activeSheet - 1;
     book->template_ = std::move(checked);
     return book;

@@ -148,18 +148,20 @@ public:
     Workbook();
     // A workbook with worksheets of these names (at least one).
     explicit Workbook(const QStringList &sheetNames);
-    // A workbook made from a template file (.xltx, .xlsx): the template's worksheets, empty here;
+    // A workbook made from a template file (.xltx, .xlsx): the template's sheets, empty here;
     // saving writes a copy of the template with the cells set here written into it.
     static std::unique_ptr<Workbook> FromTemplate(const QString &templateFile);
     // The same of a template read and checked before (ReadTemplate, ooxml.h).
     static std::unique_ptr<Workbook> FromTemplate(std::shared_ptr<const TemplateInfo> checked);
 
-    int Count() const { return int(sheets_.size()); }
+    // The worksheets, as the spreadsheet program counts them: a chart sheet is none.
+    int Count() const { return int(worksheets_.size()); }
     // Worksheets count from 1.
     Worksheet &Worksheets(int index);
+    // The sheet shown first: a worksheet, or a chart sheet of a template shown so.
     Worksheet &ActiveSheet() { return *sheets_[std::size_t(active_)]; }
+    // Shows worksheet `index` (from 1) first.
     void Activate(int index);
-    int ActiveIndex() const { return active_ + 1; }
 
     // Writes the workbook as .xlsx; the active worksheet stays the one shown first. A file that
     // cannot be written throws WriteError, and so does a workbook of its own that does not read
@@ -167,8 +169,9 @@ public:
     void SaveAs(const QString &fileName) const;
 
 private:
-    std::vector<std::unique_ptr<Worksheet>> sheets_;
-    int active_ = 0;
+    std::vector<std::unique_ptr<Worksheet>> sheets_; // every sheet, in the workbook's order
+    std::vector<std::size_t> worksheets_;             // of them, the worksheets
+    int active_ = 0;                                  // in sheets_
     std::shared_ptr<const TemplateInfo> template_; // null for a workbook of its own
 };
 

@@ -3,7 +3,6 @@
 // workbook made from a template is a copy of the template file with the cells the program wrote
 // put into its worksheets; every other part (styles, column widths, fills, page setup, headers,
 // the template's own cells and formulas) stays as the template has it.
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -22,12 +21,11 @@ QString StoredFormula(const QString &formula);
 // its parts, so that each copy reads the template once more but checks nothing again.
 struct TemplateInfo {
     QString fileName;
-    QStringList sheetNames; // every sheet in the workbook's order
-    int activeSheet = 1;    // from 1
-    struct Outline;         // the parts the copies change and what they hold (ooxml.cpp)
+    QStringList sheetNames;      // every sheet in the workbook's order
+    std::vector<bool> worksheet; // of each: whether it is a worksheet (a chart sheet is not)
+    int activeSheet = 1;         // from 1, among every sheet
+    struct Outline;              // the parts the copies change and what they hold, and the file (workbookcopy.h)
     std::shared_ptr<const Outline> outline;
-    qint64 size = 0; // the file as it was checked
-    QDateTime modified;
 };
 
 // The sheets of a template, every part of which is unpacked once to check it (the parts a copy
@@ -40,8 +38,8 @@ TemplateInfo ReadTemplate(const QString &templateFile);
 // sheet of the template, in its order) written into it and sheet `active` (from 1) shown first.
 // The template's formulas are written without their saved results, so that every reader computes
 // them. The parts pass through a piece at a time: memory does not grow with the template. Anything
-// wrong with the template (also a file changed since it was checked) throws TemplateError naming
-// it, and fileName is removed.
+// wrong with the template (also a file that is not the one checked: another device, inode, size,
+// modification or change time) throws TemplateError naming it, and fileName is removed.
 void WriteFromTemplate(const TemplateInfo &checked, const std::vector<const Worksheet *> &sheets, int active,
                        const QString &fileName);
 

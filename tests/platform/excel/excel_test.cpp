@@ -523,15 +523,17 @@ TEST_F(ExcelTest, TemplateFormulasAreWrittenWithoutTheirOldResults)
 }
 
 // The workbooks as LibreOffice, a reader we did not write, reads, computes and saves them again
-// (into `out`, under their names), run in the environment given.
+// (into `out`, under their names, in the format given: "csv" keeps the first sheet as it shows),
+// run in the environment given.
 void ConvertWithLibreOffice(const QString &soffice, const QStringList &workbooks, const QString &out,
-                            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                            const QString &format = "xlsx")
 {
     QProcess convert;
     convert.setProcessEnvironment(environment);
     convert.start(soffice, QStringList{"--headless", "--norestore",
                                        "-env:UserInstallation=" + QUrl::fromLocalFile(out + "/profile").toString(),
-                                       "--convert-to", "xlsx", "--outdir", out} +
+                                       "--convert-to", format, "--outdir", out} +
                                workbooks);
     ASSERT_TRUE(convert.waitForFinished(10 * 60 * 1000)) << "LibreOffice did not finish";
     ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
@@ -551,6 +553,44 @@ TEST_F(ExcelTest, LibreOfficeComputesTheFormulasOfATemplatePage)
     EXPECT_NEAR(computed.sheets[1].Value(1, 7).toDouble(), 1.44, 1e-9);
     EXPECT_NEAR(computed.sheets[1].Value(2, 7).toDouble(), 2.61, 1e-9);
     EXPECT_NEAR(computed.sheets[0].Value(1, 1).toDouble(), 4.05, 1e-9);
+}
+
+// A page of a template whose second sheet is named with "&", as LibreOffice shows its cover
+// sheet, whose formulas name that sheet: the client, the order number and a sum of the cells
+// written, in an English and in a Russian environment.
+TEST_F(ExcelTest, LibreOfficeFollowsTheCoverFormulasIntoASheetNamedWithAnAmpersand)
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: what it shows is not checked";
+    testsupport::TemplateXml xml;
+    xml.detailsName = "Cut &amp; Edge";
+    xml.total = R"(<sheetData><row r="1"><c r="A1" t="str"><f>'Cut &amp; Edge'!B22</f><v>0</v></c></row>)"
+                R"(<row r="2"><c r="A2" t="str"><f>'Cut &amp; Edge'!B24</f><v>0</v></c></row>)"
+                R"(<row r="3"><c r="A3"><f>SUM('Cut &amp; Edge'!C1:C2)</f><v>0</v></c></row></sheetData>)";
+    const QString templateFile = dir.path() + "/cover.xltx";
+    testsupport::WriteTemplate(templateFile, xml);
+    excel::Application app;
+    excel::Workbook &book = app.AddWorkbook(templateFile);
+    book.Activate(2);
+    book.ActiveSheet().SetValue(1, 3, 400);
+    book.ActiveSheet().SetValue(2, 3, 300);
+    book.ActiveSheet().SetValue(22, 2, QStringLiteral("Client 1"));
+    book.ActiveSheet().SetValue(24, 2, QStringLiteral("2024-17"));
+    book.Activate(1);
+    const QString page = app.Save("Order").value(0);
+    for (const char *locale : {"C.UTF-8", "ru_RU.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        QProcessEnvironment user = QProcessEnvironment::systemEnvironment();
+        user.insert("LC_ALL", locale);
+        user.insert("LANG", locale);
+        const QString out = dir.path() + "/" + locale;
+        ASSERT_NO_FATAL_FAILURE(ConvertWithLibreOffice(soffice, {page}, out, user, "csv"));
+        QFile shown(out + "/" + QFileInfo(page).completeBaseName() + ".csv");
+        ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(shown.readAll()).split(QRegularExpression("\\r?\\n"), Qt::SkipEmptyParts).join('|').toStdString(),
+                  "Client 1|2024-17|700");
+    }
 }
 
 // The worksheet passes through as a stream: the cells written take their places among the
@@ -612,7 +652,7 @@ TEST_F(ExcelTest, KeptContentIsWrittenAsItReads)
          R"(<row r="5"><c r="A5" t="inlineStr"><is><t>a&amp;b&lt;c&gt;d&quot;e'fAB</t></is></c></row>)"},
         {"blanks",
          "<row r=\"5\" a=\"1&#9;2&#10;3&#13;4\" b=\"1\t2\n3\r\n4\"><c r=\"A5\"><is><t>1\t2\r\n3&#13;</t></is></c></row>",
-         "<row r=\"5\" a=\"1&#9;2&#10;3&#13;4\" b=\"1 2 3 4\"><c r=\"A5\"><is><t>1\t2\n3\r</t></is></c></row>"},
+         "<row r=\"5\" a=\"1&#9;2&#10;3&#13;4\" b=\"1 2 3 4\"><c r=\"A5\"><is><t>1\t2\n3&#13;</t></is></c></row>"},
         {"empty", R"(<row r="5" ></row><row r="6"><c r="A6"><v></v></c></row>)",
          R"(<row r="5"/><row r="6"><c r="A6"><v/></c></row>)"},
         {"comments", "<row r=\"5\"/><!-- a -->\n<?p?><?q d ?>", "<row r=\"5\"/><!-- a -->\n<?p?><?q d ?>"},
@@ -639,21 +679,172 @@ TEST_F(ExcelTest, KeptContentIsWrittenAsItReads)
     }
 }
 
+// What a reader we did not write reads of an XML part: each attribute value, text, comment and
+// instruction, one line each, with the local names of the elements it is in ("worksheet/sheetData/
+// row/c/is/t #text=..."). Texts outside the root element are left out.
+QStringList ReadEntries(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    QStringList entries, path;
+    QString text; // a text the reader may give in pieces
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Characters) {
+            text += reader.text();
+            continue;
+        }
+        if (!text.isEmpty() && !path.isEmpty())
+            entries << path.join('/') + " #text=" + text;
+        text.clear();
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            path << reader.name().toString();
+            for (const auto &a : reader.attributes())
+                entries << path.join('/') + " @" + a.qualifiedName().toString() + "=" + a.value().toString();
+            break;
+        case QXmlStreamReader::EndElement:
+            path.removeLast();
+            break;
+        case QXmlStreamReader::Comment:
+            entries << path.join('/') + " #comment=" + reader.text().toString();
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            entries << path.join('/') + " #pi=" + reader.processingInstructionTarget().toString() + " " +
+                           reader.processingInstructionData().toString();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        entries << "error: " + reader.errorString();
+    entries.sort();
+    return entries;
+}
+
+// The lines of `a` that `b` lacks, each as often as it is missing.
+QStringList Missing(QStringList a, const QStringList &b)
+{
+    for (const QString &line : b)
+        a.removeOne(line);
+    return a;
+}
+
+// Every attribute value, text, comment and instruction of every part the page reads and writes
+// again (content types, relationships, the workbook, its worksheets) reads in the page as in the
+// template, whatever entity or character reference the template writes it with, in UTF-8 or in
+// UTF-16; the page differs only where the copy changes it. Every other part is the template's
+// bytes.
+TEST_F(ExcelTest, EveryCharacterOfTheTemplateReadsTheSameInItsPages)
+{
+    // Every predefined entity and character references, decimal and hexadecimal, of markup
+    // characters, blanks, a Cyrillic letter and a character beyond the Basic Multilingual Plane.
+    const QByteArray refs = "&amp;|&lt;|&gt;|&quot;|&apos;|&#38;|&#x26;|&#60;|&#x3e;|&#34;|&#39;|&#1046;|&#x416;|"
+                            "&#128512;|&#x1F600;|&#9;|&#10;|&#13;|&#x0D;&#x0A;|";
+    const QByteArray value = refs + "'>\xD0\x96\xF0\x9F\x98\x80";  // in double quotes
+    const QByteArray text = refs + "\"'>\xD0\x96\xF0\x9F\x98\x80"; // between tags
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const QByteArray main = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+    const QByteArray officeDocument = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray relationships = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    const QByteArray sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+    const std::vector<std::pair<QString, QByteArray>> parts{
+        {"[Content_Types].xml",
+         head + R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><!-- )" + text + " -->" +
+             R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)" +
+             R"(<Default Extension="xml" ContentType="application/xml"/><Default Extension="bin" ContentType="a/)" +
+             value + R"("/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-)" +
+             R"(officedocument.spreadsheetml.template.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" )" +
+             "ContentType=\"" + sheetType + R"("/><Override PartName="/xl/worksheets/sheet2.xml" ContentType=")" +
+             sheetType + "\"/></Types>"},
+        {"_rels/.rels", head + relationships + R"(<Relationship Id="rId1" Type=")" + officeDocument +
+                            R"(/officeDocument" Target="xl/workbook.xml"/><Relationship Id="rId2" Type="x/)" + value +
+                            R"(" Target="http://example.com/?a=1&amp;b=)" + value +
+                            R"(" TargetMode="External"/></Relationships>)"},
+        {"xl/workbook.xml",
+         head + "<workbook " + main + R"( xmlns:r=")" + officeDocument +
+             R"(" xmlns:x15ac="http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac">)" +
+             R"(<x15ac:absPath url="C:\Orders &amp; Cuts\)" + value + R"("/><sheets><sheet name="Cover )" + value +
+             R"(" sheetId="1" r:id="rId1"/><sheet name="Cut &amp; Edge" sheetId="2" r:id="rId2"/></sheets>)" +
+             R"(<definedNames><definedName name="Marks">)" + text + "</definedName></definedNames></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         head + relationships + R"(<Relationship Id="rId1" Type=")" + officeDocument +
+             R"(/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type=")" + officeDocument +
+             R"(/worksheet" Target="worksheets/sheet2.xml"/><Relationship Id="rId3" Type=")" + officeDocument +
+             R"(/hyperlink" Target="http://example.com/?q=)" + value + R"(" TargetMode="External"/></Relationships>)"},
+        {"xl/worksheets/sheet1.xml",
+         head + "<worksheet " + main + R"(><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>)" + text +
+             R"(</t></is></c><c r="B1"><f>"a&amp;b"&amp;'Cut &amp; Edge'!A5</f></c></row></sheetData>)" +
+             R"(<dataValidations count="1"><dataValidation type="list" sqref="A1" prompt=")" + value +
+             R"("><formula1>"a&amp;b,&lt;c&gt;"</formula1></dataValidation></dataValidations>)" +
+             R"(<hyperlinks><hyperlink ref="B1" location="'Cut &amp; Edge'!A5" display=")" + value +
+             R"("/></hyperlinks></worksheet>)"},
+        {"xl/worksheets/sheet2.xml",
+         head + "<worksheet " + main + R"(><sheetData><row r="5"><c r="A5" t="inlineStr"><is><t xml:space="preserve">)" +
+             text + R"(</t></is></c></row></sheetData><autoFilter ref="A5:A6"><filterColumn colId="0"><filters>)" +
+             R"(<filter val=")" + value + R"("/></filters></filterColumn></autoFilter><?kortelo )" + text +
+             "?></worksheet>"},
+        {"docProps/custom.xml", head + "<Properties><p>" + text + "</p></Properties>"}};
+    const QString workbookType = "[Content_Types].xml Types/Override @ContentType=application/vnd.openxmlformats-"
+                                 "officedocument.spreadsheetml.";
+    // What the copy changes: the workbook's type, the views and calculation it makes, the cell written.
+    const QStringList added{workbookType + "sheet.main+xml",
+                            "xl/workbook.xml workbook/bookViews/workbookView @activeTab=0",
+                            "xl/workbook.xml workbook/calcPr @fullCalcOnLoad=1",
+                            "xl/worksheets/sheet1.xml worksheet/sheetViews/sheetView @tabSelected=1",
+                            "xl/worksheets/sheet1.xml worksheet/sheetViews/sheetView @workbookViewId=0",
+                            "xl/worksheets/sheet2.xml worksheet/sheetData/row/c @r=C5",
+                            "xl/worksheets/sheet2.xml worksheet/sheetData/row/c/v #text=400"};
+    const QStringList removed{workbookType + "template.main+xml"};
+    for (const bool utf16 : {false, true}) {
+        SCOPED_TRACE(utf16 ? "UTF-16" : "UTF-8");
+        auto written = parts;
+        if (utf16)
+            for (auto &[name, xml] : written)
+                xml = QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(
+                    QString::fromUtf8(xml).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\""));
+        const QString templateFile = dir.path() + (utf16 ? "/utf16.xltx" : "/utf8.xltx");
+        testsupport::WritePackage(templateFile, written);
+        excel::Application app;
+        excel::Workbook &book = app.AddWorkbook(templateFile);
+        EXPECT_EQ(book.Worksheets(2).Name().toStdString(), "Cut & Edge");
+        book.Worksheets(2).SetValue(5, 3, 400);
+        const auto page = ReadXlsx(app.Save("Order").value(0));
+        const auto original = ReadXlsx(templateFile);
+        ASSERT_EQ(page.parts.size(), original.parts.size());
+        for (const auto &[name, bytes] : original.parts) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_EQ(page.parts.count(name), 1u);
+            if (name == "docProps/custom.xml") {
+                EXPECT_EQ(page.parts.at(name), bytes);
+                continue;
+            }
+            QStringList before = ReadEntries(bytes), after = ReadEntries(page.parts.at(name));
+            for (QStringList *entries : {&before, &after})
+                for (QString &entry : *entries)
+                    entry.prepend(name + " ");
+            QStringList gone = Missing(before, after), made = Missing(after, before);
+            EXPECT_EQ(Missing(gone, removed).join('\n').toStdString(), "") << "not so in the page";
+            EXPECT_EQ(Missing(made, added).join('\n').toStdString(), "") << "only in the page";
+        }
+    }
+}
+
 // Templates made to harm or damaged: a part that unpacks to more than the limit, parts that do
 // together (both refused by their sizes, before they are read), elements nested 30,000 deep, a
 // list of more sheets than the limit, a worksheet without cells, a formula other cells share
 // written over, two sheets in one part, a worksheet that is not XML; what would cost the reader
-// more than the part's size (an entity declared and used 1,000 times: in a part read, in one
-// copied as it is, or in an encoding the part declares, where it could not be seen before the
-// reader; a tag of more attributes than the limit; a text or a sheet name longer than the limit),
-// more parts or relationships than the limits, part names too long or given twice. Each is
-// refused naming the template (and the part to blame), and no workbook file, whole or partial, is
-// left behind.
+// more than the part's size (an entity declared and used 1,000 times: in a part read, or behind
+// an encoding the part declares, where it could not be seen before the reader; a tag of more
+// attributes than the limit; a text or a sheet name longer than the limit), more parts or
+// relationships than the limits, part names too long or given twice. Each is refused naming the
+// template (and the part to blame), and no workbook file, whole or partial, is left behind; each
+// case has a home of its own, so that one not refused tells of itself only.
 TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
 {
     const QByteArray deep = QByteArray("<ext>").repeated(30000) + QByteArray("</ext>").repeated(30000);
     testsupport::TemplateXml bomb, together, deepSheet, deepWorkbook, manySheets, noCells, shared, onePart, notXml;
-    testsupport::TemplateXml entity, copiedEntity, declared, attributes, text, sheetName, parts, relationships,
+    testsupport::TemplateXml entity, declared, attributes, text, sheetName, parts, relationships,
         longName, namesAlike, twice;
     const QByteArray main = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
     const QByteArray laughs = R"(<!DOCTYPE worksheet [<!ENTITY e ")" + QByteArray(4000, 'x') + R"(">]>)";
@@ -661,7 +852,6 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
     const QByteArray laughing = laughs + "<worksheet " + main + ">" + inCell + QByteArray("&e;").repeated(1000) +
                                 "</t></is></c></row></sheetData></worksheet>";
     entity.detailsPart = "<?xml version=\"1.0\"?>" + laughing;
-    copiedEntity.moreParts = {{"customXml/item1.xml", "<?xml version=\"1.0\"?>\n<!-- <x> -->" + laughs + "<x>&e;</x>"}};
     QStringEncoder ebcdic("IBM037");
     declared.detailsPart = R"(<?xml version="1.0" encoding="IBM037"?>)" + ebcdic(QString::fromUtf8(laughing));
     QByteArray many = R"(<row r="2")";
@@ -706,8 +896,7 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
                  {"not XML", notXml, Kind::Unusable, "xl/worksheets/sheet2.xml",
                   "the part xl/worksheets/sheet2.xml is not readable XML"},
                  {"entity", entity, Kind::Unusable, "xl/worksheets/sheet2.xml", "declares a document type"},
-                 {"copied entity", copiedEntity, Kind::Unusable, "customXml/item1.xml", "declares a document type"},
-                 {"declared", declared, Kind::Unusable, "xl/worksheets/sheet2.xml", "is not in UTF-8 or UTF-16"},
+                 {"declared", declared, Kind::Unusable, "xl/worksheets/sheet2.xml", "declares the encoding IBM037"},
                  {"attributes", attributes, Kind::Unusable, "xl/worksheets/sheet2.xml",
                   "has a tag of more than 256 attributes"},
                  {"text", text, Kind::Unusable, "xl/worksheets/sheet2.xml",
@@ -723,7 +912,10 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
                   "it holds more than one part named xl/media/image1.png"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString templateFile = dir.path() + "/" + c.name + ".xltx";
+        const QString folder = dir.filePath(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const testsupport::ScopedHome caseHome(folder);
+        const QString templateFile = folder + "/template.xltx";
         testsupport::WriteTemplate(templateFile, c.xml);
         excel::Application app;
         try {
@@ -737,21 +929,29 @@ TEST_F(ExcelTest, HostileTemplatesAreRefusedAndLeaveNoWorkbook)
             EXPECT_EQ(error.FileName(), templateFile);
             EXPECT_TRUE(QString(error.what()).contains(templateFile)) << error.what();
         }
-        EXPECT_EQ(QDir(home.WorkbookFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        EXPECT_EQ(QDir(caseHome.WorkbookFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     }
 }
 
-// The parts a page takes as they are, which the XML reader is not given, are held to none of its
-// bounds but the document type before their root: they are copied whatever they hold.
+// The parts a page takes as they are, which the XML reader is not given, are not looked at: they
+// are copied byte for byte whatever they hold, a document type (as an SVG picture has one) and
+// entities, an encoding of their own, or more attributes or a longer text than a part read may.
 TEST_F(ExcelTest, PartsTakenAsTheyAreAreCopiedWhateverTheyHold)
 {
     QByteArray shape = R"(<xml xmlns:v="urn:schemas-microsoft-com:vml"><v:shape)";
     for (int n = 0; n <= excel::MaxTemplateAttributes; ++n)
         shape += " a" + QByteArray::number(n) + "=\"\"";
+    const QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+                           "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                           "width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>\n";
+    const QByteArray laughs = R"(<!DOCTYPE x [<!ENTITY e ")" + QByteArray(4000, 'x') + R"(">]>)";
     testsupport::TemplateXml xml;
     xml.moreParts = {{"xl/media/blanks.bin", QByteArray(excel::MaxTemplateToken + 1, ' ')},
                      {"xl/drawings/vmlDrawing1.vml", "\r\n" + shape + "><br></v:shape></xml>"},
-                     {"xl/printerSettings/printerSettings1.bin", QByteArray("\0\1<!DOCTYPE\xff", 12)}};
+                     {"xl/printerSettings/printerSettings1.bin", QByteArray("\0\1<!DOCTYPE\xff", 12)},
+                     {"xl/media/image1.svg", svg},
+                     {"customXml/item1.xml", "<?xml version=\"1.0\"?>\n<!-- <x> -->" + laughs + "<x>&e;</x>"},
+                     {"customXml/item2.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><x>\xD0\xAB</x>"}};
     const QString templateFile = dir.path() + "/form.xltx";
     testsupport::WriteTemplate(templateFile, xml);
     excel::Application app;
