@@ -427,7 +427,7 @@ void TDataBase::SaveColumnTitles(db::DataSet &dataSet, const QString &section)
         else
             ini.WriteString(section, field->FieldName(), field->DisplayLabel());
     }
-    ini.UpdateFile();
+    UpdateIniFile(ini);
 }
 
 // ---- detail types ----

@@ -109,7 +109,7 @@ QString TFaceData::LocateDbFile(const QString &path, const QString &key, vcl::Fi
     // DataFolder makes the folder when it is missing.
     win::IniFile ini(win::DataFolder() + QStringLiteral("kd.ini"));
     ini.WriteString(QStringLiteral("path"), key, chosen);
-    ini.UpdateFile();
+    UpdateIniFile(ini);
     return chosen;
 }
 

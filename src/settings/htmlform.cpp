@@ -121,7 +121,7 @@ void SaveFormProperties(THtmlForm &form)
 {
     win::IniFile ini(FormsPropertiesFileName());
     form.SaveProperties(ini);
-    ini.UpdateFile();
+    UpdateIniFile(ini);
 }
 
 void LoadFormProperties(THtmlForm &form)

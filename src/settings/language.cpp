@@ -1,5 +1,6 @@
 #include "settings/language.h"
 
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/help.h"
 #include "platform/vcl/qttranslation.h"
 #include "platform/win/paths.h"
@@ -8,7 +9,9 @@
 #include "settings/settings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -41,6 +44,19 @@ QLocale LocaleOf(int locale)
 {
     const auto it = LocaleNames().constFind(locale);
     return it == LocaleNames().constEnd() ? QLocale::c() : QLocale(it->language, it->territory);
+}
+
+// A file that is there and cannot be read is the user's to mend: said once per file and run, the
+// language in use stays.
+void TellUnreadable(const QString &fileName, const TLanguageFile::ReadFailure &failure)
+{
+    static QSet<QString> told;
+    if (told.contains(fileName))
+        return;
+    told.insert(fileName);
+    const QString why = failure.notUtf8Line > 0 ? FormatMsg(msg::LanguageFileNotUtf8, {failure.notUtf8Line})
+                                                : failure.systemReason;
+    vcl::ShowError(FormatMsg(msg::ErrLanguageFileUnreadable, {QDir::toNativeSeparators(fileName), why}));
 }
 
 } // namespace
@@ -77,11 +93,13 @@ TLanguageModule LoadLanguageResourceModule(int locale)
         const QString fileName = win::MatchFileCase(candidate);
         if (!win::FileExists(fileName))
             continue;
-        if (auto file = TLanguageFile::Read(fileName)) {
+        TLanguageFile::ReadFailure failure;
+        if (auto file = TLanguageFile::Read(fileName, nullptr, &failure)) {
             auto module = std::make_shared<const TLanguageFile>(std::move(*file));
             SetResourceModule(module);
             return module;
         }
+        TellUnreadable(fileName, failure);
     }
     return {};
 }

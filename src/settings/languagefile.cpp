@@ -136,16 +136,45 @@ TLanguageFile TLanguageFile::Parse(const QString &text, QStringList *problems)
     return file;
 }
 
-std::optional<TLanguageFile> TLanguageFile::Read(const QString &fileName, QStringList *problems)
+namespace {
+
+// The number of the first line that is not UTF-8, counted from 1.
+int FirstLineNotUtf8(const QByteArray &bytes)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(lines[n]);
+        if (decoder.hasError())
+            return int(n + 1);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<TLanguageFile> TLanguageFile::Read(const QString &fileName, QStringList *problems, ReadFailure *failure)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (failure)
+            failure->systemReason = f.errorString();
         return std::nullopt;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (failure)
+            failure->systemReason = f.errorString();
+        return std::nullopt;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(f.readAll());
+    const QString text = decoder(bytes);
     if (decoder.hasError()) {
+        const int line = FirstLineNotUtf8(bytes);
         if (problems)
-            problems->append(QStringLiteral("the file is not UTF-8 text"));
+            problems->append(QStringLiteral("line %1: the file is not UTF-8 text").arg(line));
+        if (failure)
+            failure->notUtf8Line = line;
         return std::nullopt;
     }
     return Parse(text, problems);

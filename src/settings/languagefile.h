@@ -51,8 +51,15 @@ public:
     // Reads the text of a file. Lines that cannot be understood are skipped and described in
     // problems ("line 12: ..."), as are keys given twice (the last one counts).
     static TLanguageFile Parse(const QString &text, QStringList *problems = nullptr);
-    // The file read as UTF-8 (a byte-order mark is allowed); nothing when it cannot be read.
-    static std::optional<TLanguageFile> Read(const QString &fileName, QStringList *problems = nullptr);
+    // Why a file could not be read: the system's reason, or the first line that is not UTF-8.
+    struct ReadFailure {
+        QString systemReason;
+        int notUtf8Line = 0;
+    };
+    // The file read as UTF-8 (a byte-order mark is allowed); nothing when it cannot be read, and
+    // then failure says why.
+    static std::optional<TLanguageFile> Read(const QString &fileName, QStringList *problems = nullptr,
+                                             ReadFailure *failure = nullptr);
 
     void SetMessage(const QString &key, const QString &text);
     void AddLayoutText(const QString &className, const TLayoutText &text);

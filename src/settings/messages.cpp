@@ -66,6 +66,11 @@ const std::vector<Entry> &EnglishEntries()
         E(ColLength, "Length"),
         E(ColWidth, "Width"),
         E(ColQuantity, "Quantity"),
+        E(ErrIniFileTooLarge, "File %s is larger than %d MiB. Only its beginning has been read, and the program "
+                              "does not save it: changes to the settings it holds are not kept."),
+
+        E(ErrLanguageFileUnreadable, "Failure to read the language file %s:\n%s"),
+        E(LanguageFileNotUtf8, "its text is not UTF-8 (line %d)."),
 
         E(AskBaseDbPath, "Failure to find file %s\nIt is necessary to set path to the program database kortelo_base.mdb"),
         E(AskFacesDbPath, "Failure to find file %s\nIt is necessary to set path to the faces database faces.mdb"),

@@ -62,6 +62,11 @@ enum Id : int {
     ColLength,
     ColWidth,
     ColQuantity,
+    ErrIniFileTooLarge,
+
+    // The language files.
+    ErrLanguageFileUnreadable,
+    LanguageFileNotUtf8,
 
     // Locating and upgrading the databases.
     AskBaseDbPath,

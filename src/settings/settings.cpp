@@ -1,11 +1,13 @@
 #include "settings/settings.h"
 
+#include "platform/vcl/dialogs.h"
 #include "platform/win/inifile.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
 #include "settings/messages.h"
 
 #include <QDir>
+#include <QSet>
 
 tparam Settings;
 
@@ -197,7 +199,21 @@ void SaveKdIniSettings()
     ini.WriteBool("cad", "sortDetailsByLayer", s.Cad.SortDetailsByLayer);
     ini.WriteInteger("inter", "language", s.Inter.Language);
     ini.WriteString("personal", "ExportDll", s.Personal.ExportDll);
-    ini.UpdateFile();
+    UpdateIniFile(ini);
+}
+
+void UpdateIniFile(win::IniFile &ini)
+{
+    if (!ini.ReadInPart()) {
+        ini.UpdateFile();
+        return;
+    }
+    static QSet<QString> told;
+    if (told.contains(ini.FileName()))
+        return;
+    told.insert(ini.FileName());
+    vcl::ShowError(FormatMsg(msg::ErrIniFileTooLarge, {QDir::toNativeSeparators(ini.FileName()),
+                                                        win::IniFile::kReadBound / (1024 * 1024)}));
 }
 
 QString ReadKdIniPath(const QString &key, const QString &defaultPath)
@@ -210,5 +226,5 @@ void WriteKdIniPath(const QString &key, const QString &path)
     QDir().mkpath(Settings.DataPath);
     win::IniFile ini(KdIniFileName());
     ini.WriteString("path", key, path);
-    ini.UpdateFile();
+    UpdateIniFile(ini);
 }

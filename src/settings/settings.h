@@ -8,6 +8,10 @@
 #include <QString>
 #include <array>
 
+namespace win {
+class IniFile;
+}
+
 // 32-bit Booleans are stored as 0 or all bits set; any value but 0 counts as true.
 inline qint32 LongBool(bool value) { return value ? -1 : 0; }
 
@@ -98,6 +102,12 @@ void LoadKdIniSettings();
 // Writes every key of the record to kd.ini (keeping what else the file holds). Throws
 // win::FileError when the file cannot be written.
 void SaveKdIniSettings();
+
+// Writes an INI file of the program (kd.ini, forms_properties.ini, columns.ini) back whole. A file
+// that was read only in part (larger than the read bound) is left as it is, as what was not read
+// would be lost, and the user is told so once per file and run. Throws win::FileError when the
+// file cannot be written.
+void UpdateIniFile(win::IniFile &ini);
 
 // The two database paths of kd.ini section [path], each read and written on its own.
 inline const QString kMainDbPathKey = QStringLiteral("kortelo_base");

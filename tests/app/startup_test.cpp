@@ -444,6 +444,46 @@ TEST_F(StartUp, AFullDataFolderAtExitKeepsEveryFileAndSaysWhichCouldNotBeSaved)
     EXPECT_EQ(QDir(dataFolder).entryList({"*.ini*"}, QDir::Files).size(), 4) << "no temporary file stays";
 }
 
+// Every INI file the program rewrites whole, once larger than it reads, keeps what it holds: none
+// is written back from its start, and each is named once, however often the program saves it.
+TEST_F(StartUp, IniFilesLargerThanTheReadBoundAreToldOnceAndKept)
+{
+    Install();
+    Start();
+    DataBase->TDetails.FieldByName("Fx").SetDisplayLabel("Len");
+    Stop();
+    const char *const files[] = {"forms_properties.ini", "columns.ini", "kd.ini"};
+    QMap<QString, QByteArray> before;
+    for (const char *file : files) {
+        QByteArray bytes = FileBytes(DataFile(file)) + "[notes]\r\n";
+        while (bytes.size() <= win::IniFile::kReadBound)
+            bytes += "; " + QByteArray(1000, 'x') + "\r\n";
+        bytes += "[later]\r\nkept=1\r\n";
+        QFile out(DataFile(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+        before[file] = bytes;
+    }
+    dialogs->shown.clear();
+    Start();
+    EXPECT_EQ(DataBase->TDetails.FieldByName("Fx").DisplayLabel(), "Len");
+    Settings.Delta.Value = 9;
+    SaveKdIniSettings(); // as the settings dialog does on closing
+    Form1->resize(Form1->width() + 50, Form1->height());
+    DataBase->TDetails.FieldByName("Fx").SetDisplayLabel("Length 2");
+    Stop();
+    QStringList expected;
+    for (const char *file : files) {
+        EXPECT_TRUE(FileBytes(DataFile(file)) == before[file]) << file;
+        expected << "File " + DataFile(file) + " is larger than 16 MiB. Only its beginning has been read, and the program "
+                                               "does not save it: changes to the settings it holds are not kept.";
+    }
+    QStringList told = dialogs->Texts(DialogKind::Error);
+    told.sort();
+    expected.sort();
+    EXPECT_EQ(told.join('|').toStdString(), expected.join('|').toStdString());
+}
+
 // The first start copies the shipped databases into the data folder; a copy the full folder
 // refuses is named with its reason when the program asks for the file.
 TEST_F(StartUp, AFailedFirstCopyOfTheDatabasesSaysWhy)

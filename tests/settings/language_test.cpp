@@ -1,6 +1,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/table.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/help.h"
+#include "platform/win/ansi.h"
 #include "settings/htmlform.h"
 #include "settings/language.h"
 #include "settings/messages.h"
@@ -325,8 +327,35 @@ TEST(LanguageFileText, ReportsLinesItCannotUse)
 TEST_F(LanguageTest, AFileThatIsNoTextDoesNotLoad)
 {
     Write("kortelo.RUS", QByteArray("[Messages]\nLanguageId=$419\nPcs=\xff\xfe\n"));
+    vcl::ScopedDialogs dialogs;
     EXPECT_FALSE(SwitchLanguage(1049));
     EXPECT_EQ(LoadStr(msg::LanguageId), "$409");
+    EXPECT_EQ(dialogs->Texts().join('|').toStdString(),
+              ("Failure to read the language file " + dir.filePath("kortelo.RUS") + ":\nits text is not UTF-8 (line 3).").toStdString());
+}
+
+// A file saved in windows-1251 is said once, naming it and its first line that is not UTF-8; the
+// language in use stays, also when it is Russian and the English file is the one spoilt.
+TEST_F(LanguageTest, AFileThatIsNotUtf8IsToldOnceAndTheLanguageStays)
+{
+    const QString russian = QString::fromUtf8("[Messages]\nLanguageId=$419\n; Русский\nPcs=шт.\n");
+    Write("kortelo.RUS", win::ToAnsi(russian));
+    vcl::ScopedDialogs dialogs;
+    EXPECT_FALSE(SwitchLanguage(1049));
+    EXPECT_FALSE(SwitchLanguage(1049));
+    EXPECT_EQ(LoadStr(msg::Pcs), "pcs.");
+    EXPECT_EQ(dialogs->Texts().join('|').toStdString(),
+              ("Failure to read the language file " + dir.filePath("kortelo.RUS") + ":\nits text is not UTF-8 (line 3).").toStdString());
+
+    ASSERT_TRUE(QFile::remove(dir.filePath("kortelo.RUS")));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KORTELO_SOURCE_DIR") + "/resources/lang/kortelo.RUS", dir.filePath("kortelo.RUS")));
+    Write("kortelo.ENU", win::ToAnsi(QString::fromUtf8("[Messages]\nLanguageId=$409\nPcs=pcs. ©\n")));
+    ASSERT_TRUE(SwitchLanguage(1049));
+    EXPECT_FALSE(SwitchLanguage(1033));
+    EXPECT_EQ(CurrentLanguageId(), 1049);
+    ASSERT_EQ(dialogs->Texts().size(), 2);
+    EXPECT_EQ(dialogs->Texts()[1].toStdString(), ("Не удалось прочитать файл языка " + dir.filePath("kortelo.ENU")
+                                                  + ":\nего текст не в кодировке UTF-8 (строка 3).").toStdString());
 }
 
 TEST_F(LanguageTest, LanguageDialogSelectsTheLanguageInUse)

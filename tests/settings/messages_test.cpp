@@ -261,7 +261,9 @@ const QSet<msg::Id> &OwnEntries()
                                       msg::ErrNoSolidForBands,
                                       msg::MsgCharactersReplaced, msg::MsgAcadBusy,
                                       msg::ErrDefaultDbCopy, msg::ErrImportDatabase,
-                                      msg::AskStoreImportBrokenByDatabase, msg::ErrDataFolderLock};
+                                      msg::AskStoreImportBrokenByDatabase, msg::ErrDataFolderLock,
+                                      msg::ErrIniFileTooLarge, msg::ErrLanguageFileUnreadable,
+                                      msg::LanguageFileNotUtf8};
     return own;
 }
 

@@ -1,4 +1,6 @@
+#include "platform/vcl/dialogs.h"
 #include "platform/win/ansi.h"
+#include "platform/win/inifile.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
 #include "settings/settings.h"
@@ -188,6 +190,8 @@ TEST_F(KdIni, FilesAsTheyComeFromUsers)
          [] { return QVariant(Settings.AcTable.Columns.at(2).Caption); }, "Breite", "[NAPR]\r\nDLG=0\r\nauto=1\r\n"},
         {"windows-1251 text", "[AcTable]\nColCaption0=" + win::ToAnsi(heading) + "\n",
          [] { return QVariant(Settings.AcTable.Columns.at(0).Caption); }, heading, "ColCaption0=" + win::ToAnsi(heading)},
+        {"UTF-8 as editors on Linux save it", "[AcTable]\nColCaption0=" + heading.toUtf8() + "\n",
+         [] { return QVariant(Settings.AcTable.Columns.at(0).Caption); }, heading, "ColCaption0=" + heading.toUtf8()},
         {"byte-order mark", "\xEF\xBB\xBF[AcTable]\r\nColCaption0=" + heading.toUtf8() + "\r\n",
          [] { return QVariant(Settings.AcTable.Columns.at(0).Caption); }, heading, "ColCaption0=" + heading.toUtf8()},
         {"damaged line skipped", "[font]\n\x01\x02 garbage\nhight 70\nhight=70\n", [] { return QVariant(Settings.Font.Hight); }, 70, "hight=70"},
@@ -250,6 +254,28 @@ TEST_F(KdIni, DatabasePathsAreWrittenAtOnceAndSurviveSaves)
     SaveKdIniSettings();
     EXPECT_EQ(ReadKdIniPath(kFacesDbPathKey, ""), "/data/faces.mdb");
     EXPECT_EQ(ReadKdIniPath(kMainDbPathKey, ""), "/data/kortelo_base.mdb");
+}
+
+// A file larger than the program reads is never written back from its start: every write of
+// kd.ini leaves it as it is, and the user is told once.
+TEST_F(KdIni, AFileReadInPartIsToldOnceAndLeftAsItIs)
+{
+    QByteArray bytes = "[comments]\n";
+    const QByteArray comment = "; " + QByteArray(1000, 'x') + "\n";
+    while (bytes.size() <= win::IniFile::kReadBound)
+        bytes += comment;
+    bytes += "[napr]\ndlg=0\n";
+    Write(bytes);
+    vcl::ScopedDialogs dialogs;
+    LoadKdIniSettings();
+    EXPECT_TRUE(Settings.Napr.Dlg); // not read: the default
+    SaveKdIniSettings();
+    WriteKdIniPath(kFacesDbPathKey, "/data/faces.mdb");
+    SaveKdIniSettings();
+    EXPECT_TRUE(Bytes() == bytes);
+    EXPECT_EQ(dialogs->Texts(), QStringList({"File " + Settings.DataPath + "kd.ini is larger than 16 MiB. Only its beginning "
+                                             "has been read, and the program does not save it: changes to the settings it "
+                                             "holds are not kept."}));
 }
 
 TEST_F(KdIni, SavingIntoAMissingFolderFails)

@@ -5,18 +5,17 @@
 #include "platform/win/sysutils.h"
 #include "platform/win/wholefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <stdexcept>
 
 namespace win {
 
 namespace {
-
-// More than any settings file of ours; a bigger file is damaged, and we read only its start.
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
 const char kLineBreak[] = "\r\n";
 
@@ -51,6 +50,11 @@ void CheckKeyName(const QString &ident)
         throw std::invalid_argument("IniFile: invalid key name \"" + ident.toStdString() + "\"");
 }
 
+bool IsAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+}
+
 QString Decode(const QByteArray &bytes, IniFile::Encoding &encoding)
 {
     struct Bom { const char *mark; int size; IniFile::Encoding encoding; QStringConverter::Encoding codec; };
@@ -66,6 +70,16 @@ QString Decode(const QByteArray &bytes, IniFile::Encoding &encoding)
             return decoder.decode(QByteArrayView(bytes).sliced(bom.size));
         }
     }
+    // Windows wrote these files in its code page; an editor on Linux writes UTF-8, which text in
+    // windows-1251 beyond ASCII practically never is.
+    if (!IsAscii(bytes)) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (!utf8.hasError()) {
+            encoding = IniFile::Encoding::Utf8WithoutBom;
+            return text;
+        }
+    }
     encoding = IniFile::Encoding::Ansi;
     return FromAnsi(bytes);
 }
@@ -79,6 +93,8 @@ QByteArray Encode(const QString &text, IniFile::Encoding encoding)
         QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::WriteBom);
         return encoder.encode(text);
     }
+    case IniFile::Encoding::Utf8WithoutBom:
+        return text.toUtf8();
     case IniFile::Encoding::Utf16LE: {
         QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
         return encoder.encode(text);
@@ -111,9 +127,11 @@ IniFile::IniFile(const QString &fileName) : fileName_(MatchFileCase(fileName))
     QFile file(fileName_);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QByteArray bytes = file.read(kMaxFileBytes);
-    if (bytes.size() == kMaxFileBytes) {
-        // Cut off the line the limit broke.
+    QByteArray bytes = file.read(kReadBound + 1);
+    if (bytes.size() > kReadBound) {
+        readInPart_ = true;
+        // Cut off the line the bound broke.
+        bytes.truncate(kReadBound);
         const qsizetype lastBreak = bytes.lastIndexOf('\n');
         if (lastBreak > 0)
             bytes.truncate(lastBreak + 1);
@@ -308,6 +326,10 @@ QString IniFile::Text() const
 
 void IniFile::UpdateFile()
 {
+    if (readInPart_)
+        throw FileError(QStringLiteral("File \"%1\" is larger than %2 MiB and was read only in part; it is not written back.")
+                            .arg(QDir::toNativeSeparators(fileName_))
+                            .arg(kReadBound / (1024 * 1024)));
     const QString text = Text();
     if (encoding_ == Encoding::Ansi && !IsAnsiText(text))
         encoding_ = Encoding::Utf8;

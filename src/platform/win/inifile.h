@@ -4,12 +4,15 @@
 //
 // Reading: lines are trimmed, spaces around the first "=" dropped, empty lines ignored, lines
 // starting with ";" are comments (kept, never read as keys). Section and key names match without
-// regard to case. A file starting with a byte-order mark is read in that encoding, any other in
-// windows-1251; a missing or unreadable file reads as empty, and only its first 16 MiB are read.
+// regard to case. A file starting with a byte-order mark is read in that encoding; any other as
+// UTF-8 when its bytes are UTF-8 and hold more than ASCII (as editors on Linux save it), else in
+// windows-1251. A missing or unreadable file reads as empty. Only the first kReadBound bytes are
+// read: a larger file is read in part and is never written back.
 // A line in a section without "=" is kept as it stands but holds no key.
 //
-// Writing: the encoding the file was read in; a windows-1251 file whose text no longer fits that
-// code page is written as UTF-8 with a byte-order mark, so nothing typed is lost.
+// Writing: the encoding the file was read in, byte-order mark or none as it was; a windows-1251
+// file whose text no longer fits that code page is written as UTF-8 with a byte-order mark, so
+// nothing typed is lost and the text reads back the same.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -19,12 +22,17 @@ namespace win {
 
 class IniFile {
 public:
-    enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
+    enum class Encoding { Ansi, Utf8, Utf8WithoutBom, Utf16LE, Utf16BE };
+
+    // More than any settings file of ours holds; a larger file is damaged or not ours.
+    static constexpr qint64 kReadBound = 16 * 1024 * 1024;
 
     explicit IniFile(const QString &fileName);
 
     const QString &FileName() const { return fileName_; }
     Encoding FileEncoding() const { return encoding_; }
+    // True when the file was larger than kReadBound and only its start was read.
+    bool ReadInPart() const { return readInPart_; }
 
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &ident) const;
@@ -47,7 +55,8 @@ public:
     void DeleteKey(const QString &section, const QString &ident);
 
     // Writes the whole file, replacing the old one only once the new one is complete.
-    // Throws FileError when it cannot be written.
+    // Throws FileError when it cannot be written, and for a file read in part, which it leaves
+    // as it is: what was not read would be lost.
     void UpdateFile();
 
     // The text UpdateFile writes.
@@ -72,6 +81,7 @@ private:
 
     QString fileName_;
     Encoding encoding_ = Encoding::Ansi;
+    bool readInPart_ = false;
     QList<Line> preamble_; // lines before the first section, kept as they are
     QList<Section> sections_;
     QHash<QString, qsizetype> sectionIndex_; // folded name -> index in sections_

@@ -55,6 +55,9 @@ TEST_F(IniFileTest, ReadsWhatTheFileHolds)
         {"key before any section ignored", "k=1\n[s]\n", "s", "k", "<default>"},
         {"windows-1251", "[s]\nk=" + win::ToAnsi(cyr) + "\n", "s", "k", cyr},
         {"UTF-8 with BOM", "\xEF\xBB\xBF[s]\nk=" + cyr.toUtf8() + "\n", "s", "k", cyr},
+        {"UTF-8 without BOM", "[s]\nk=" + cyr.toUtf8() + "\n", "s", "k", cyr},
+        {"windows-1251 beside bytes that would be UTF-8", "[s]\nk=" + win::ToAnsi(QString::fromUtf8("РёР")) + "\n", "s", "k",
+         QString::fromUtf8("РёР")},
         {"UTF-16LE with BOM", Utf16("[s]\r\nk=" + cyr + "\r\n", true), "s", "k", cyr},
         {"UTF-16BE with BOM", Utf16("[s]\r\nk=" + cyr + "\r\n", false), "s", "k", cyr},
         {"binary before the keys", QByteArray("\x00\x01\xFF\xFE\x98[\x00]=\n", 11) + "[s]\nk=ok\n", "s", "k", "ok"},
@@ -135,6 +138,10 @@ TEST_F(IniFileTest, WritesBackInTheEncodingItRead)
         {"windows-1251 file that no longer fits", "[s]\nk=1\n", wide, "\xEF\xBB\xBF[s]\r\nk=", win::IniFile::Encoding::Utf8},
         {"UTF-16LE stays", Utf16("[s]\n", true), wide, QByteArray("\xFF\xFE[\0s\0]\0\r\0", 10), win::IniFile::Encoding::Utf16LE},
         {"UTF-8 stays", "\xEF\xBB\xBF[s]\n", cyr, "\xEF\xBB\xBF[s]\r\nk=" + cyr.toUtf8(), win::IniFile::Encoding::Utf8},
+        {"UTF-8 without BOM stays so", "[s]\nold=" + cyr.toUtf8() + "\n", wide, "[s]\r\nold=" + cyr.toUtf8() + "\r\nk=" + wide.toUtf8(),
+         win::IniFile::Encoding::Utf8WithoutBom},
+        {"windows-1251 stays", "[s]\nold=" + win::ToAnsi(cyr) + "\n", cyr, "[s]\r\nold=" + win::ToAnsi(cyr) + "\r\nk=" + win::ToAnsi(cyr),
+         win::IniFile::Encoding::Ansi},
     };
     for (const Case &c : cases) {
         QFile::remove(Path());
@@ -179,9 +186,38 @@ TEST_F(IniFileTest, BadFilesNeverBreakReading)
     const win::IniFile big(Path());
     EXPECT_EQ(big.ReadInteger("s", "k", 0), 6);
     EXPECT_FALSE(big.SectionExists("late"));
+    EXPECT_TRUE(big.ReadInPart());
 
     // A folder where the file should be reads as empty.
     EXPECT_TRUE(win::IniFile(dir.path()).ReadSections().isEmpty());
+}
+
+// What was not read would be lost: a file larger than the bound is never written back.
+TEST_F(IniFileTest, AFileReadInPartIsNotWrittenBack)
+{
+    struct Case { const char *name; qint64 size; bool inPart; };
+    const Case cases[] = {
+        {"as large as the bound", win::IniFile::kReadBound, false},
+        {"one byte more", win::IniFile::kReadBound + 1, true},
+    };
+    for (const Case &c : cases) {
+        // The last key is past the bound when the file is one byte larger.
+        QByteArray bytes = "[s]\nk=1\n[late]\n;";
+        bytes += QByteArray(c.size - bytes.size() - 4, 'x') + "\nk=2";
+        ASSERT_EQ(bytes.size(), c.size);
+        Write(bytes);
+        win::IniFile ini(Path());
+        EXPECT_EQ(ini.ReadInPart(), c.inPart) << c.name;
+        EXPECT_EQ(ini.ReadInteger("late", "k", 0), c.inPart ? 0 : 2) << c.name;
+        ini.WriteInteger("s", "k", 3);
+        if (c.inPart) {
+            EXPECT_THROW(ini.UpdateFile(), win::FileError) << c.name;
+            EXPECT_TRUE(Bytes() == bytes) << c.name;
+        } else {
+            ini.UpdateFile();
+            EXPECT_TRUE(Bytes().startsWith("[s]\r\nk=3\r\n\r\n[late]\r\n;xxx") && Bytes().endsWith("xxx\r\nk=2\r\n\r\n")) << c.name;
+        }
+    }
 }
 
 TEST_F(IniFileTest, WriteFailureIsAFileError)
