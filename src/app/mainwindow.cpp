@@ -530,13 +530,30 @@ bool TForm1::ConnectFacesDatabase()
     }
 }
 
+namespace {
+
+// A damaged value among the current order's articles or the current article's details is told,
+// and the table stays open without those rows: the other orders and articles stay reachable.
+void OpenTellingDamage(db::Table &table)
+{
+    try {
+        table.Open();
+    } catch (const db::DamagedValue &) {
+        if (!table.Active())
+            throw;
+        vcl::ShowException(std::current_exception());
+    }
+}
+
+} // namespace
+
 void TForm1::ConnectMainDatabase()
 {
     try {
         DataBase->ADOConnect.Open();
-        DataBase->TZakaz.Open();
-        DataBase->TUnits.Open();
-        DataBase->TDetails.Open();
+        OpenTellingDamage(DataBase->TZakaz);
+        OpenTellingDamage(DataBase->TUnits);
+        OpenTellingDamage(DataBase->TDetails);
         DataBase->TmpDSP.Open();
         DataBase->FBulkInsert = false;
         LoadDetailTypePickList();

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "data/database.h"
+#include "export/exportframe.h"
 #include "settings/messages.h"
 #include "ui/wstat.h"
 
@@ -78,6 +79,9 @@ void TForm1::ToolButton23Click()
     db::PostPending(DataBase->TDetails);
     db::PostPending(DataBase->TUnits);
     db::PostPending(DataBase->TZakaz);
+    // The sums read the stored values in SQL: every article's details are read first, as the
+    // order exports read them, so a value SQL would read as another number is told instead.
+    ForEachExportArticle(true, [] {});
     const int key = CurrentValue(DataBase->TZakaz, QStringLiteral("FKey")).toInt();
     const QString number = CurrentValue(DataBase->TZakaz, QStringLiteral("FNum")).toString();
     ShowStatistics(DataBase->VZKromka, DataBase->VZDSP, QStringLiteral("pzakaz"), key,

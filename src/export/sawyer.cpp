@@ -54,6 +54,24 @@ QString DetailName()
     return layer.isEmpty() ? DetailCode() : layer;
 }
 
+// The id of the current row that the export ties other rows to. Null (a column a conversion
+// left without its numbering) or held by another row too would tie them to nothing, or to that
+// row as well: the export stops, and its transaction leaves the file as it was.
+int TiedId(db::Table &table, const QString &idField, const QString &rowName)
+{
+    const db::Field &id = table.FieldByName(idField);
+    const QString tableName = table.TableName();
+    if (id.IsNull())
+        throw db::Error(FormatMsg(msg::ErrSawyerNoId, {tableName, idField, rowName}));
+    db::Query rows(table.GetConnection(), QStringLiteral("QIdRows"),
+                   QStringLiteral("select count(*) as FCount from %1 where %2 = :id").arg(tableName, idField));
+    rows.SetParam(QStringLiteral("id"), id.AsInteger());
+    rows.Open();
+    if (rows.FieldByName(QStringLiteral("FCount")).AsInteger() != 1)
+        throw db::Error(FormatMsg(msg::ErrSawyerIdTwice, {tableName, idField, id.AsInteger()}));
+    return id.AsInteger();
+}
+
 } // namespace
 
 TSawyerData::TSawyerData()
@@ -114,6 +132,7 @@ void TSawyerData::OpenProgramClass()
         TClassMat.FieldByName(QStringLiteral("NameClass")).SetAsString(className);
         TClassMat.Post();
     }
+    TiedId(TClassMat, QStringLiteral("IDClassMat"), className);
     TMaterials.Open();
 }
 
@@ -123,11 +142,9 @@ int TSawyerData::GetMaterialId(int materialKey, const QString &name)
     if (cached != FMaterialIds.cend())
         return *cached;
     const QString wanted = UpperLatin(name);
-    int id = 0;
     bool found = false;
     for (TMaterials.First(); !TMaterials.Eof(); TMaterials.Next()) {
         if (UpperLatin(TMaterials.FieldByName(QStringLiteral("Name")).AsString()) == wanted) {
-            id = TMaterials.FieldByName(QStringLiteral("IDmaterial")).AsInteger();
             found = true;
             break;
         }
@@ -136,8 +153,8 @@ int TSawyerData::GetMaterialId(int materialKey, const QString &name)
         TMaterials.Append();
         TMaterials.FieldByName(QStringLiteral("Name")).SetAsString(name);
         TMaterials.Post();
-        id = TMaterials.FieldByName(QStringLiteral("IDmaterial")).AsInteger();
     }
+    const int id = TiedId(TMaterials, QStringLiteral("IDmaterial"), TMaterials.FieldByName(QStringLiteral("Name")).AsString());
     FMaterialIds.insert(materialKey, id);
     return id;
 }
@@ -151,16 +168,19 @@ void ExportSawyerDetails(TSawyerData &data, bool wholeOrder)
     // All of an article or nothing: a failure leaves the design with its old rows.
     db::Transaction transaction(data.ADOConnection);
     const QString name = DesignName();
-    if (data.TDesign.Locate(QStringLiteral("Name"), name, db::LocateCaseInsensitive)) {
-        while (!data.TDetails.IsEmpty())
-            data.TDetails.Delete();
-    } else {
+    const bool found = data.TDesign.Locate(QStringLiteral("Name"), name, db::LocateCaseInsensitive);
+    if (!found) {
         data.TDesign.Append();
         data.TDesign.FieldByName(QStringLiteral("Name")).SetAsString(name);
         data.TDesign.FieldByName(QStringLiteral("Cipher")).SetAsString(
             DataBase->TUnits.FieldByName(QStringLiteral("FName")).AsString());
         data.TDesign.FieldByName(QStringLiteral("Author")).SetAsString(QStringLiteral("brindel"));
         data.TDesign.Post();
+    }
+    TiedId(data.TDesign, QStringLiteral("IDGoods"), name); // before the rows it holds are deleted
+    if (found) {
+        while (!data.TDetails.IsEmpty())
+            data.TDetails.Delete();
     }
     const db::Table &details = DataBase->TDetails;
     ForEachExportDetailFromLast([&] {

@@ -279,6 +279,8 @@ const std::vector<Entry> &EnglishEntries()
         E(ErrSawyerConnect, "Failure to connect to Sawyer 1.6 database: %s"),
         E(ErrSawyerMissingDb, "Failure to find the Sawyer 1.6 database file %s"),
         E(ErrSawyerExport, "Export errors."),
+        E(ErrSawyerNoId, "the table %s gives no %s to the row \"%s\": the database does not number its rows"),
+        E(ErrSawyerIdTwice, "the table %s holds %s = %d in more than one row"),
 
         E(ErrExportDllPath, "Wrong path to the your personal export library dll"),
         E(ErrExportDllMissing, "Failure to find library#13%s"),

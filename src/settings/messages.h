@@ -282,6 +282,8 @@ enum Id : int {
     ErrSawyerConnect,
     ErrSawyerMissingDb,
     ErrSawyerExport,
+    ErrSawyerNoId,
+    ErrSawyerIdTwice,
 
     // User export library.
     ErrExportDllPath,

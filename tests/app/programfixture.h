@@ -9,6 +9,7 @@
 #include "platform/db/connection.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/win/inifile.h"
+#include "platform/win/sysutils.h"
 #include "settings/messages.h"
 #include "settings/settings.h"
 #include "support/databases.h"
@@ -67,7 +68,8 @@ protected:
     }
 
     // The sample order gets an article "Cabinet" (key 1) with these details: number, length,
-    // width, and the turned flag, bands and band lengths of a panel measured as it lay.
+    // width, and the turned flag, bands and band lengths of a panel measured as it lay (band
+    // lengths in whole millimetres, as the program stores them).
     struct SampleDetail {
         int number;
         double length;
@@ -81,11 +83,13 @@ protected:
             statements << QStringLiteral("insert into TDetails (FUnits, FNum, Fx, Fy, FAmount, Fh, Ftip, FPovorot, "
                                          "FRotated, FLayer, FPokr0, FPokr1, FPokr2, FPokr3, FPokr4, FPokrLen0, "
                                          "FPokrLen1, FPokrLen2, FPokrLen3, FPokrLen4, FDSP, FType) values "
-                                         "(1, %1, %2, %3, 1, 16, 3, 2, 2, '0', 2, 3, 4, 5, 1, %2, %2, %3, %3, 0, 1, "
+                                         "(1, %1, %2, %3, 1, 16, 3, 2, 2, '0', 2, 3, 4, 5, 1, %4, %4, %5, %5, 0, 1, "
                                          "'Shelf')")
                               .arg(d.number)
                               .arg(d.length)
-                              .arg(d.width);
+                              .arg(d.width)
+                              .arg(win::RoundHalfEven(d.length))
+                              .arg(win::RoundHalfEven(d.width));
         Prepare(statements);
     }
 

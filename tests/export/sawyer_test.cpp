@@ -145,6 +145,67 @@ TEST_F(SawyerExport, AFailedExportLeavesTheWoodyFileAsItWas)
     EXPECT_EQ(Rows("select count(*) from Details"), QStringList{"3"});
 }
 
+// A Woody database converted by another tool, whose ids are plain whole-number columns: an id the
+// export ties rows to that is missing or not unique stops the export naming the table, and the
+// file is left byte for byte as it was.
+TEST_F(SawyerExport, AnIdTheDatabaseDoesNotGiveStopsTheExportAndLeavesTheFileAsItWas)
+{
+    // The table made anew as the stand-in makes it, but for its id: a plain INTEGER column.
+    const auto plainId = [](db::Connection &woody, const char *table) {
+        QSqlQuery query(woody.Database());
+        EXPECT_TRUE(query.exec(QStringLiteral("select sql from sqlite_master where name = '%1'").arg(QLatin1String(table))));
+        EXPECT_TRUE(query.next());
+        QString create = query.value(0).toString();
+        query.finish();
+        EXPECT_TRUE(create.contains(QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT")));
+        create.replace(QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"), QLatin1String("INTEGER"));
+        Run(woody, {QStringLiteral("alter table %1 rename to Converted").arg(QLatin1String(table)), create,
+                    QStringLiteral("insert into %1 select * from Converted").arg(QLatin1String(table)),
+                    QStringLiteral("drop table Converted")});
+    };
+    const struct {
+        const char *what;
+        const char *table; // the one with a plain id
+        QStringList rows;
+        QString reason;
+    } cases[] = {
+        {"materials without numbering", "Materials", {},
+         "the table Materials gives no IDmaterial to the row \"White 18\": the database does not number its rows"},
+        {"designs without numbering", "Design", {},
+         "the table Design gives no IDGoods to the row \"2024-17.K12\": the database does not number its rows"},
+        {"a material id twice", "Materials",
+         {"insert into ClassMat (IDClassMat, NameClass) values (1, 'Kortelo')",
+                           "insert into Materials (IDmaterial, Name, ClassMaterial) values (5, 'White 18', 1)",
+                           "insert into Materials (IDmaterial, Name, ClassMaterial) values (5, 'Spare', 9)"},
+         "the table Materials holds IDmaterial = 5 in more than one row"},
+        {"a design id twice", "Design",
+         {"insert into Design (IDGoods, Name) values (3, '2024-17.K12')",
+                           "insert into Design (IDGoods, Name) values (3, 'Another')"},
+         "the table Design holds IDGoods = 3 in more than one row"},
+    };
+    const QString pristine = Settings.Sawyer.Mdb;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        woody_.reset();
+        Settings.Sawyer.Mdb = Path("converted.mdb");
+        QFile::remove(Settings.Sawyer.Mdb);
+        ASSERT_TRUE(QFile::copy(pristine, Settings.Sawyer.Mdb));
+        {
+            db::Connection converter(QStringLiteral("Converter"));
+            converter.SetDatabaseName(Settings.Sawyer.Mdb);
+            converter.Open();
+            plainId(converter, c.table);
+            Run(converter, c.rows);
+        }
+        const QByteArray before = Bytes(Settings.Sawyer.Mdb);
+        dialogs->shown.clear();
+        ExportSawyer(true);
+        EXPECT_EQ(dialogs->Texts(), QStringList{"Export errors.\n" + Settings.Sawyer.Mdb + ": " + c.reason});
+        EXPECT_TRUE(Bytes(Settings.Sawyer.Mdb) == before) << "the file changed";
+        EXPECT_FALSE(QFile::exists(Settings.Sawyer.Mdb + "-journal"));
+    }
+}
+
 TEST_F(SawyerExport, MissingOrUnusableDatabaseIsNamed)
 {
     woody_.reset();

@@ -4,8 +4,10 @@
 #include "platform/db/nativestatement.h"
 #include "platform/db/sqlhelpers.h"
 #include "platform/db/table.h"
+#include "platform/win/sysutils.h"
 #include <QSqlField>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -54,6 +56,13 @@ int Compare(FieldType type, const Comparable &a, const Comparable &b)
 int CompareValues(FieldType type, const QVariant &a, const QVariant &b)
 {
     return Compare(type, ComparableOf(type, a), ComparableOf(type, b));
+}
+
+// A stored text as a message quotes it: enough to find it, never a screenful.
+QString ShortText(const QString &text)
+{
+    constexpr int kShown = 40;
+    return text.size() > kShown ? text.left(kShown) + QChar(0x2026) : text;
 }
 
 // A whole number a field of the type holds as it is (Convert refuses the others).
@@ -459,7 +468,7 @@ void DataSet::LoadRows(bool readColumns)
                 else if (query.WholeValue(column, whole) && FitsField(fieldList_[i]->DataType(), whole))
                     row.values.emplace_back(int(whole)); // what Convert makes of it, without the QVariant on the way
                 else
-                    row.values.push_back(fieldList_[i]->Convert(query.Value(column)));
+                    row.values.push_back(StoredValue(query, column, *fieldList_[i], row.id, int(rows.size())));
             }
             rows.push_back(std::move(row));
         }
@@ -474,17 +483,88 @@ void DataSet::LoadRows(bool readColumns)
 
 void DataSet::ReadRow(Row &row, const QString &sql)
 {
-    QSqlQuery &query = Statement(sql);
-    detail::Bind(query, 0, row.id);
-    detail::Exec(query);
-    if (query.next()) {
+    detail::NativeStatement &query = NativeStatementFor(sql);
+    query.Bind(0, row.id);
+    if (!query.Step())
+        return;
+    try {
         for (Field *field : fieldList_) {
             const int column = columnOfField_[field->Index()];
             if (column >= 0)
-                row.values[field->Index()] = field->Convert(query.value(column));
+                row.values[field->Index()] = StoredValue(query, column, *field, row.id, cur_);
         }
+    } catch (...) {
+        query.Reset();
+        throw;
     }
-    query.finish();
+    query.Reset();
+}
+
+QVariant DataSet::StoredValue(const detail::NativeStatement &query, int column, const Field &field, qint64 rowId,
+                              int position) const
+{
+    QVariant value = query.Value(column);
+    const auto damaged = [&](const QString &what) {
+        QString text = what;
+        if (!text.endsWith(QLatin1Char('.')))
+            text += QLatin1Char('.');
+        return DamagedValue(QStringLiteral("%1, %2: %3 Correct the value in the database.")
+                                .arg(name_, RowName(rowId, position), text));
+    };
+    // The point-or-comma rule is for what the user types: a stored number is the one SQLite reads.
+    if (field.IsNumeric() && detail::TypeOf(value) == QMetaType::QString && !value.toString().trimmed().isEmpty()
+        && !query.NumberOfText(column, value))
+        throw damaged(QStringLiteral("the field %1 holds the text '%2', which the database does not read as a "
+                                     "number (its decimal separator is a point)")
+                          .arg(field.FieldName(), ShortText(value.toString())));
+    const FieldType type = field.DataType();
+    if ((type == FieldType::Integer || type == FieldType::SmallInt || type == FieldType::AutoInc)
+        && detail::TypeOf(value) == QMetaType::Double && std::isfinite(value.toDouble())
+        && value.toDouble() != std::trunc(value.toDouble()))
+        throw damaged(QStringLiteral("the field %1 holds %2, which is not a whole number")
+                          .arg(field.FieldName(), win::FloatToStr(value.toDouble())));
+    try {
+        return field.Convert(value);
+    } catch (const DamagedValue &) {
+        throw;
+    } catch (const Error &error) {
+        throw damaged(error.Message());
+    }
+}
+
+QString DataSet::RowName(qint64 rowId, int position) const
+{
+    if (!SelectsRowIds())
+        return QStringLiteral("row %1").arg(position + 1);
+    // A single INTEGER PRIMARY KEY column is the rowid under its own name.
+    const ColumnInfo *key = nullptr;
+    int keys = 0;
+    for (const ColumnInfo &column : columns_)
+        if (column.primaryKey) {
+            ++keys;
+            key = &column;
+        }
+    if (keys == 1 && key->type.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("the row with %1 %2").arg(key->name).arg(rowId);
+    return QStringLiteral("the row with rowid %1").arg(rowId);
+}
+
+void DataSet::KeepReadFailure(bool readColumns)
+{
+    try {
+        LoadRows(readColumns);
+        readFailure_ = nullptr;
+    } catch (const DamagedValue &) {
+        // No rows rather than another row's: nothing is shown or written as if it were these.
+        rows_.clear();
+        readFailure_ = std::current_exception();
+    }
+}
+
+void DataSet::CheckRowsRead() const
+{
+    if (readFailure_)
+        std::rethrow_exception(readFailure_);
 }
 
 void DataSet::ApplyFilter()
@@ -614,7 +694,7 @@ void DataSet::Open()
     GetConnection().CheckConnected();
     try {
         ResolveLookups();
-        LoadRows(true);
+        KeepReadFailure(true);
     } catch (...) {
         rows_.clear();
         ReleaseStatements();
@@ -632,6 +712,7 @@ void DataSet::Open()
         AfterOpen(*this);
     if (AfterScroll)
         AfterScroll(*this);
+    CheckRowsRead();
 }
 
 void DataSet::Close()
@@ -640,6 +721,7 @@ void DataSet::Close()
         return;
     state_ = DataSetState::Inactive;
     rows_.clear();
+    readFailure_ = nullptr;
     cur_ = -1;
     bof_ = eof_ = true;
     saved_.clear();
@@ -674,7 +756,7 @@ void DataSet::Refresh()
     const bool byId = SelectsRowIds() && cur_ >= 0;
     const qint64 id = cur_ >= 0 ? rows_[cur_].id : 0;
     const int oldRow = cur_;
-    LoadRows(true);
+    KeepReadFailure(true);
     int row = byId ? FindRowById(id) : -1;
     if (row < 0)
         row = std::min(std::max(oldRow, 0), int(rows_.size()) - 1);
@@ -682,11 +764,12 @@ void DataSet::Refresh()
     bof_ = eof_ = rows_.empty();
     Notify(DataEvent::DataSetChanged);
     NotifyDetails();
+    CheckRowsRead();
 }
 
 void DataSet::Reload()
 {
-    LoadRows(false);
+    KeepReadFailure(false);
     cur_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -694,6 +777,7 @@ void DataSet::Reload()
     NotifyDetails();
     if (AfterScroll)
         AfterScroll(*this);
+    CheckRowsRead();
 }
 
 // ---- moving ----
@@ -876,6 +960,7 @@ void DataSet::Append()
 void DataSet::BeginInsert(bool append)
 {
     CheckActive();
+    CheckRowsRead();
     CheckBrowseMode();
     CheckCanModify();
     if (BeforeInsert)
@@ -923,6 +1008,7 @@ void DataSet::Edit()
     CheckActive();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         return;
+    CheckRowsRead();
     if (rows_.empty()) {
         Insert();
         return;
@@ -1004,6 +1090,7 @@ void DataSet::Delete()
         Cancel();
         return;
     }
+    CheckRowsRead();
     if (rows_.empty())
         throw Error(QStringLiteral("Cannot perform this operation on the empty data set %1").arg(name_));
     CheckCanModify();
@@ -1237,8 +1324,10 @@ void DataSet::NotifyDetails()
 
 void PostPending(DataSet &dataSet)
 {
-    if (dataSet.Active())
-        dataSet.CheckBrowseMode();
+    if (!dataSet.Active())
+        return;
+    dataSet.CheckBrowseMode();
+    dataSet.CheckRowsRead(); // a command goes on only with the rows it would read
 }
 
 } // namespace db

@@ -19,6 +19,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,9 @@ public:
     int FieldCount() const { return int(fieldList_.size()); }
     void RefreshLookupLists();
 
+    // A stored value that cannot be held as the number the database reads (DamagedValue) leaves
+    // the data set open without rows: the read throws it, and so do every change and PostPending
+    // until a read succeeds (a detail set's next master row reads afresh).
     void Open();
     void Close(); // drops a pending edit
     bool Active() const { return state_ != DataSetState::Inactive; }
@@ -105,6 +109,8 @@ public:
     // Drops pending edits of the detail sets and of this one.
     void CancelEdits();
     bool Modified() const { return modified_; }
+    // Throws the damaged value that kept the last read from giving rows; nothing after a good read.
+    void CheckRowsRead() const;
     virtual bool CanModify() const { return false; }
 
     // Order of the rows: field names separated by ";", each optionally followed by " DESC".
@@ -192,6 +198,13 @@ private:
     Field &NewField(const QString &name, FieldType type, FieldKind kind, int size, bool declared);
     void ReleaseStatements();
     void LoadRows(bool readColumns);
+    // LoadRows, keeping a damaged value's failure (no rows then) instead of throwing it.
+    void KeepReadFailure(bool readColumns);
+    // A stored value in the field's type, as the database reads it; throws DamagedValue.
+    QVariant StoredValue(const detail::NativeStatement &query, int column, const Field &field, qint64 rowId,
+                         int position) const;
+    // The row as the user finds it in the file: by its key, or a query's row by its number.
+    QString RowName(qint64 rowId, int position) const;
     void MapFields(const QStringList &columnNames, int offset);
     void CreateFieldsFromColumns();
     void CreateFieldsFromRecord(const QSqlRecord &record, int offset);
@@ -243,6 +256,7 @@ private:
     bool modified_ = false;
     int rowBeforeInsert_ = -1;
     int calcRow_ = -1;
+    std::exception_ptr readFailure_;
 
     QString indexFieldNames_;
     struct SortKey {

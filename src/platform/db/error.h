@@ -22,4 +22,12 @@ private:
     int resultCode_;
 };
 
+// A stored value the layer cannot hold as the one number the database reads it as: a text in a
+// number column that SQLite reads as another number or none ('600,5' is 600 in its sums), or a
+// fraction in a whole-number column. Its message names the data set, the row and the field.
+class DamagedValue : public Error {
+public:
+    using Error::Error;
+};
+
 } // namespace db

@@ -243,6 +243,30 @@ bool NativeStatement::WholeValue(int column, qint64 &value) const
     return true;
 }
 
+bool NativeStatement::NumberOfText(int column, QVariant &number) const
+{
+    sqlite3_value *stored = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(stored) != SQLITE_TEXT)
+        return false;
+    // Numeric affinity on a copy: what SQLite's arithmetic makes of a text it reads whole.
+    sqlite3_value *copy = sqlite3_value_dup(stored);
+    if (!copy)
+        throw Error(QStringLiteral("Out of memory"), SQLITE_NOMEM);
+    bool read = true;
+    switch (sqlite3_value_numeric_type(copy)) {
+    case SQLITE_INTEGER:
+        number = QVariant(qlonglong(sqlite3_value_int64(copy)));
+        break;
+    case SQLITE_FLOAT:
+        number = QVariant(sqlite3_value_double(copy));
+        break;
+    default:
+        read = false;
+    }
+    sqlite3_value_free(copy);
+    return read;
+}
+
 QSqlRecord NativeStatement::Record(bool hasRow) const
 {
     QSqlRecord record;

@@ -38,6 +38,10 @@ public:
     QVariant Value(int column) const;
     // The column's whole number, when the file holds one there (what Value gives as qlonglong).
     bool WholeValue(int column, qint64 &value) const;
+    // The column's stored text as SQLite reads it in its sums and comparisons, when it reads the
+    // whole text as a number (a whole number as qlonglong, else a double); false for a column
+    // that holds no text or a text that is no number to SQLite.
+    bool NumberOfText(int column, QVariant &number) const;
     // Names and types of the result columns as Qt's driver gives them; `hasRow` tells whether
     // the first Step found a row (a column without declared type takes the type of its value).
     QSqlRecord Record(bool hasRow) const;

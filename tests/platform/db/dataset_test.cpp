@@ -786,3 +786,124 @@ TEST(FormatFloat, PatternsOfTheDisplayFormats)
         EXPECT_EQ(db::FormatFloat(c.format, c.value), c.text) << c.format.toStdString() << " " << c.value;
     EXPECT_THROW(db::FormatFloat(QStringLiteral("#,##0.00"), 1), db::Error);
 }
+
+// A number field holds a stored value as the one number SQLite's sums read it as: a text SQLite
+// reads whole is that number, any other text and a fraction in a whole-number column are
+// refused naming the data set, the row and the field.
+TEST_F(DataSetTest, StoredNumbersAreTheOnesTheDatabaseReads)
+{
+    // Len has no declared type, so texts stay as written; Qty is a whole-number column.
+    base.Execute(QStringLiteral("create table Sizes (Id INTEGER PRIMARY KEY, Len, Qty INTEGER)"));
+    struct Case {
+        const char *len; // SQL literals of the stored values
+        const char *qty;
+        QVariant shownLen; // the list's value, or invalid when refused
+        QString refusal;   // what the message says after the row, when refused
+    };
+    const auto notANumber = [](const char *text) {
+        return QStringLiteral("the field Len holds the text '%1', which the database does not read as a number (its "
+                              "decimal separator is a point).")
+            .arg(QLatin1String(text));
+    };
+    const Case cases[] = {
+        {"'600.5'", "2", 600.5, {}},
+        {"' 1.5e3 '", "'3'", 1500.0, {}},
+        {"600.5", "2.0", 600.5, {}},
+        {"''", "2", QVariant(), {}},
+        {"'600,5'", "2", {}, notANumber("600,5")},
+        {"'1,5e3'", "2", {}, notANumber("1,5e3")},
+        {"'abc'", "2", {}, notANumber("abc")},
+        {"1", "2.5", {}, "the field Qty holds 2.5, which is not a whole number."},
+        {"1", "5000000000", {},
+         "5000000000 is not a valid value for field 'Qty'. The allowed range is -2147483648 to 2147483647."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.len) + ", " + c.qty);
+        base.Execute(QStringLiteral("delete from Sizes"));
+        base.Execute(QStringLiteral("insert into Sizes values (7, %1, %2)").arg(QLatin1String(c.len), QLatin1String(c.qty)));
+        db::Table sizes(base, QStringLiteral("Sizes"));
+        sizes.AddField(QStringLiteral("Id"), FieldType::AutoInc);
+        sizes.AddField(QStringLiteral("Len"), FieldType::Float);
+        sizes.AddField(QStringLiteral("Qty"), FieldType::Integer);
+        if (!c.refusal.isEmpty()) {
+            try {
+                sizes.Open();
+                ADD_FAILURE() << "read";
+            } catch (const db::DamagedValue &error) {
+                EXPECT_EQ(error.Message().toStdString(),
+                          ("Sizes, the row with Id 7: " + c.refusal + " Correct the value in the database.").toStdString());
+            }
+            continue;
+        }
+        sizes.Open();
+        const QVariant len = sizes.FieldByName(QStringLiteral("Len")).Value();
+        EXPECT_EQ(len, c.shownLen);
+        // What SQL computes with the stored value is what the list holds.
+        EXPECT_EQ(FileValue(base, QStringLiteral("select total(Len * Qty) from Sizes")).toDouble(),
+                  len.toDouble() * sizes.FieldByName(QStringLiteral("Qty")).AsInteger());
+    }
+}
+
+// A damaged value in one article's details keeps those rows out, and nothing is shown or written
+// as if they were the article's: the other articles stay as they were.
+TEST_F(DataSetTest, ADamagedValueKeepsOnlyItsMasterRowsDetailsOut)
+{
+    base.Execute(QStringLiteral("insert into TUnits (FKey, FZakaz, FName, FAmount) values (5, 2, 'A', 1)"));
+    base.Execute(QStringLiteral("insert into TUnits (FKey, FZakaz, FName, FAmount) values (6, 2, 'B', 1)"));
+    base.Execute(QStringLiteral("insert into TDetails (FKey, FUnits, FNum, Fx) values (40, 5, 1, 600)"));
+    base.Execute(QStringLiteral("insert into TDetails (FKey, FUnits, FNum, Fx) values (41, 5, 2, 700)"));
+    base.Execute(QStringLiteral("insert into TDetails (FKey, FUnits, FNum, Fx) values (42, 6, 1, '600,5')"));
+    const QString refusal = QStringLiteral(
+        "TDetails, the row with FKey 42: the field Fx holds the text '600,5', which the database does not read as a "
+        "number (its decimal separator is a point). Correct the value in the database.");
+    db::Table units(base, QStringLiteral("TUnits"));
+    db::Table details(base, QStringLiteral("TDetails"));
+    details.SetMasterLink(units, QStringLiteral("FUnits"), QStringLiteral("FKey"));
+    units.Open();
+    const auto refused = [&](const std::function<void()> &action) {
+        try {
+            action();
+        } catch (const db::DamagedValue &error) {
+            return error.Message();
+        }
+        return QStringLiteral("<not refused>");
+    };
+
+    // Opened on the damaged article: open, without rows, and told.
+    ASSERT_TRUE(units.Locate(QStringLiteral("FKey"), 6));
+    EXPECT_EQ(refused([&] { details.Open(); }), refusal);
+    EXPECT_TRUE(details.Active());
+    EXPECT_EQ(details.RecordCount(), 0);
+
+    struct Step {
+        const char *what;
+        std::function<void()> action;
+        QString refusal;
+        int rows;
+    };
+    const std::vector<Step> steps = {
+        {"the good article", [&] { units.First(); }, {}, 2},
+        {"on a detail of it", [&] { details.Last(); }, {}, 2},
+        {"moving onto the damaged one shows none of the other's rows", [&] { units.Next(); }, refusal, 0},
+        {"a command's post of pending edits", [&] { db::PostPending(details); }, refusal, 0},
+        {"insert", [&] { details.Insert(); }, refusal, 0},
+        {"append", [&] { details.Append(); }, refusal, 0},
+        {"edit", [&] { details.Edit(); }, refusal, 0},
+        {"delete", [&] { details.Delete(); }, refusal, 0},
+        {"reading again", [&] { details.Refresh(); }, refusal, 0},
+        {"back to the good article", [&] { units.First(); }, {}, 2},
+        {"its pending edits post", [&] { db::PostPending(details); }, {}, 2},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.refusal.isEmpty())
+            step.action();
+        else
+            EXPECT_EQ(refused(step.action), step.refusal);
+        EXPECT_EQ(details.RecordCount(), step.rows);
+        EXPECT_EQ(details.State(), DataSetState::Browse);
+    }
+    EXPECT_EQ(FileCount(base, QStringLiteral("TDetails")), 3);
+    EXPECT_EQ(FileValue(base, QStringLiteral("select typeof(Fx) || ':' || Fx from TDetails where FKey = 42")),
+              QVariant(QStringLiteral("text:600,5")));
+}

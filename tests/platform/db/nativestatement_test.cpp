@@ -129,17 +129,21 @@ TEST_F(NativeStatementTest, EveryStorageClassReadsAsQtsDriverGivesIt)
 
 TEST_F(NativeStatementTest, FieldsHoldWhatTheyMadeOfQtsValues)
 {
-    // Each field holds what its conversion makes of the value Qt's driver reads (or refuses it).
+    // Each field holds what its conversion makes of the value Qt's driver reads, or the read
+    // refuses it naming the row: where the conversion refuses it, and a fraction in a whole-number
+    // column, which the conversion would round.
     struct Case {
         const char *column;
         FieldType type;
         const char *stored;
+        const char *refusedOnRead = nullptr;
     };
     const std::vector<Case> cases = {
         {"integer", FieldType::Integer, "42"},          {"integer", FieldType::Integer, "-2147483648"},
         {"integer", FieldType::Integer, "2147483648"},  {"integer", FieldType::AutoInc, "-2147483649"},
         {"smallint", FieldType::SmallInt, "-32768"},    {"smallint", FieldType::SmallInt, "32768"},
-        {"integer", FieldType::Integer, "2.5"},         {"integer", FieldType::Integer, "'7'"},
+        {"integer", FieldType::Integer, "2.5", "the field F holds 2.5, which is not a whole number"},
+        {"integer", FieldType::Integer, "'7'"},
         {"integer", FieldType::Integer, "null"},        {"double", FieldType::Float, "3"},
         {"varchar(5)", FieldType::String, "123456"},    {"", FieldType::String, "5"},
         {"", FieldType::Boolean, "1"},                  {"", FieldType::Float, "x'41'"},
@@ -167,9 +171,12 @@ TEST_F(NativeStatementTest, FieldsHoldWhatTheyMadeOfQtsValues)
             EXPECT_EQ(field.Value().metaType(), expected->metaType());
             EXPECT_EQ(field.Value().isNull(), expected->isNull());
             EXPECT_EQ(field.Value(), *expected);
-        } catch (const db::Error &error) {
-            EXPECT_EQ(error.Message(), refusal);
-            EXPECT_FALSE(expected.has_value());
+        } catch (const db::DamagedValue &error) {
+            QString why = c.refusedOnRead ? QString::fromLatin1(c.refusedOnRead) : refusal;
+            if (!why.endsWith(QLatin1Char('.')))
+                why += QLatin1Char('.');
+            EXPECT_EQ(error.Message(), "TOne, the row with rowid 1: " + why + " Correct the value in the database.");
+            EXPECT_NE(expected.has_value(), c.refusedOnRead == nullptr);
         }
     }
 }
