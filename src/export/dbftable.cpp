@@ -1,17 +1,19 @@
 // dBASE tables through shapelib's DBF functions.
 #include "export/dbftable.h"
 
-#include "platform/win/ansi.h"
 #include "platform/win/paths.h"
 #include "platform/win/sysutils.h"
 #include "settings/messages.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <shapefil.h>
 
 namespace {
@@ -22,6 +24,53 @@ constexpr int ColumnSize = 32;
 constexpr char ColumnListEnd = 0x0D;
 constexpr qint64 LongestHeader = 0xFFFF;
 constexpr char EndOfFile = 0x1A;
+constexpr int LanguageDriverByte = 29;
+
+constexpr int Ansi = 1251;
+constexpr int Utf8 = 65001;
+
+// The code pages a header's language driver names: the table dBASE, FoxPro and the Borland
+// engine share. 0x57 is the system's ANSI code page, the program's windows-1251.
+struct LanguageDriver {
+    quint8 id;
+    int codePage;
+};
+constexpr LanguageDriver LanguageDrivers[] = {
+    {0x01, 437},   {0x02, 850},   {0x03, 1252},  {0x04, 10000}, {0x08, 865},   {0x09, 437},   {0x0A, 850},
+    {0x0B, 437},   {0x0D, 437},   {0x0E, 850},   {0x0F, 437},   {0x10, 850},   {0x11, 437},   {0x12, 850},
+    {0x13, 932},   {0x14, 850},   {0x15, 437},   {0x16, 850},   {0x17, 865},   {0x18, 437},   {0x19, 437},
+    {0x1A, 850},   {0x1B, 437},   {0x1C, 863},   {0x1D, 850},   {0x1F, 852},   {0x22, 852},   {0x23, 852},
+    {0x24, 860},   {0x25, 850},   {0x26, 866},   {0x37, 850},   {0x40, 852},   {0x4D, 936},   {0x4E, 949},
+    {0x4F, 950},   {0x50, 874},   {0x57, Ansi},  {0x58, 1252},  {0x59, 1252},  {0x64, 852},   {0x65, 866},
+    {0x66, 865},   {0x67, 861},   {0x68, 895},   {0x69, 620},   {0x6A, 737},   {0x6B, 857},   {0x6C, 863},
+    {0x78, 950},   {0x79, 949},   {0x7A, 936},   {0x7B, 932},   {0x7C, 874},   {0x7D, 1255},  {0x7E, 1256},
+    {0x86, 737},   {0x87, 852},   {0x88, 857},   {0x96, 10007}, {0x97, 10029}, {0x98, 10006}, {0xC8, 1250},
+    {0xC9, 1251},  {0xCA, 1254},  {0xCB, 1253},  {0xCC, 1257},
+};
+
+// The code page of a language driver: 0 for none (the byte 0), nothing for an unknown one.
+std::optional<int> LanguageDriverCodePage(quint8 driver)
+{
+    if (driver == 0)
+        return 0;
+    for (const LanguageDriver &known : LanguageDrivers) {
+        if (known.id == driver)
+            return known.codePage;
+    }
+    return std::nullopt;
+}
+
+bool IsAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; });
+}
+
+bool IsUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
 
 // Text, number, float, date, logical: the types written as text; a memo's blocks live in
 // another file.
@@ -191,6 +240,42 @@ void TDbfTable::Open(const QString &fileName, bool writable, const QString &show
     openingTable.clear();
     if (!handle_)
         Fail(QStringLiteral("cannot open the table: %1").arg(libraryError.isEmpty() ? QStringLiteral("not a dBASE table") : libraryError));
+    ChooseCodePage(quint8(header.at(LanguageDriverByte)));
+}
+
+void TDbfTable::ChooseCodePage(quint8 languageDriver)
+{
+    codePage_.reset();
+    const std::optional<int> named = LanguageDriverCodePage(languageDriver);
+    if (!named)
+        Refuse(FormatMsg(msg::DbfLanguageDriver, {QStringLiteral("0x%1").arg(QString::number(languageDriver, 16).toUpper(), 2, QLatin1Char('0'))}));
+    const int number = *named == 0 ? UnnamedCodePage() : *named;
+    codePage_ = win::CodePage::Find(number);
+    if (!codePage_)
+        Refuse(FormatMsg(msg::DbfCodePageMissing, {number}));
+}
+
+// Cyrillic text in windows-1251 is hardly ever valid UTF-8: text that is, is taken as UTF-8.
+int TDbfTable::UnnamedCodePage() const
+{
+    bool utf8 = false, other = false;
+    ClearErrors();
+    for (int field = 0; field < DBFGetFieldCount(Dbf(handle_)); ++field) {
+        if (DBFGetFieldInfo(Dbf(handle_), field, nullptr, nullptr, nullptr) != FTString)
+            continue;
+        for (int row = 0; row < RecordCount(); ++row) {
+            if (DBFIsRecordDeleted(Dbf(handle_), row))
+                continue;
+            const char *text = DBFReadStringAttribute(Dbf(handle_), row, field);
+            CheckCalls(text != nullptr, QStringLiteral("cannot read row %1").arg(row + 1));
+            const QByteArray bytes(text);
+            if (!IsAscii(bytes))
+                (IsUtf8(bytes) ? utf8 : other) = true;
+        }
+    }
+    if (utf8 && other)
+        Refuse(LoadStr(msg::DbfMixedText));
+    return utf8 ? Utf8 : Ansi;
 }
 
 void TDbfTable::Close()
@@ -220,7 +305,7 @@ QString TDbfTable::ReadString(int row, const QString &column) const
     ClearErrors();
     const char *text = DBFReadStringAttribute(Dbf(handle_), row, field);
     CheckCalls(text != nullptr, QStringLiteral("cannot read row %1").arg(row + 1));
-    return win::FromAnsi(QByteArray(text));
+    return codePage_->Decode(QByteArray(text));
 }
 
 int TDbfTable::ReadInteger(int row, const QString &column) const
@@ -252,7 +337,7 @@ int TDbfTable::MaxInteger(const QString &column) const
 
 QString TDbfTable::AsStored(const QString &column, const QString &text) const
 {
-    return TrimBlanks(win::FromAnsi(win::ToAnsi(text).left(Width(Column(column)))));
+    return TrimBlanks(codePage_->Decode(codePage_->Encode(text, Width(Column(column)))));
 }
 
 void TDbfTable::AppendRow(const TDbfRow &values)
@@ -270,7 +355,7 @@ void TDbfTable::AppendRow(const TDbfRow &values)
         const bool written =
             value.typeId() == QMetaType::QString
                 ? DBFWriteStringAttribute(Dbf(handle_), row, field,
-                                          win::ToAnsi(value.toString()).left(Width(field)).constData())
+                                          codePage_->Encode(value.toString(), Width(field)).constData())
                 : DBFWriteIntegerAttribute(Dbf(handle_), row, field, value.toInt());
         changed_ = true;
         CheckCalls(written, QStringLiteral("cannot write row %1").arg(row + 1));
@@ -328,6 +413,11 @@ void TDbfTable::CheckCalls(bool succeeded, const QString &what) const
                              writeFailure);
     if (!succeeded || !libraryError.isEmpty())
         Fail(libraryError.isEmpty() ? what : libraryError);
+}
+
+void TDbfTable::Refuse(const QString &reason) const
+{
+    throw win::FileError(FormatMsg(msg::ErrDbfRefused, {fileName_, reason}));
 }
 
 void TDbfTable::Fail(const QString &what) const

@@ -1,13 +1,16 @@
 #pragma once
 // Another program's dBASE table, opened in place through shapelib: its rows read as text and
-// whole numbers, new rows appended. Text is in the ANSI code page; file names match without
-// regard to case. Every failure raises win::FileError naming the table.
+// whole numbers, new rows appended. Text is read and written in the code page the table's header
+// names; file names match without regard to case. Every failure raises win::FileError naming the
+// table.
+#include "platform/win/codepage.h"
 #include "platform/win/sysutils.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <utility>
 
 // A write the system refused (a full disk): Reason() is the system's reason.
@@ -39,8 +42,11 @@ public:
     TDbfTable(const TDbfTable &) = delete;
     TDbfTable &operator=(const TDbfTable &) = delete;
 
-    // Checks the table's header first (CheckDbfTable). Messages name the table shownName, the
-    // file itself when none is given.
+    // Checks the table's header first (CheckDbfTable). The table's text is in the code page its
+    // language driver names; where it names none, in windows-1251, unless all of it that is not
+    // ASCII is UTF-8 (as LibreOffice writes such tables). A language driver of no known code page,
+    // a code page the system cannot convert, or a table without one whose text is UTF-8 in some
+    // rows only is refused. Messages name the table shownName, the file itself when none is given.
     void Open(const QString &fileName, bool writable, const QString &shownName = QString());
     // Writes the header (row count and date of the last change) when rows were added.
     void Close();
@@ -54,17 +60,21 @@ public:
     int ReadInteger(int row, const QString &column) const;
     // The largest number of the column over the rows not deleted; 0 when it has none.
     int MaxInteger(const QString &column) const;
-    // The text as the column gives it back once written: cut to the column's width, without
-    // the blanks around it.
+    // The text as the column gives it back once written: in the table's code page, cut to the
+    // column's width, without the blanks around it.
     QString AsStored(const QString &column, const QString &text) const;
 
-    // Appends one row after checking every value: text goes into a text column cut to its width,
-    // a whole number into a number column it fits. Nothing is written when a value does not fit.
+    // Appends one row after checking every value: text goes into a text column in the table's code
+    // page, cut to its width (never inside a character), a whole number into a number column it
+    // fits. Nothing is written when a value does not fit.
     void AppendRow(const TDbfRow &values);
     // The date of the last change the header gives once rows were added.
     void SetLastUpdate(const QDate &date);
 
 private:
+    void ChooseCodePage(quint8 languageDriver);
+    int UnnamedCodePage() const;
+    [[noreturn]] void Refuse(const QString &reason) const;
     int Column(const QString &column) const;
     int Width(int field) const;
     void CheckValue(int field, const QVariant &value) const;
@@ -75,5 +85,6 @@ private:
 
     void *handle_ = nullptr; // shapelib's DBFHandle
     QString fileName_;       // as messages name it
+    std::unique_ptr<win::CodePage> codePage_;
     bool changed_ = false;
 };

@@ -272,6 +272,9 @@ const std::vector<Entry> &EnglishEntries()
         E(DbfTooManyRecords, "its header counts %d records of %d bytes, more than the file of %d bytes holds"),
         E(DbfRecordsPastCount, "its header counts %d records, but the file holds %d more after them"),
         E(DbfCannotWrite, "cannot write the file: %s"),
+        E(DbfLanguageDriver, "its header names its code page by the language driver %s, which the export does not know"),
+        E(DbfCodePageMissing, "its text is in the code page %d, which this system cannot convert"),
+        E(DbfMixedText, "its header names no code page, and its text is in UTF-8 in some rows and not in others"),
 
         E(ErrSawyerConnect, "Failure to connect to Sawyer 1.6 database: %s"),
         E(ErrSawyerMissingDb, "Failure to find the Sawyer 1.6 database file %s"),

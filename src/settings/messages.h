@@ -274,6 +274,9 @@ enum Id : int {
     DbfTooManyRecords,
     DbfRecordsPastCount,
     DbfCannotWrite,
+    DbfLanguageDriver,
+    DbfCodePageMissing,
+    DbfMixedText,
 
     // Sawyer export.
     ErrSawyerConnect,

@@ -334,6 +334,19 @@ TEST_F(TwoDPlaceExport, DamagedTablesAreRefusedBeforeAnythingIsWritten)
         // What an interrupted append leaves: new rows would overwrite "PVC", code 12.
         {"a record past the count", Borders(), [](const QString &f) { Patch(f, 4, 2, 4); },
          FormatMsg(msg::DbfRecordsPastCount, {2, 1})},
+        {"a language driver of no known code page", Types(), [](const QString &f) { Patch(f, 29, 0x5A, 1); },
+         FormatMsg(msg::DbfLanguageDriver, {"0x5A"})},
+        {"a code page the system cannot convert (Kamenicky)", Borders(), [](const QString &f) { Patch(f, 29, 0x68, 1); },
+         FormatMsg(msg::DbfCodePageMissing, {895})},
+        // No code page named: "Бук" in windows-1251 and "дуб" in UTF-8 in place of "oak 16".
+        {"text in two encodings", Types(),
+         [](const QString &f) {
+             Patch(f, 29, 0, 1);
+             QFile file(f);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(98));
+             ASSERT_EQ(file.write("\xD0\xB4\xD1\x83\xD0\xB1"), 6);
+         },
+         LoadStr(msg::DbfMixedText)},
         {"records past the count without the end mark", Borders(),
          [](const QString &f) {
              Patch(f, 4, 1, 4);
@@ -376,24 +389,27 @@ TEST_F(TwoDPlaceExport, AReasonIsGivenWhenATableCannotBeOpened)
 }
 
 // What python's dbfread, a reader we did not write, finds in a table: its rows, values joined
-// by '|'. Empty when python3 or dbfread is missing.
-QStringList DbfreadRows(const QString &fileName)
+// by '|', text read strictly in the encoding (Python's name), or where none is given in the one
+// dbfread takes from the table's language driver. Empty when python3 or dbfread is missing.
+QStringList DbfreadRows(const QString &fileName, const char *encoding = "cp1251")
 {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  {"-c",
                   "import sys, dbfread\n"
-                  "for r in dbfread.DBF(sys.argv[1], encoding='cp1251', char_decode_errors='strict'):\n"
+                  "for r in dbfread.DBF(sys.argv[1], encoding=sys.argv[2] or None, char_decode_errors='strict'):\n"
                   "    print('|'.join(str(v) for v in r.values()))\n",
-                  fileName});
+                  fileName, QString::fromLatin1(encoding ? encoding : "")});
     if (!python.waitForFinished(120000) || python.exitCode() != 0)
         return {};
     return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+bool HasDbfread() { return QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import dbfread"}) == 0; }
+
 TEST_F(TwoDPlaceExport, TablesWrittenReadBackInDbfread)
 {
-    if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import dbfread"}) != 0)
+    if (!HasDbfread())
         GTEST_SKIP() << "python3-dbfread is not installed";
     Export(Path("order12.2dp"));
     EXPECT_EQ(DbfreadRows(Path("order12.dbf")), (QStringList{"K12.3|600|400|6|2|9|9|13|0|4", "K12.5|500|300|3|2|0|0|0|0|8",
@@ -401,6 +417,88 @@ TEST_F(TwoDPlaceExport, TablesWrittenReadBackInDbfread)
     EXPECT_EQ(DbfreadRows(Types()), (QStringList{"oak 16|4", "Бук|7", "White 18|8"}));
     EXPECT_EQ(DbfreadRows(Borders()), (QStringList{"abs 2|255|2|9", "ABS 1|0|1|0", "PVC|0|1|12", "ABS 0.4|65280|0|13",
                                                     "ABS 1|16711680|1|14"}));
+}
+
+// 2D-Place's tables in the code page their header names, in windows-1251 where it names none, and
+// as LibreOffice Calc saves them (UTF-8, no code page named; calc/*.dbf, made with "soffice
+// --headless --infilter=CSV:59,34,76,1 --convert-to dbf:dBase:76" from CSV files whose headings
+// were "MATERIAL,C,20;CODE,N,5,0" and "NAME,C,40;COLOR,N,10,0;PRIPUSK,N,5,0;CODE,N,5,0"). The
+// order's material (code 7) and bands (9, 12) are found, what is added is written in the table's
+// code page, and a second export finds that too.
+TEST_F(TwoDPlaceExport, TablesAreReadAndWrittenInTheirCodePage)
+{
+    Change({"update TDSP set FName='ДСП Ольха 16' where FKey=1", "update TDSP set FName='Белый глянец 18 мм' where FKey=3",
+            "update TFaces set FName='ПВХ 2 Ольха' where FKey=2", "update TFaces set FName='ПВХ 0.4 Ольха' where FKey=3",
+            "update TFaces set FName='Кромка ПВХ 1' where FKey=4"},
+           {"update TUnits set FName='Шкаф' where FKey=10"});
+    const QList<QStringList> types{{"Бук 18", "3"}, {"ДСП Ольха 16", "7"}};
+    const QList<QStringList> borders{{"ПВХ 2 Ольха", "255", "2", "9"}, {"ПВХ 0.4 Ольха", "0", "0", "12"}};
+    const bool dbfread = HasDbfread();
+    const struct {
+        const char *what;
+        testsupport::DbfText text; // of 2D-Place's tables and pattern
+        bool calc;                 // material and border tables saved by Calc, the pattern 2D-Place's
+        const char *added;         // the new material as its column of 20 bytes holds it
+        const char *encoding;      // Python's name of the code page; none: dbfread's choice by the header
+    } cases[] = {
+        {"Russian OEM", {0x26, "CP866"}, false, "Белый глянец 18 мм", nullptr},
+        {"Russian MS-DOS", {0x65, "CP866"}, false, "Белый глянец 18 мм", nullptr},
+        {"Russian Windows", {0xC9, "CP1251"}, false, "Белый глянец 18 мм", nullptr},
+        {"no code page named, windows-1251 text", {0x00, "CP1251"}, false, "Белый глянец 18 мм", "cp1251"},
+        {"saved by LibreOffice Calc", {0x00, "UTF-8"}, true, "Белый глян", "utf-8"},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tables = Path("2dplace-%1").arg(++run);
+        const testsupport::DbfText pattern = c.calc ? testsupport::DbfText{} : c.text;
+        if (c.calc) {
+            testsupport::Make2DPlaceFolder(tables, {}, {});
+            const QString calc = qEnvironmentVariable("KORTELO_SOURCE_DIR") + "/tests/export/calc/";
+            for (const auto &[saved, table] : {std::pair{"Types.dbf", "Types.DBF"}, std::pair{"Borders.dbf", "Borders.dbf"}}) {
+                const QString target = tables + "/Sheets/" + table;
+                QFile::remove(target);
+                ASSERT_TRUE(QFile::copy(calc + saved, target));
+                QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            }
+        } else {
+            testsupport::Make2DPlaceFolder(tables, types, borders, c.text);
+            testsupport::MakeDbf(tables + "/Pattern/Group.DBF", testsupport::PartColumns(), {}, pattern);
+        }
+        Settings.Dlp.ExePath = tables + "/";
+        const QString part = Path("order-%1.dbf").arg(run), typesTable = tables + "/Sheets/Types.DBF",
+                      bordersTable = tables + "/Sheets/Borders.dbf";
+        // Articles in the order of their names.
+        const QList<QStringList> parts{{"L7.1", "700", "350", "8", "2", "0", "13", "0", "0", "7"},
+                                       {"Шкаф.3", "600", "400", "6", "2", "9", "9", "12", "0", "7"},
+                                       {"Шкаф.5", "500", "300", "3", "2", "0", "0", "0", "0", "8"}};
+        const QList<QStringList> typesAfter = types + QList<QStringList>{{QString::fromUtf8(c.added), "8"}};
+        const QList<QStringList> bordersAfter = borders + QList<QStringList>{{"Кромка ПВХ 1", "16711680", "1", "13"}};
+        for (int second = 0; second < 2; ++second) {
+            SCOPED_TRACE(second ? "second export" : "first export");
+            dialogs->shown.clear();
+            vcl::Guarded([&] { Export(Path("order-%1.2dp").arg(run)); });
+            EXPECT_EQ(dialogs->Texts(), QStringList{QString()}); // the save dialog only
+            EXPECT_EQ(ReadDbf(part, pattern.codeset), parts);
+            EXPECT_EQ(ReadDbf(typesTable, c.text.codeset), typesAfter);
+            EXPECT_EQ(ReadDbf(bordersTable, c.text.codeset), bordersAfter);
+            for (const QString &table : {typesTable, bordersTable})
+                EXPECT_EQ(quint8(Bytes(table).at(29)), c.text.languageDriver) << table.toStdString();
+        }
+        if (!dbfread)
+            continue;
+        const auto joined = [](const QList<QStringList> &rows) {
+            QStringList lines;
+            for (const QStringList &row : rows)
+                lines << row.join(QLatin1Char('|'));
+            return lines;
+        };
+        EXPECT_EQ(DbfreadRows(part, c.calc ? "cp1251" : c.encoding), joined(parts));
+        EXPECT_EQ(DbfreadRows(typesTable, c.encoding), joined(typesAfter));
+        EXPECT_EQ(DbfreadRows(bordersTable, c.encoding), joined(bordersAfter));
+    }
+    if (!dbfread)
+        GTEST_SKIP() << "python3-dbfread is not installed: the tables were read by shapelib only";
 }
 
 // A pattern whose sizes have a decimal (N(8,1)) gets them with a point under a decimal comma too,

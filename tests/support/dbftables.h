@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <shapefil.h>
 
 namespace testsupport {
@@ -19,20 +20,48 @@ struct DbfColumn {
     int decimals = 0;
 };
 
+// How a table's text is written: the language driver its header names (shapelib's own, 0x57, the
+// system's ANSI code page) and the code page, by its iconv name, the text is in.
+struct DbfText {
+    quint8 languageDriver = 0x57;
+    const char *codeset = "CP1251";
+};
+
+// Text converted by the C library from one code set to another; empty when it cannot be.
+inline QByteArray Convert(const char *to, const char *from, const QByteArray &text)
+{
+    const iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return {};
+    QByteArray result(text.size() * 4, '\0');
+    char *in = const_cast<char *>(text.constData()), *out = result.data();
+    size_t inLeft = size_t(text.size()), outLeft = size_t(result.size());
+    const bool converted = iconv(converter, &in, &inLeft, &out, &outLeft) != size_t(-1);
+    iconv_close(converter);
+    return converted ? result.left(result.size() - qsizetype(outLeft)) : QByteArray();
+}
+
+inline QByteArray Encode(const DbfText &text, const QString &value)
+{
+    return qstrcmp(text.codeset, "CP1251") == 0 ? win::ToAnsi(value) : Convert(text.codeset, "UTF-8", value.toUtf8());
+}
+
 // A table of these columns holding the rows (values as text, in the columns' order), under
 // exactly that name (shapelib itself names a new table "*.dbf").
-inline void MakeDbf(const QString &fileName, const QList<DbfColumn> &columns, const QList<QStringList> &rows = {})
+inline void MakeDbf(const QString &fileName, const QList<DbfColumn> &columns, const QList<QStringList> &rows = {},
+                    const DbfText &text = {})
 {
     const QString made = fileName.left(fileName.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".dbf");
     QFile::remove(fileName);
-    DBFHandle dbf = DBFCreate(QFile::encodeName(made).constData());
+    DBFHandle dbf = DBFCreateEx(QFile::encodeName(made).constData(),
+                                 ("LDID/" + QByteArray::number(text.languageDriver)).constData());
     ASSERT_NE(dbf, nullptr) << fileName.toStdString();
     for (const DbfColumn &column : columns)
         DBFAddField(dbf, column.name, column.type, column.width, column.decimals);
     for (int row = 0; row < rows.size(); ++row) {
         for (int field = 0; field < columns.size(); ++field) {
             if (columns[field].type == FTString)
-                DBFWriteStringAttribute(dbf, row, field, win::ToAnsi(rows[row][field]).constData());
+                DBFWriteStringAttribute(dbf, row, field, Encode(text, rows[row][field]).constData());
             else
                 DBFWriteIntegerAttribute(dbf, row, field, rows[row][field].toInt());
         }
@@ -43,8 +72,9 @@ inline void MakeDbf(const QString &fileName, const QList<DbfColumn> &columns, co
         ASSERT_TRUE(QFile::rename(made, fileName)) << fileName.toStdString();
 }
 
-// Every row that is not deleted, its values as text in the columns' order.
-inline QList<QStringList> ReadDbf(const QString &fileName)
+// Every row that is not deleted, its values as text in the columns' order, text read from the
+// code set (by its iconv name).
+inline QList<QStringList> ReadDbf(const QString &fileName, const char *codeset = "CP1251")
 {
     QList<QStringList> rows;
     DBFHandle dbf = DBFOpen(QFile::encodeName(fileName).constData(), "rb");
@@ -55,7 +85,9 @@ inline QList<QStringList> ReadDbf(const QString &fileName)
             continue;
         QStringList values;
         for (int field = 0; field < DBFGetFieldCount(dbf); ++field)
-            values << win::FromAnsi(DBFReadStringAttribute(dbf, row, field));
+            values << (qstrcmp(codeset, "CP1251") == 0
+                           ? win::FromAnsi(DBFReadStringAttribute(dbf, row, field))
+                           : QString::fromUtf8(Convert("UTF-8", codeset, DBFReadStringAttribute(dbf, row, field))));
         rows << values;
     }
     DBFClose(dbf);
@@ -93,15 +125,15 @@ inline const QList<DbfColumn> &PartColumns()
 }
 
 // 2D-Place's folder as it installs itself: "Sheets/Types.DBF", "Sheets/Borders.dbf" and the empty
-// pattern "Pattern/Group.DBF". Returns the folder with a trailing separator.
+// pattern "Pattern/Group.DBF", their text as given. Returns the folder with a trailing separator.
 inline QString Make2DPlaceFolder(const QString &folder, const QList<QStringList> &types,
-                                 const QList<QStringList> &borders)
+                                 const QList<QStringList> &borders, const DbfText &text = {})
 {
     QDir().mkpath(folder + QStringLiteral("/Sheets"));
     QDir().mkpath(folder + QStringLiteral("/Pattern"));
-    MakeDbf(folder + QStringLiteral("/Sheets/Types.DBF"), TypesColumns(), types);
-    MakeDbf(folder + QStringLiteral("/Sheets/Borders.dbf"), BordersColumns(), borders);
-    MakeDbf(folder + QStringLiteral("/Pattern/Group.DBF"), PartColumns());
+    MakeDbf(folder + QStringLiteral("/Sheets/Types.DBF"), TypesColumns(), types, text);
+    MakeDbf(folder + QStringLiteral("/Sheets/Borders.dbf"), BordersColumns(), borders, text);
+    MakeDbf(folder + QStringLiteral("/Pattern/Group.DBF"), PartColumns(), {}, text);
     return folder + QLatin1Char('/');
 }
 
